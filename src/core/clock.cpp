@@ -1,0 +1,35 @@
+#include "orlo/core/clock.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace orlo {
+namespace {
+
+std::int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SystemClock::SystemClock() : start_(SteadyMs()) {}
+
+std::int64_t SystemClock::nowMs() const { return SteadyMs() - start_; }
+
+bool SystemClock::sleepFor(std::int64_t ms, const std::stop_token& stop) {
+    if (ms <= 0) return !stop.stop_requested();
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+    return !stop.stop_requested();
+}
+
+SystemClock& SystemClock::instance() {
+    static SystemClock clock;
+    return clock;
+}
+
+}  // namespace orlo

@@ -1,0 +1,89 @@
+#include "orlo/core/commands.h"
+
+#include "orlo/core/log.h"
+#include "orlo/core/thread_context.h"
+
+#include <chrono>
+#include <string>
+
+namespace orlo {
+namespace {
+
+void WriteStatusAndRunState(Runtime& rt, int row, std::string_view text) {
+    rt.table.setStatus(row, std::string(text));
+    rt.runStates.set(row, rt.table.status(row));
+}
+
+// How long the stop command waits for one worker to unwind before it writes the row's
+// status anyway. Workers reach a cancellation point within one automation call.
+constexpr std::chrono::seconds kWorkerUnwindLimit{10};
+
+}  // namespace
+
+void MarkRowsStarted(Runtime& rt, int row, StartMarker marker) {
+    const int rows = rt.table.rowCount();
+    for (int r = 1; r <= rows; ++r) {
+        if (rt.table.isChecked(r)) {
+            switch (marker) {
+                case StartMarker::A: WriteStatusAndRunState(rt, row, kStartedTextA); break;
+                case StartMarker::B: WriteStatusAndRunState(rt, r, kStartedTextB); break;
+                case StartMarker::C: WriteStatusAndRunState(rt, r, kStartedTextC); break;
+            }
+        }
+        PreciseDelay(marker == StartMarker::A ? 10 : 50);
+    }
+}
+
+ThreadList& ListOf(Runtime& rt, ThreadListKind kind) {
+    return kind == ThreadListKind::Side ? rt.sideThreads : rt.stoppableThreads;
+}
+
+void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& entry) {
+    ThreadList& list = ListOf(rt, start.list);
+    list.clear();
+    const int rows = static_cast<int>(rt.gameWindows.size());
+    for (int row = 1; row <= rows; ++row) {
+        if (rt.table.isChecked(row)) {
+            MarkRowsStarted(rt, row, start.marker);
+            if (start.delayBeforeStartMs > 0) PreciseDelay(start.delayBeforeStartMs);
+            list.append(rt.startWorker(entry, row));
+        }
+        PreciseDelay(start.pauseMs);
+    }
+}
+
+WorkerRef StopCommand(Runtime& rt) {
+    if (rt.gameWindows.empty()) {
+        const int rows = rt.table.rowCount();
+        for (int row = 1; row <= rows; ++row) {
+            std::lock_guard lock(rt.stopLock);
+            WriteStatusAndRunState(rt, row, kStopText);
+        }
+    }
+    return rt.runCommand([](Runtime& r) { StopAllWorkers(r); });
+}
+
+void StopAllWorkers(Runtime& rt) {
+    for (std::size_t i = 0;; ++i) {
+        WorkerRef worker = rt.stoppableThreads.at(i);  // entries appended meanwhile are seen too
+        if (!worker) break;
+        const int row = worker->row();
+        if (!rt.table.isChecked(row)) continue;
+        worker->requestStop();
+        if (!worker->waitFinished(kWorkerUnwindLimit))
+            Log(LogLevel::Warning, "worker for row " + std::to_string(row) + " did not end in time");
+        std::lock_guard lock(rt.stopLock);
+        if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
+        rt.runStates.set(row, rt.table.status(row));
+    }
+}
+
+void TestCommand(Runtime& rt) {
+    RunCommandStart(rt, kTestCommandStart, [](Runtime& r, int) {
+        ThreadContext& self = ThisThread();
+        self.rng.reseed(r.clock.nowMs());
+        (void)self.rng.between(1, 10);
+    });
+}
+
+}  // namespace orlo
