@@ -1,0 +1,47 @@
+#pragma once
+// The seam between the automation engine and the window system. An engine instance reads
+// pixels from, and sends input to, one Surface: a bound game window (client coordinates,
+// synthetic input that leaves the operator's pointer alone) or, unbound, the whole screen
+// (the real pointer and keyboard). The X11 implementation lives in platform/; tests use
+// in-memory surfaces.
+
+#include "orlo/automation/automation_object.h"
+#include "orlo/vision/image.h"
+
+#include <memory>
+#include <string_view>
+
+namespace orlo {
+
+enum class MouseButton { Left, Right };
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+
+    // Copies the current pixels into `frame` (reusing its storage); false when the window
+    // is gone or cannot be read.
+    virtual bool capture(Image& frame) = 0;
+
+    virtual bool moveTo(int x, int y) = 0;
+    virtual bool click(MouseButton button) = 0;  // press and release at the pointer
+    virtual bool doubleClick() = 0;              // left button, twice
+    virtual bool wheelDown() = 0;
+    virtual bool keyDown(int virtualKey) = 0;  // Windows virtual-key codes (13 Enter, 65 A, 112 F1, ...)
+    virtual bool keyUp(int virtualKey) = 0;
+    virtual bool keyPress(int virtualKey) { return keyDown(virtualKey) && keyUp(virtualKey); }
+    virtual bool typeText(std::string_view utf8) = 0;  // any Unicode text, Chinese included
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    // A surface bound to `window`, or null when the window does not exist.
+    virtual std::unique_ptr<Surface> bindWindow(WindowHandle window) = 0;
+    // The whole screen, driven with the real pointer and keyboard.
+    virtual std::unique_ptr<Surface> desktop() = 0;
+    // Top-level window by class and title (either may be empty = any); 0 when none.
+    virtual WindowHandle findWindow(std::string_view className, std::string_view title) = 0;
+};
+
+}  // namespace orlo
