@@ -1,0 +1,37 @@
+#pragma once
+// The three settings files: each holds nothing but the raw text of one edit box, as GBK
+// bytes with no header, key or line ending. They are read when the main window is
+// created and written to the start-up directory when it goes.
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orlo {
+
+struct SettingsFile {
+    std::string_view fileName;
+    std::string_view controlId;  // the edit box whose text the file holds
+};
+
+inline constexpr std::array<SettingsFile, 3> kSettingsFiles{{
+    {"账密.ini", "编辑框1"},   // full path of the account file
+    {"游戏.ini", "编辑框2"},   // full path of the game executable
+    {"角色取名.ini", "编辑框28"},  // character-name prefix
+}};
+
+// The text of `fileName` in `directory` (UTF-8), ending at the first zero byte. A file
+// that is missing, unreadable or not valid GBK gives the empty text.
+std::string LoadSettingText(const std::filesystem::path& directory, std::string_view fileName);
+
+// Replaces the whole file with `text` as GBK bytes. The file is written beside and then
+// renamed over the old one, so a failed write (including text that has no GBK form)
+// leaves the old file as it was; returns false then.
+bool SaveSettingText(const std::filesystem::path& directory, std::string_view fileName,
+                     std::string_view text);
+
+// UTF-8 file names and directory texts as the program holds them, as paths.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+
+}  // namespace orlo
