@@ -1,0 +1,64 @@
+// orlo-tool accounts, run as a separate process.
+
+#include "core_io/temp_dir.h"
+#include "orlo/core/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+
+namespace orlo {
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+class AccountsToolTest : public ::testing::Test {
+protected:
+    ToolRun Run(const std::string& bytes, const std::string& extra = "") {
+        const auto file = dir.path() / "accounts.txt";
+        testing::WriteBytes(file, bytes);
+        const std::string command = std::string("'") + ORLO_TOOL_PATH + "' accounts '" + file.string() + "' " +
+                                    extra + " >'" + (dir.path() / "out").string() + "' 2>'" +
+                                    (dir.path() / "err").string() + "'";
+        ToolRun run;
+        const int status = std::system(command.c_str());
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = testing::ReadBytes(dir.path() / "out");
+        run.err = testing::ReadBytes(dir.path() / "err");
+        return run;
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(AccountsToolTest, PrintsRowsThenCount) {
+    const ToolRun run = Run(Utf8ToGbk("abc=1\r\n张三=b=c\r\n").value());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "1\tabc\t1\t主线\t未绑定\n2\t张三\tb\t主线\t未绑定\n2 rows\n");
+}
+
+TEST_F(AccountsToolTest, MaskHidesAccountAndPassword) {
+    const ToolRun run = Run("abc=1\r\n", "--mask");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "1\t我是你爸，千变万化\t我是你爸，千变万化\t主线\t未绑定\n1 rows\n");
+}
+
+TEST_F(AccountsToolTest, BadLineGivesMessageAndExitTwo) {
+    const ToolRun run = Run("abc=1\r\nnoequals\r\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("请输入正确的账号密码路径和格式！！（第2行）"), std::string::npos) << run.err;
+}
+
+TEST_F(AccountsToolTest, MissingFileAndBadArgumentsExitTwo) {
+    EXPECT_EQ(std::system((std::string("'") + ORLO_TOOL_PATH + "' accounts /nonexistent/x.txt 2>/dev/null").c_str()),
+              2 << 8);
+    EXPECT_EQ(Run("a=1", "--bogus").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace orlo
