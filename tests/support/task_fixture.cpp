@@ -52,12 +52,7 @@ void TaskTest::advance(std::int64_t ms) {
     clock.sleepFor(ms, {});
 }
 
-bool TaskTest::finish(const std::function<bool()>& done) {
-    clock.threadFinished();
-    const bool ok = clock.waitFor(done);
-    clock.threadStarting();
-    return ok;
-}
+bool TaskTest::finish(const std::function<bool()>& done) { return clock.await(done); }
 
 WorkerRef TaskTest::startOnRow(int rowNumber, const std::function<void(Row&)>& flow) {
     return rt->startWorker(

@@ -17,8 +17,6 @@ bool VirtualClock::sleepFor(std::int64_t ms, const std::stop_token& stop) {
     changed_.wait(lock, stop, [&] { return now_ >= wake || expired_; });
     wakeups_.erase(entry);
     ++runnable_;
-    ++generation_;
-    changed_.notify_all();
     return !expired_ && !stop.stop_requested();
 }
 
@@ -30,16 +28,14 @@ void VirtualClock::threadStarting() {
 void VirtualClock::threadFinished() {
     std::lock_guard lock(mutex_);
     --runnable_;
+    changed();
     advanceIfIdle();
-    ++generation_;
-    changed_.notify_all();
 }
 
 void VirtualClock::expire() {
     std::lock_guard lock(mutex_);
     expired_ = true;
-    ++generation_;
-    changed_.notify_all();
+    changed();
 }
 
 bool VirtualClock::expired() const {
@@ -70,9 +66,38 @@ void VirtualClock::advanceIfIdle() {
         expired_ = true;
     } else if (next > now_) {
         now_ = next;
+    } else {
+        return;
     }
+    changed();
+}
+
+void VirtualClock::changed() {
     ++generation_;
+    if (awaiting_) {
+        awaiting_ = false;
+        ++runnable_;  // the awaiting thread holds the world still from this change on
+    }
     changed_.notify_all();
+}
+
+bool VirtualClock::await(const std::function<bool()>& done, std::int64_t realTimeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    for (;;) {
+        if (done()) return true;
+        std::unique_lock lock(mutex_);
+        const std::uint64_t seen = generation_;
+        awaiting_ = true;
+        --runnable_;
+        advanceIfIdle();
+        const bool woke = changed_.wait_until(lock, deadline, [&] { return generation_ != seen; });
+        if (awaiting_) {  // timed out with nothing changing
+            awaiting_ = false;
+            ++runnable_;
+        }
+        if (!woke) break;
+    }
+    return done();
 }
 
 }  // namespace orlo::test

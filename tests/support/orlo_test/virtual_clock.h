@@ -34,8 +34,15 @@ public:
     // a thread ends. Returns done().
     bool waitFor(const std::function<bool()>& done, std::int64_t realTimeoutMs = 30000);
 
+    // The same for a thread that takes part in virtual time (it has called
+    // threadStarting()): it steps aside while it waits, and is counted as running again at
+    // the very change that wakes it, so the world is frozen whenever it looks at `done`.
+    // One such waiter at a time.
+    bool await(const std::function<bool()>& done, std::int64_t realTimeoutMs = 30000);
+
 private:
     void advanceIfIdle();  // with mutex_ held
+    void changed();        // with mutex_ held: wakes waitFor()/await() callers
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
@@ -44,6 +51,7 @@ private:
     int runnable_ = 0;
     std::uint64_t generation_ = 0;  // grows with every change waitFor() should look at
     bool expired_ = false;
+    bool awaiting_ = false;  // an await() caller is stepped aside
     std::multimap<std::int64_t, int> wakeups_;
 };
 

@@ -1,0 +1,167 @@
+#include "orlo/tasks/key_cycling.h"
+
+#include "orlo/core/commands.h"
+
+#include <array>
+
+namespace orlo {
+namespace {
+
+constexpr int kTab = 9, kKey2 = 50, kKey3 = 51, kKeyA = 65, kF1 = 112, kF2 = 113, kF3 = 114, kF9 = 120;
+
+constexpr Region kTargetFrameRegion{350, 0, 461, 85};
+constexpr std::string_view kTargetFrame = R"(新区功能\\打架\\战斗目标.bmp|新区功能\\打架\\战斗目标蓝1.bmp)";
+constexpr Region kSkillBarRegion{138, 750, 277, 801};
+
+// A skill of the rotation: its icon, its key, how many presses (each after a short
+// pause), whether a short pause follows the last press, and the status once cast.
+struct Skill {
+    std::string_view icon;
+    int key;
+    int presses;
+    bool pauseAfter;
+    std::string_view status;
+};
+constexpr std::array<Skill, 3> kRotation{{
+    {R"(新区功能\\打架\\龙震.bmp)", kF1, 2, false, "释放龙震"},
+    {R"(新区功能\\打架\\无敌.bmp)", kF2, 3, false, "释放无敌"},
+    {R"(新区功能\\打架\\虎狼.bmp)", kF3, 1, true, "释放虎狼"},
+}};
+
+struct SingleKey {
+    std::string_view mode;
+    int key;
+    std::string_view status;
+};
+constexpr std::array<SingleKey, 4> kSingleKeys{{
+    {"1键", 49, "已经按1了"},
+    {"2键", kKey2, "已经按2了"},
+    {"F2键", kF2, "已经按F2了"},
+    {"F1键", kF1, "已经按F1了"},
+}};
+
+using Routine = void (*)(const Row&);
+struct EndlessMode {
+    std::string_view mode;
+    int delayBeforeStart;
+    Routine routine;
+};
+// "无限按A" ("hold A forever") runs the hold-A loop of "战天斗地自动打怪": that is what
+// an operator picking it expects.
+constexpr std::array<EndlessMode, 5> kEndlessModes{{
+    {"战天斗地自动打人", 500, TargetFightLoop},
+    {"循环按F1到F9", 500, F1ToF9Cycle},
+    {"战天斗地自动打怪", 500, HoldAFightLoop},
+    {"循环按F1到F3", 0, SkillRotation},
+    {"无限按A", 500, HoldAFightLoop},
+}};
+
+void FightPause(const Row& row) { row.randomPause(100, 500); }
+
+void PressSingleKey(const Row& row, int key) {
+    row.randomPause(200, 800);
+    row.dm().KeyPress(key);
+    row.randomPause(200, 800);
+}
+
+}  // namespace
+
+void KeyCyclingCommand(Runtime& rt) { RunCommandStart(rt, kTaskCommandStart, KeyCyclingDispatcher); }
+
+void KeyCyclingDispatcher(Runtime& rt, int rowNumber) {
+    const Row row(rt, rowNumber);
+    const std::string mode = row.option(kKeyCyclingModeBox);
+    for (const auto& single : kSingleKeys) {
+        if (mode != single.mode) continue;
+        PressSingleKey(row, single.key);
+        row.setStatus(single.status);
+        return;
+    }
+    for (const auto& endless : kEndlessModes) {
+        if (mode != endless.mode) continue;
+        if (endless.delayBeforeStart > 0) row.pause(endless.delayBeforeStart);
+        const Routine routine = endless.routine;
+        rt.stoppableThreads.append(rt.startWorker([routine](Runtime& r, int n) { routine(Row(r, n)); }, rowNumber));
+        return;
+    }
+}
+
+void TargetFightLoop(const Row& row) {
+    if (!row.stopRequested()) {
+        do {
+            if (row.find(kTargetFrameRegion, kTargetFrame, kTolerantColour, 0.9, 3)) {
+                row.setStatus("找到目标，不按技能揍他中");
+                FightPause(row);
+                for (int i = 0; i < 4; ++i) {
+                    row.dm().KeyPress(kKey2);
+                    FightPause(row);
+                }
+                for (int i = 0; i < 4; ++i) {
+                    if (i > 0) FightPause(row);
+                    row.dm().KeyPress(kKey3);
+                }
+            } else {
+                row.setStatus("没目标即将按TAB");
+                row.dm().KeyPress(kTab);
+                FightPause(row);
+            }
+        } while (!row.stopRequested());
+    }
+    row.setStatus("战天斗地自动打人线程被关闭");
+}
+
+void HoldAFightLoop(const Row& row) {
+    while (!row.stopRequested()) {
+        FightPause(row);
+        row.dm().KeyDown(kKeyA);
+        FightPause(row);  // A stays held for one pause
+        row.dm().KeyUp(kKeyA);
+        if (row.stopRequested()) break;
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0) FightPause(row);
+            row.dm().KeyPress(kKey3);
+        }
+    }
+    row.setStatus("退出无线按A");
+    row.pause(1000);
+    row.setStatus("战天斗地自动打怪线程被关闭");
+}
+
+void F1ToF9Cycle(const Row& row) {
+    for (;;) {
+        row.setStatus("执行功能，按F1-F9");
+        if (row.stopRequested()) break;
+        for (int key = kF1; key <= kF9; ++key) {
+            row.pause(500);
+            row.dm().KeyPress(key);
+        }
+        if (row.stopRequested()) break;
+    }
+    row.setStatus("退出F1-F9");
+    row.pause(1000);
+}
+
+void SkillRotation(const Row& row) {
+    row.setStatus("执行功能，按F1-F3");
+    while (!row.stopRequested()) {
+        for (std::size_t i = 0; i < kRotation.size(); ++i) {
+            const Skill& skill = kRotation[i];
+            if (row.find(kSkillBarRegion, skill.icon, kTolerantColour)) {
+                for (int p = 0; p < skill.presses; ++p) {
+                    row.shortPause();
+                    row.dm().KeyPress(skill.key);
+                }
+                if (skill.pauseAfter) row.shortPause();
+                // A stop request here only silences the status; the pass runs on.
+                if (!row.stopRequested()) row.setStatus(skill.status);
+            }
+            if (i + 1 < kRotation.size()) row.pause(3000);
+        }
+        if (row.stopRequested()) break;
+        row.pause(3000);
+    }
+    row.setStatus("退出F1-F3龙震无敌虎狼");
+    row.pause(1000);
+}
+
+}  // namespace orlo
