@@ -38,6 +38,7 @@ public:
     ThreadList sideThreads;
     std::mutex stopLock;
     std::string startupDirectory;
+    std::string programDirectory;  // the program's own folder: pictures and "zk.txt" live there
 
     // Starts a worker for `row` running entry(runtime, row).
     WorkerRef startWorker(std::function<void(Runtime&, int)> entry, int row);
