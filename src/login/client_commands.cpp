@@ -1,0 +1,30 @@
+#include "orlo/login/client_commands.h"
+
+#include "orlo/core/commands.h"
+
+#include <string>
+
+namespace orlo {
+
+void NumberTitles(Runtime& rt, ClientSystem& clients) {
+    const auto windows = rt.gameWindows.snapshot();
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (windows[i] != 0) clients.SetWindowTitle(windows[i], std::to_string(i + 1));
+}
+
+void CloseClients(Runtime& rt, ClientSystem& clients) {
+    const int rows = static_cast<int>(rt.gameWindows.size());
+    for (int row = 1; row <= rows; ++row) {
+        if (!rt.table.isChecked(row)) continue;
+        MarkRowsStarted(rt, row, StartMarker::A);
+        if (const auto pid = rt.gameProcessIds.forRow(row)) clients.KillProcess(*pid);
+    }
+}
+
+void StopLogin(Runtime& rt) {
+    const int rows = rt.table.rowCount();
+    for (int row = 1; row <= rows; ++row)
+        if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopOpeningText));
+}
+
+}  // namespace orlo

@@ -1,0 +1,45 @@
+#pragma once
+// The process and window services the login needs from the system: finding the running
+// clients, starting one more, finding a client's window, numbering window titles and ending
+// a client. The program uses the platform's implementation (platform_client_system.h);
+// tests use a fake.
+
+#include "orlo/automation/automation_object.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace orlo {
+
+// The game client's process image name.
+inline constexpr std::string_view kClientImageName = "zhengtu.dat";
+
+class ClientSystem {
+public:
+    virtual ~ClientSystem() = default;
+
+    // Ids of the running processes whose image name equals `imageName` ignoring letter case,
+    // in ascending process-id order.
+    virtual std::vector<std::uint32_t> FindProcessesByName(std::string_view imageName) = 0;
+
+    // Starts the program at `path` from an argument vector (no shell, no arguments) with the
+    // path's folder as working directory, and waits at most 1000 ms for its first window.
+    // The new process id, or nothing when the program could not be started.
+    virtual std::optional<std::uint32_t> LaunchClient(const std::filesystem::path& path) = 0;
+
+    // The root owner of the process's first top-level window in the window system's order;
+    // 0 when the process has none.
+    virtual WindowHandle FindWindowOfProcess(std::uint32_t pid) = 0;
+
+    // False when the window does not exist.
+    virtual bool SetWindowTitle(WindowHandle window, std::string_view title) = 0;
+
+    // Ends the client process with this id; false when there is no such client or it could
+    // not be ended.
+    virtual bool KillProcess(std::uint32_t pid) = 0;
+};
+
+}  // namespace orlo

@@ -1,0 +1,108 @@
+#pragma once
+// The login command "一键登录": makes one game client run per account row, clicks every fresh
+// client through to its account/password screen, records one window per client, binds every
+// row's automation instance to its window and starts one LoginWorker per bound row, which
+// types the row's account and password and enters the game.
+//
+// The whole command runs on a command thread; the launch stage honours the console's "停止"
+// (with no game windows recorded yet, the stop command writes "停止" into every row).
+//
+// Choices made here:
+// - A row that this command did not bind to a window (more rows than clients, rows after
+//   the first one without a window, or a binding that failed) gets no worker: an unbound
+//   instance would type the account and password into whatever window has the focus.
+//   Such a row reads "未绑定", or keeps "失败" when its binding failed.
+// - A game path that cannot be started ends the command with "游戏启动失败" on the row
+//   instead of waiting for a launcher that never comes.
+// - With 选择框7 checked every worker runs the character-creation hook; without a hook
+//   the row reads "一键创号不可用" and nothing is typed.
+// - A rejected account file ends the command before anything is launched.
+
+#include "orlo/core/row.h"
+#include "orlo/core/runtime.h"
+#include "orlo/login/client_system.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlo {
+
+// The option boxes the login reads.
+inline constexpr std::string_view kAccountFileBox = "编辑框1";
+inline constexpr std::string_view kGamePathBox = "编辑框2";
+inline constexpr std::string_view kMaskAccountsBox = "选择框2";
+inline constexpr std::string_view kCreateCharactersBox = "选择框7";
+
+// Status texts of the login.
+inline constexpr std::string_view kOpeningWindowText = "正在打开窗口";
+inline constexpr std::string_view kLoginScreenText = "账密界面";
+inline constexpr std::string_view kLaunchFailedText = "游戏启动失败";
+inline constexpr std::string_view kBoundText = "成功";
+inline constexpr std::string_view kBindFailedText = "失败";
+inline constexpr std::string_view kLoggingInText = "账号登录中";
+inline constexpr std::string_view kAccountBoxText = "账号框";
+inline constexpr std::string_view kPasswordBoxText = "密码框";
+inline constexpr std::string_view kLoginDoneText = "账号登录完毕";
+inline constexpr std::string_view kInGameText = "游戏已登录";
+inline constexpr std::string_view kNoCreationText = "一键创号不可用";
+
+using CreateCharacterHook = std::function<void(const Row&)>;
+using OperatorMessage = std::function<void(std::string_view)>;
+
+struct LoginServices {
+    ClientSystem* clients = nullptr;  // required
+    // Fills the emptied table and AccountLines; false when the file was rejected (after
+    // telling the operator). Unset: ImportAccountsFromOptions.
+    std::function<bool(Runtime&)> importAccounts;
+    // Runs on every row's worker instead of the login when 选择框7 is checked.
+    CreateCharacterHook createCharacter;
+    // Messages for the operator. Unset: the log.
+    OperatorMessage tell;
+};
+
+// The command, on the calling thread (a command thread of the runtime).
+void LoginCommand(Runtime& rt, const LoginServices& services);
+// Runs LoginCommand on a command thread of its own.
+WorkerRef StartLoginCommand(Runtime& rt, LoginServices services);
+
+// Reads the account file named in 编辑框1 (masked when 选择框2 is checked) into the table
+// and AccountLines; a rejected file changes nothing, is told to the operator and gives false.
+bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell);
+
+// Launch stage: import, start marker, one new client per missing row, taskbar activation,
+// and one GameWindows entry per running client in process order. False when the command
+// ends here (rejected account file, a row's status reads "停止", the client cannot start).
+bool LaunchStage(Runtime& rt, const LoginServices& services);
+
+enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted };
+// Starts one client and clicks it through to its account/password screen with
+// DesktopAutomation, until the row's run-state reads "停止".
+LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row);
+// Clicks each client's taskbar button once.
+void ActivateClients(Runtime& rt);
+
+// Binding stage: which rows were bound to their windows, or nothing when a row's run-state
+// reads "停止" and the command ends.
+std::optional<std::vector<bool>> BindingStage(Runtime& rt);
+// Empties StoppableThreads and starts one LoginWorker per bound row, 50 ms apart.
+void StartLoginWorkers(Runtime& rt, const std::vector<bool>& bound, const LoginServices& services);
+
+// The worker entry: creates a character (选择框7) or logs in unless the game already shows.
+void LoginWorker(const Row& row, const CreateCharacterHook& createCharacter);
+// From the login screen into the game with the row's account line "account=password".
+void LoginAccount(const Row& row, std::string_view line);
+// Leaves the character list behind: Esc six times, then Esc while "角色选择" shows.
+void EscSweep(const Row& row);
+
+struct Credentials {
+    std::string account;
+    std::string password;
+};
+// The first two "="-separated fields of an account line ("a=b=c" gives a and b).
+Credentials SplitAccountLine(std::string_view line);
+
+}  // namespace orlo

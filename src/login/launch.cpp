@@ -1,0 +1,140 @@
+// Launch stage of the login command: one client per account row, each clicked through to
+// its account/password screen with DesktopAutomation in screen pixels of a 1920 × 1080
+// desktop, then one GameWindows entry per running client in process order.
+
+#include "orlo/core/account_import.h"
+#include "orlo/core/commands.h"
+#include "orlo/core/log.h"
+#include "orlo/core/thread_context.h"
+#include "orlo/login/login.h"
+
+namespace orlo {
+namespace {
+
+constexpr std::string_view kLaunchColour = "050505";
+
+constexpr Region kLauncherRegion{1292, 670, 1481, 757};
+constexpr std::string_view kLauncherButton = "陆.bmp";
+constexpr int kLauncherClickX = 1482, kLauncherClickY = 716;
+
+constexpr Region kPasswordLauncherRegion{1126, 432, 1190, 461};
+constexpr std::string_view kPasswordLauncherButton = "密码陆.bmp";
+constexpr int kLoginScreenClickX = 1356, kLoginScreenClickY = 119;
+
+constexpr int kTaskbarFirstX = 30, kTaskbarTop = 1045, kTaskbarRight = 1669, kTaskbarBottom = 1079;
+constexpr std::string_view kTaskbarButton = "工具栏征途.bmp";
+constexpr int kActivatedRestX = 1643, kActivatedRestY = 323;
+
+std::optional<Found> FindOnDesktop(Runtime& rt, const Region& r, std::string_view pictures,
+                                   std::string_view delta) {
+    return ParseFindResult(rt.pool.desktop().FindPicE(r.x1, r.y1, r.x2, r.y2, pictures, delta, 0.9, 0));
+}
+
+void Tell(const LoginServices& services, std::string_view text) {
+    if (services.tell)
+        services.tell(text);
+    else
+        Log(LogLevel::Warning, text);
+}
+
+bool ImportAccounts(Runtime& rt, const LoginServices& services) {
+    if (services.importAccounts) return services.importAccounts(rt);
+    return ImportAccountsFromOptions(rt, [&services](std::string_view text) { Tell(services, text); });
+}
+
+// The running clients' ids into GameProcessIds, in process order.
+void FindClients(Runtime& rt, ClientSystem& clients) {
+    rt.gameProcessIds.assign(clients.FindProcessesByName(kClientImageName));
+}
+
+}  // namespace
+
+bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell) {
+    const AccountImport import =
+        ReadAccountFile(rt.options.text(kAccountFileBox), rt.options.isChecked(kMaskAccountsBox));
+    if (!ApplyAccountImport(rt, import)) {
+        if (tell) tell(import.message());
+        return false;
+    }
+    if (import.leftOutCount > 0 && tell) tell(import.leftOutNote());
+    return true;
+}
+
+bool LaunchStage(Runtime& rt, const LoginServices& services) {
+    ClientSystem& clients = *services.clients;
+    rt.table.clear();
+    if (!ImportAccounts(rt, services)) return false;
+    const int rows = rt.table.rowCount();
+    MarkRowsStarted(rt, rows, StartMarker::A);
+    rt.gameWindows.clear();
+    FindClients(rt, clients);
+
+    const int missing = rows - static_cast<int>(rt.gameProcessIds.size());
+    for (int row = 1; row <= missing; ++row) rt.table.setStatus(row, std::string(kOpeningWindowText));
+    const std::filesystem::path gamePath(rt.options.text(kGamePathBox));
+    for (int row = 1; row <= missing; ++row) {
+        if (rt.table.status(row) == kStopText) return false;
+        if (LaunchClient(rt, clients, gamePath, row) == LaunchOutcome::NotStarted) {
+            rt.table.setStatus(row, std::string(kLaunchFailedText));
+            Tell(services, "无法启动游戏程序：" + gamePath.string());
+            return false;
+        }
+    }
+
+    PreciseDelay(200);
+    ActivateClients(rt);
+
+    FindClients(rt, clients);
+    for (const std::uint32_t pid : rt.gameProcessIds.snapshot())
+        rt.gameWindows.push_back(clients.FindWindowOfProcess(pid));
+    return true;
+}
+
+LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row) {
+    if (!clients.LaunchClient(gamePath)) return LaunchOutcome::NotStarted;
+    AutomationObject& desktop = rt.pool.desktop();
+    for (;;) {
+        if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
+        if (FindOnDesktop(rt, kLauncherRegion, kLauncherButton, kLaunchColour)) {
+            PreciseDelay(500);
+            desktop.MoveTo(kLauncherClickX, kLauncherClickY);
+            PreciseDelay(500);
+            desktop.LeftClick();
+        }
+        const bool passwordLauncher =
+            FindOnDesktop(rt, kPasswordLauncherRegion, kPasswordLauncherButton, kLaunchColour).has_value();
+        PreciseDelay(500);
+        if (passwordLauncher) {
+            desktop.MoveTo(kLoginScreenClickX, kLoginScreenClickY);
+            PreciseDelay(500);
+            desktop.LeftClick();
+            PreciseDelay(500);
+            if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kLoginScreenText));
+            return LaunchOutcome::AtLoginScreen;
+        }
+    }
+}
+
+void ActivateClients(Runtime& rt) {
+    AutomationObject& desktop = rt.pool.desktop();
+    int x = kTaskbarFirstX;
+    const int rows = rt.table.rowCount();
+    for (int pass = 0; pass < rows; ++pass) {
+        const auto button =
+            FindOnDesktop(rt, {x, kTaskbarTop, kTaskbarRight, kTaskbarBottom}, kTaskbarButton, kTolerantColour);
+        if (!button) break;
+        desktop.MoveTo(button->x, button->y);
+        PreciseDelay(30);
+        desktop.MoveTo(button->x, button->y);
+        PreciseDelay(30);
+        desktop.MoveTo(button->x, button->y);
+        PreciseDelay(200);
+        desktop.LeftClick();
+        PreciseDelay(70);
+        x = button->x + 20;
+        PreciseDelay(100);
+    }
+    desktop.MoveTo(kActivatedRestX, kActivatedRestY);
+}
+
+}  // namespace orlo
