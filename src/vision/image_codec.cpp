@@ -1,0 +1,270 @@
+#include "orlo/vision/image_codec.h"
+
+#include <png.h>
+
+#include <bit>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+namespace orlo {
+namespace {
+
+std::uint32_t U16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
+}
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+    return U16(b, at) | U16(b, at + 2) << 16;
+}
+std::int32_t I32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::int32_t>(U32(b, at));
+}
+
+// One channel of a BI_BITFIELDS pixel: where it sits and how to widen it to 8 bits.
+struct Field {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t max = 0;
+    bool set(std::uint32_t m) {
+        mask = m;
+        if (m == 0) return false;
+        shift = std::countr_zero(m);
+        const std::uint32_t bits = m >> shift;
+        if ((bits & (bits + 1)) != 0) return false;  // not contiguous
+        max = bits;
+        return true;
+    }
+    std::uint32_t get(std::uint32_t px) const {
+        const std::uint32_t v = (px & mask) >> shift;
+        return max == 255 ? v : static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) * 255 + max / 2) / max);
+    }
+};
+
+}  // namespace
+
+bool DecodeBmp(std::span<const std::uint8_t> b, Image& out, std::string& error) {
+    if (b.size() < 14 + 12 || b[0] != 'B' || b[1] != 'M') {
+        error = "not a BMP file";
+        return false;
+    }
+    const std::uint64_t offBits = U32(b, 10);
+    const std::uint32_t dibSize = U32(b, 14);
+    std::int64_t width = 0, height = 0;
+    std::uint32_t planes = 0, bpp = 0, compression = 0;
+    if (dibSize == 12) {
+        width = static_cast<std::int16_t>(U16(b, 18));
+        height = static_cast<std::int16_t>(U16(b, 20));
+        planes = U16(b, 22);
+        bpp = U16(b, 24);
+    } else if (dibSize == 40 || dibSize == 52 || dibSize == 56 || dibSize == 64 || dibSize == 108 ||
+               dibSize == 124) {
+        if (b.size() < 14 + static_cast<std::size_t>(dibSize)) {
+            error = "truncated BMP header";
+            return false;
+        }
+        width = I32(b, 18);
+        height = I32(b, 22);
+        planes = U16(b, 26);
+        bpp = U16(b, 28);
+        compression = U32(b, 30);
+    } else {
+        error = "unsupported BMP header size " + std::to_string(dibSize);
+        return false;
+    }
+    if (planes != 1) {
+        error = "corrupt BMP header (planes)";
+        return false;
+    }
+    if (bpp != 24 && bpp != 32) {
+        error = "unsupported BMP bit depth " + std::to_string(bpp) + " (24 or 32 needed)";
+        return false;
+    }
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        width * height > kMaxImagePixels) {
+        error = "corrupt or oversized BMP dimensions";
+        return false;
+    }
+
+    Field fields[3];  // red, green, blue
+    fields[0].set(0x00FF0000u);
+    fields[1].set(0x0000FF00u);
+    fields[2].set(0x000000FFu);
+    bool customFields = false;
+    if (compression == 3 && bpp == 32) {  // BI_BITFIELDS
+        const std::size_t at = 14 + 40;   // masks follow the 40-byte part of the header
+        if (b.size() < at + 12) {
+            error = "truncated BMP colour masks";
+            return false;
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (!fields[i].set(U32(b, at + 4 * i))) {
+                error = "unsupported BMP colour masks";
+                return false;
+            }
+        }
+        customFields = fields[0].mask != 0x00FF0000u || fields[1].mask != 0x0000FF00u ||
+                       fields[2].mask != 0x000000FFu;
+    } else if (compression != 0) {
+        error = "unsupported BMP compression " + std::to_string(compression);
+        return false;
+    }
+
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
+    const std::uint64_t lastRowBytes = static_cast<std::uint64_t>(width) * (bpp / 8);
+    if (offBits < 14 + static_cast<std::uint64_t>(dibSize) || offBits > b.size() ||
+        (b.size() - offBits) < rowBytes * static_cast<std::uint64_t>(height - 1) + lastRowBytes) {
+        error = "corrupt BMP (pixel data offset or size)";
+        return false;
+    }
+
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    out = Image(w, h);
+    const std::size_t bytesPerPixel = bpp / 8;
+    for (int y = 0; y < h; ++y) {
+        const int fileRow = topDown ? y : h - 1 - y;
+        const std::uint8_t* src = b.data() + offBits + static_cast<std::size_t>(fileRow) * rowBytes;
+        std::uint32_t* dst = out.row(y);
+        if (bytesPerPixel == 3 || !customFields) {
+            for (int x = 0; x < w; ++x, src += bytesPerPixel)
+                dst[x] = Rgb(src[2], src[1], src[0]);
+        } else {
+            for (int x = 0; x < w; ++x, src += 4) {
+                const std::uint32_t px = static_cast<std::uint32_t>(src[0]) | static_cast<std::uint32_t>(src[1]) << 8 |
+                                         static_cast<std::uint32_t>(src[2]) << 16 |
+                                         static_cast<std::uint32_t>(src[3]) << 24;
+                dst[x] = Rgb(static_cast<int>(fields[0].get(px)), static_cast<int>(fields[1].get(px)),
+                             static_cast<int>(fields[2].get(px)));
+            }
+        }
+    }
+    return true;
+}
+
+bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string& error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        error = std::string("corrupt PNG: ") + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide ||
+        static_cast<std::int64_t>(png.width) * png.height > kMaxImagePixels) {
+        error = "corrupt or oversized PNG dimensions";
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_BGRA;  // 32-bit little-endian 0xAARRGGBB; alpha is dropped below
+    Image img(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (!png_image_finish_read(&png, nullptr, img.pixels.data(), static_cast<png_int_32>(png.width * 4),
+                               nullptr)) {
+        error = std::string("corrupt PNG: ") + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    for (auto& px : img.pixels) px &= 0x00FFFFFFu;
+    out = std::move(img);
+    return true;
+}
+
+bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string& error) {
+    static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return DecodePng(bytes, out, error);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes, out, error);
+    error = "not a BMP or PNG file";
+    return false;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string& error) {
+    constexpr std::uint64_t kMaxFile = 256ull * 1024 * 1024;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open file";
+        return false;
+    }
+    out.clear();
+    std::uint8_t buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        out.insert(out.end(), buffer, buffer + n);
+        if (out.size() > kMaxFile) {
+            error = "file too large";
+            ok = false;
+            break;
+        }
+        if (n < sizeof buffer) {
+            if (std::ferror(f)) {
+                error = "read error";
+                ok = false;
+            }
+            break;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+bool LoadImageFile(const std::string& path, Image& out, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    return ReadFileBytes(path, bytes, error) && DecodeImage(bytes, out, error);
+}
+
+std::vector<std::uint8_t> EncodeBmp(const Image& image, BmpWriteOptions options) {
+    const int bpp = options.bitsPerPixel == 32 ? 32 : 24;
+    const std::uint32_t w = static_cast<std::uint32_t>(std::max(image.width, 0));
+    const std::uint32_t h = static_cast<std::uint32_t>(std::max(image.height, 0));
+    const std::uint32_t rowBytes = (w * bpp + 31) / 32 * 4;
+    const std::uint32_t dataOffset = 14 + 40;
+    std::vector<std::uint8_t> b(dataOffset + static_cast<std::size_t>(rowBytes) * h, 0);
+    auto put16 = [&](std::size_t at, std::uint32_t v) {
+        b[at] = static_cast<std::uint8_t>(v);
+        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(b.size()));
+    put32(10, dataOffset);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, options.topDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(h)) : h);
+    put16(26, 1);
+    put16(28, static_cast<std::uint32_t>(bpp));
+    put32(34, rowBytes * h);
+    put32(38, 2835);
+    put32(42, 2835);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint32_t fileRow = options.topDown ? y : h - 1 - y;
+        std::uint8_t* dst = b.data() + dataOffset + static_cast<std::size_t>(fileRow) * rowBytes;
+        const std::uint32_t* src = image.row(static_cast<int>(y));
+        for (std::uint32_t x = 0; x < w; ++x) {
+            *dst++ = static_cast<std::uint8_t>(src[x]);
+            *dst++ = static_cast<std::uint8_t>(src[x] >> 8);
+            *dst++ = static_cast<std::uint8_t>(src[x] >> 16);
+            if (bpp == 32) *dst++ = 0;
+        }
+    }
+    return b;
+}
+
+bool SaveBmp(const std::string& path, const Image& image, std::string& error, BmpWriteOptions options) {
+    const auto bytes = EncodeBmp(image, options);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot create file";
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed) error = "write error";
+    return ok && closed;
+}
+
+}  // namespace orlo

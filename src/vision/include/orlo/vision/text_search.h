@@ -1,0 +1,68 @@
+#pragma once
+// Text search over a captured frame with a glyph dictionary (FindStrE).
+//
+// Colours: "rrggbb-rrggbb" (colour, allowed deviation per channel) joined by "|"; a pixel is
+// foreground when it lies within any of them. The region is binarized into a mask.
+// Text: "|"-joined elements, tried in order; the first one found anywhere wins. An element
+// is looked up as an entry name; when there is none, as a left-to-right run of
+// single-character entries. An entry matches at a position when at least ceil(sim × W × H)
+// of its cells agree with the mask (foreground and background alike). Positions are tried
+// rows top to bottom, each left to right; several entries of one name are variants.
+// In a run, each next character starts 1 column before to max(2, H/2) columns after the
+// previous one's right edge, and lies within the run's line band: centred on the first
+// character, H tall, widened by max(2, H/4) above and below (H: the tallest glyph of the run).
+// The reported position is the top-left corner of the (first) glyph.
+
+#include "orlo/vision/dictionary.h"
+#include "orlo/vision/image.h"
+#include "orlo/vision/picture_search.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace orlo {
+
+struct TextColour {
+    std::uint32_t colour = 0;     // 0x00RRGGBB
+    std::uint32_t deviation = 0;  // 0x00RRGGBB, per channel
+};
+
+// nullopt when any part is not "rrggbb-rrggbb" or the list is empty.
+std::optional<std::vector<TextColour>> ParseTextColours(std::string_view text);
+
+// One bit a pixel, rows of `words` 64-bit words (two spare zero words at the end of each).
+struct BitMask {
+    int width = 0;
+    int height = 0;
+    int words = 0;
+    std::vector<std::uint64_t> bits;
+
+    const std::uint64_t* row(int y) const { return bits.data() + static_cast<std::size_t>(y) * words; }
+    bool at(int x, int y) const { return (row(y)[x >> 6] >> (x & 63)) & 1; }
+};
+
+// Foreground mask of the w × h pixels at (x0, y0) of `screen` (the caller clips).
+void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const TextColour> colours, BitMask& out);
+
+// The region's foreground cropped to its bounding box, as a glyph named `name`; nullopt
+// when the region has no foreground. The glyph may exceed kMaxGlyphSide: callers check.
+std::optional<Glyph> GlyphFromRegion(const Image& screen, SearchRect rect, std::span<const TextColour> colours,
+                                     std::string name);
+
+// Per-caller scratch (mask and row buffers). Not thread-safe.
+class TextSearch {
+public:
+    std::optional<SearchHit> find(const Image& screen, SearchRect rect, std::string_view text,
+                                  std::span<const TextColour> colours, double sim, const Dictionary& dict);
+
+private:
+    BitMask mask_;
+    std::vector<std::uint64_t> orRows_;
+    std::vector<int> orHeights_;
+    std::vector<int> hits_;
+};
+
+}  // namespace orlo

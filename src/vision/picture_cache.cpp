@@ -1,0 +1,108 @@
+#include "orlo/vision/picture_cache.h"
+
+#include "orlo/core/log.h"
+#include "orlo/vision/image_codec.h"
+
+#include <sys/stat.h>
+
+namespace orlo {
+namespace {
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitPictureList(std::string_view list) {
+    std::vector<std::string_view> out;
+    for (;;) {
+        const auto bar = list.find('|');
+        out.push_back(list.substr(0, bar));
+        if (bar == std::string_view::npos) break;
+        list.remove_prefix(bar + 1);
+    }
+    return out;
+}
+
+std::string NormalizePictureName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '\\' || c == '/') {
+            if (!out.empty() && out.back() != '/') out.push_back('/');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string PicturePath(std::string_view folder, std::string_view name) {
+    std::string normalized = NormalizePictureName(name);
+    if (normalized.empty()) return {};
+    if (folder.empty()) return normalized;
+    std::string path(folder);
+    if (path.back() != '/') path.push_back('/');
+    return path + normalized;
+}
+
+const Picture* PictureSlot::get() const {
+    if (const Picture* p = picture_.load(std::memory_order_acquire)) return p;
+    if (NowNs() < nextTry_.load(std::memory_order_relaxed)) return nullptr;
+    return retry();
+}
+
+const Picture* PictureSlot::retry() const {
+    std::lock_guard lock(loadMutex_);
+    if (const Picture* p = picture_.load(std::memory_order_acquire)) return p;
+    const std::int64_t now = NowNs();
+    if (now < nextTry_.load(std::memory_order_relaxed)) return nullptr;
+    nextTry_.store(now + PictureCache::instance().retryIntervalNs(), std::memory_order_relaxed);
+
+    auto report = [&](const std::string& problem) {
+        if (problem == lastProblem_) return;
+        lastProblem_ = problem;
+        Log(LogLevel::Warning, "picture " + path_ + ": " + problem + " (it matches nothing until fixed)");
+    };
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        report("file missing");
+        lastSize_ = -1;
+        return nullptr;
+    }
+    const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (st.st_size == lastSize_ && mtime == lastTime_) return nullptr;  // unchanged since it failed
+
+    Image image;
+    std::string error;
+    if (!LoadImageFile(path_, image, error)) {
+        lastSize_ = st.st_size;
+        lastTime_ = mtime;
+        report("unreadable: " + error);
+        return nullptr;
+    }
+    owned_ = std::make_unique<const Picture>(std::move(image));
+    if (!lastProblem_.empty()) Log(LogLevel::Info, "picture " + path_ + ": loaded");
+    picture_.store(owned_.get(), std::memory_order_release);
+    return owned_.get();
+}
+
+PictureCache& PictureCache::instance() {
+    static PictureCache cache;
+    return cache;
+}
+
+const PictureSlot* PictureCache::slot(const std::string& path) {
+    {
+        std::shared_lock lock(mutex_);
+        if (auto it = slots_.find(path); it != slots_.end()) return it->second.get();
+    }
+    std::unique_lock lock(mutex_);
+    auto& slot = slots_[path];
+    if (!slot) slot = std::make_unique<PictureSlot>(path);
+    return slot.get();
+}
+
+}  // namespace orlo

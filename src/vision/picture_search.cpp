@@ -1,0 +1,406 @@
+#include "orlo/vision/picture_search.h"
+
+#include "search_kernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace orlo {
+namespace {
+
+using kernels::kRgbMask;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Top-left corners a template of w × h may take inside the clipped region.
+struct Area {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+    long long count() const { return static_cast<long long>(width()) * height(); }
+};
+
+struct Clip {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty() const { return x0 > x1 || y0 > y1; }
+    long long pixels() const { return empty() ? 0 : static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+Clip ClipRect(const Image& screen, SearchRect r) {
+    return {std::max(r.x1, 0), std::max(r.y1, 0), std::min(r.x2, screen.width - 1), std::min(r.y2, screen.height - 1)};
+}
+
+bool PositionArea(const Clip& c, int w, int h, Area& a) {
+    if (c.empty() || w <= 0 || h <= 0) return false;
+    a = {c.x0, c.y0, c.x1 - w + 1, c.y1 - h + 1};
+    return a.x0 <= a.x1 && a.y0 <= a.y1;
+}
+
+// Open-addressing map from colour to a small index; colours never have the top byte set,
+// so 0xFFFFFFFF marks a free slot.
+class ColourTable {
+public:
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+
+    void reset(std::size_t expected) {
+        std::size_t cap = 64;
+        while (cap < expected * 4) cap <<= 1;
+        keys_.assign(cap, kFree);
+        values_.resize(cap);
+        mask_ = cap - 1;
+        shift_ = 32 - std::countr_zero(cap);
+        size_ = 0;
+    }
+    int find(std::uint32_t c) const {
+        for (std::size_t i = slot(c);; i = (i + 1) & mask_) {
+            const std::uint32_t k = keys_[i];
+            if (k == c) return values_[i];
+            if (k == kFree) return -1;
+        }
+    }
+    // Index of `c`, inserting it with the next free index when new.
+    int insert(std::uint32_t c) {
+        for (std::size_t i = slot(c);; i = (i + 1) & mask_) {
+            if (keys_[i] == c) return values_[i];
+            if (keys_[i] == kFree) {
+                keys_[i] = c;
+                values_[i] = static_cast<int>(size_);
+                return static_cast<int>(size_++);
+            }
+        }
+    }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t slot(std::uint32_t c) const { return (c * 0x9E3779B1u) >> shift_; }
+    std::vector<std::uint32_t> keys_;
+    std::vector<int> values_;
+    std::size_t mask_ = 0;
+    int shift_ = 32;
+    std::size_t size_ = 0;
+};
+
+// Order of positions for a direction: rows top-down for 0 and 2, bottom-up for 1 and 3;
+// columns left-right for 0 and 1, right-left for 2 and 3.
+struct Order {
+    bool rowsDown;
+    bool colsRight;
+    explicit Order(int dir) : rowsDown(dir == 0 || dir == 2), colsRight(dir == 0 || dir == 1) {}
+};
+
+}  // namespace
+
+std::optional<ColorTolerance> ParseDeltaColor(std::string_view text) {
+    if (text.size() != 6) return std::nullopt;
+    int v[6];
+    for (int i = 0; i < 6; ++i)
+        if ((v[i] = HexDigit(text[i])) < 0) return std::nullopt;
+    return ColorTolerance{static_cast<std::uint8_t>(v[0] * 16 + v[1]), static_cast<std::uint8_t>(v[2] * 16 + v[3]),
+                          static_cast<std::uint8_t>(v[4] * 16 + v[5])};
+}
+
+int RequiredMatches(double sim, int n) {
+    if (std::isnan(sim)) return n + 1;
+    const double r = std::ceil(sim * n - 1e-7);
+    if (r <= 0) return 0;
+    if (r > n) return n + 1;
+    return static_cast<int>(r);
+}
+
+struct detail::SearchScratch {
+    // Probe offsets and colours of the template being checked, for the frame's stride.
+    std::vector<std::int32_t> offs;
+    std::vector<std::uint32_t> cols;
+
+    // Colour counts over the clipped region for every colour of the list's templates.
+    ColourTable countTable;
+    std::vector<std::uint32_t> counts;
+    bool countsValid = false;
+
+    // Colour-index candidates.
+    ColourTable gatherTable;
+    std::vector<int> gatherGroups;  // gather index → template colour group
+    std::vector<int> groupOrder;
+    std::vector<std::uint32_t> groupCounts;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint16_t> votes;  // one band of positions, all zero between uses
+    std::vector<std::uint8_t> touched;
+};
+
+PictureSearch::PictureSearch() : s_(std::make_unique<detail::SearchScratch>()) {}
+PictureSearch::~PictureSearch() = default;
+
+namespace {
+
+struct Job {
+    const Image& screen;
+    Clip clip;
+    Area area;
+    const Picture& pic;
+    int required;
+    int budget;  // mismatches allowed: N − required
+    ColorTolerance delta;
+    std::uint32_t deltaWord;
+    Order order;
+    const kernels::BlockKernels& k;
+};
+
+bool CheckAt(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int x, int y) {
+    const std::uint32_t* base = j.screen.row(y) + x;
+    const int n = j.pic.pixelCount();
+    return j.delta.exact() ? kernels::CheckExact(base, offs, cols, n, j.budget)
+                           : kernels::CheckTolerant(base, offs, cols, n, j.budget, j.deltaWord);
+}
+
+// Every position in direction order, a block of lanes at a time.
+bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int& outX, int& outY) {
+    const int lanes = j.k.lanes;
+    const int n = j.pic.pixelCount();
+    const kernels::BlockFn block = lanes > 1 ? (j.delta.exact() ? j.k.exact : j.k.tolerant) : nullptr;
+    const int rows = j.area.height();
+    for (int i = 0; i < rows; ++i) {
+        const int y = j.order.rowsDown ? j.area.y0 + i : j.area.y1 - i;
+        const std::uint32_t* row = j.screen.row(y);
+        if (j.order.colsRight) {
+            int x = j.area.x0;
+            if (block)
+                for (; x + lanes - 1 <= j.area.x1; x += lanes)
+                    if (const std::uint32_t m = block(row + x, offs, cols, n, j.budget, j.deltaWord)) {
+                        outX = x + std::countr_zero(m);
+                        outY = y;
+                        return true;
+                    }
+            for (; x <= j.area.x1; ++x)
+                if (CheckAt(j, offs, cols, x, y)) {
+                    outX = x;
+                    outY = y;
+                    return true;
+                }
+        } else {
+            int x = j.area.x1;  // highest position not yet tried
+            if (block)
+                for (; x - lanes + 1 >= j.area.x0; x -= lanes)
+                    if (const std::uint32_t m = block(row + x - lanes + 1, offs, cols, n, j.budget, j.deltaWord)) {
+                        outX = x - lanes + 1 + (31 - std::countl_zero(m));
+                        outY = y;
+                        return true;
+                    }
+            for (; x >= j.area.x0; --x)
+                if (CheckAt(j, offs, cols, x, y)) {
+                    outX = x;
+                    outY = y;
+                    return true;
+                }
+        }
+    }
+    return false;
+}
+
+// Exact colours only. Counts each template colour in the region, then picks the rarest
+// colours covering more than the mismatch budget: a match must have at least V of its
+// pixels of those colours matching (V ≥ 1), so only positions that collect V votes from
+// the occurrences of those colours are checked. Returns false when scanning is cheaper.
+bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Picture* const> list,
+                     std::size_t index, bool forced, double scanCost, int& outX, int& outY, bool& found) {
+    found = false;
+    if (!s.countsValid) {
+        std::size_t colours = 0;
+        for (std::size_t i = index; i < list.size(); ++i)
+            if (list[i]) colours += list[i]->colourGroups().size();
+        s.countTable.reset(colours);
+        for (std::size_t i = index; i < list.size(); ++i)
+            if (list[i])
+                for (const auto& g : list[i]->colourGroups()) s.countTable.insert(g.colour);
+        s.counts.assign(s.countTable.size(), 0);
+        for (int y = j.clip.y0; y <= j.clip.y1; ++y) {
+            const std::uint32_t* row = j.screen.row(y);
+            std::uint32_t prev = ColourTable::kFree;
+            int prevIndex = -1;
+            for (int x = j.clip.x0; x <= j.clip.x1; ++x) {
+                const std::uint32_t c = row[x] & kRgbMask;
+                if (c != prev) {
+                    prev = c;
+                    prevIndex = s.countTable.find(c);
+                }
+                if (prevIndex >= 0) ++s.counts[prevIndex];
+            }
+        }
+        s.countsValid = true;
+    }
+
+    const auto& groups = j.pic.colourGroups();
+    const int n = j.pic.pixelCount();
+    s.groupCounts.resize(groups.size());
+    long long bound = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const int at = s.countTable.find(groups[g].colour);
+        s.groupCounts[g] = at >= 0 ? s.counts[at] : 0;
+        bound += std::min<std::uint32_t>(groups[g].count, s.groupCounts[g]);
+    }
+    if (bound < j.required) return true;  // not enough matching colours anywhere
+
+    s.groupOrder.resize(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) s.groupOrder[g] = static_cast<int>(g);
+    std::sort(s.groupOrder.begin(), s.groupOrder.end(), [&](int a, int b) {
+        if (s.groupCounts[a] != s.groupCounts[b]) return s.groupCounts[a] < s.groupCounts[b];
+        return groups[a].count > groups[b].count;
+    });
+    long long covered = 0, cost = 0;
+    s.gatherGroups.clear();
+    for (int g : s.groupOrder) {
+        if (covered > j.budget && s.groupCounts[g] > 0) break;
+        covered += groups[g].count;
+        if (s.groupCounts[g] > 0) {
+            s.gatherGroups.push_back(g);
+            cost += static_cast<long long>(s.groupCounts[g]) * groups[g].count;
+        }
+    }
+    const int votesNeeded = j.required - (n - static_cast<int>(covered));
+    if (s.gatherGroups.empty()) return true;  // the covering colours occur nowhere
+    if (!forced && static_cast<double>(cost + j.clip.pixels()) > scanCost) return false;
+
+    s.gatherTable.reset(s.gatherGroups.size());
+    for (int g : s.gatherGroups) s.gatherTable.insert(groups[g].colour);
+    const auto& gp = j.pic.groupPixels();
+    const Area& a = j.area;
+    const int pw = a.width(), ph = a.height();
+    const int h = j.pic.height();
+
+    // Visits every (position, vote) for positions with rows in [ry0, ry1].
+    auto gather = [&](int ry0, int ry1, auto&& vote) {
+        for (int y = ry0; y <= ry1 + h - 1; ++y) {
+            const std::uint32_t* row = j.screen.row(y);
+            std::uint32_t prev = ColourTable::kFree;
+            int prevIndex = -1;
+            for (int x = j.clip.x0; x <= j.clip.x1; ++x) {
+                const std::uint32_t c = row[x] & kRgbMask;
+                if (c != prev) {
+                    prev = c;
+                    prevIndex = s.gatherTable.find(c);
+                }
+                if (prevIndex < 0) continue;
+                const ColourGroup& g = groups[s.gatherGroups[prevIndex]];
+                for (std::uint32_t p = g.first; p < g.first + g.count; ++p) {
+                    const int px = x - gp[p].dx, py = y - gp[p].dy;
+                    if (px >= a.x0 && px <= a.x1 && py >= ry0 && py <= ry1) vote(px, py);
+                }
+            }
+        }
+    };
+    auto verify = [&](int x, int y) {
+        if (!CheckAt(j, s.offs.data(), s.cols.data(), x, y)) return false;
+        outX = x;
+        outY = y;
+        found = true;
+        return true;
+    };
+
+    if (cost <= 4096) {  // few candidates: sort their keys in direction order
+        s.keys.clear();
+        gather(a.y0, a.y1, [&](int px, int py) {
+            const int r = j.order.rowsDown ? py - a.y0 : a.y1 - py;
+            const int c = j.order.colsRight ? px - a.x0 : a.x1 - px;
+            s.keys.push_back(static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(pw) + static_cast<std::uint32_t>(c));
+        });
+        std::sort(s.keys.begin(), s.keys.end());
+        for (std::size_t i = 0; i < s.keys.size();) {
+            std::size_t e = i;
+            while (e < s.keys.size() && s.keys[e] == s.keys[i]) ++e;
+            if (static_cast<int>(e - i) >= votesNeeded) {
+                const int r = static_cast<int>(s.keys[i] / pw), c = static_cast<int>(s.keys[i] % pw);
+                const int y = j.order.rowsDown ? a.y0 + r : a.y1 - r;
+                const int x = j.order.colsRight ? a.x0 + c : a.x1 - c;
+                if (verify(x, y)) return true;
+            }
+            i = e;
+        }
+        return true;
+    }
+
+    // Many candidates: count votes in bands of rows, in direction order.
+    constexpr int kBandPositions = 1 << 18;
+    const int bandRows = std::max(1, std::min(ph, kBandPositions / std::max(pw, 1)));
+    if (s.votes.size() < static_cast<std::size_t>(bandRows) * pw) s.votes.assign(static_cast<std::size_t>(bandRows) * pw, 0);
+    if (s.touched.size() < static_cast<std::size_t>(bandRows)) s.touched.assign(bandRows, 0);
+    for (int done = 0; done < ph && !found; done += bandRows) {
+        const int rowsHere = std::min(bandRows, ph - done);
+        const int ry0 = j.order.rowsDown ? a.y0 + done : a.y1 - done - rowsHere + 1;
+        const int ry1 = ry0 + rowsHere - 1;
+        gather(ry0, ry1, [&](int px, int py) {
+            ++s.votes[static_cast<std::size_t>(py - ry0) * pw + (px - a.x0)];
+            s.touched[py - ry0] = 1;
+        });
+        for (int i = 0; i < rowsHere; ++i) {
+            const int r = j.order.rowsDown ? i : rowsHere - 1 - i;
+            if (!s.touched[r]) continue;
+            std::uint16_t* v = s.votes.data() + static_cast<std::size_t>(r) * pw;
+            if (!found) {
+                for (int c = 0; c < pw; ++c) {
+                    const int col = j.order.colsRight ? c : pw - 1 - c;
+                    if (v[col] >= votesNeeded && verify(a.x0 + col, ry0 + r)) break;
+                }
+            }
+        }
+        for (int r = 0; r < rowsHere; ++r)
+            if (s.touched[r]) {
+                std::memset(s.votes.data() + static_cast<std::size_t>(r) * pw, 0, sizeof(std::uint16_t) * pw);
+                s.touched[r] = 0;
+            }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rect,
+                                             std::span<const Picture* const> list, ColorTolerance delta, double sim,
+                                             int dir) {
+    if (dir < 0 || dir > 3) dir = 0;
+    detail::SearchScratch& s = *s_;
+    s.countsValid = false;
+    const Clip clip = ClipRect(screen, rect);
+    if (clip.empty() || screen.empty()) return std::nullopt;
+    const auto& k = lanes_ == 0 ? kernels::Best() : kernels::WithLanes(lanes_);
+    const std::uint32_t deltaWord = static_cast<std::uint32_t>(Rgb(delta.r, delta.g, delta.b));
+
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const Picture* pic = list[index];
+        if (!pic || pic->pixelCount() == 0) continue;
+        Area area;
+        if (!PositionArea(clip, pic->width(), pic->height(), area)) continue;
+        const int n = pic->pixelCount();
+        const int required = RequiredMatches(sim, n);
+        if (required > n) continue;
+        Job job{screen, clip, area, *pic, required, n - required, delta, deltaWord, Order(dir), k};
+
+        s.offs.resize(n);
+        s.cols.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const auto& p = pic->probes()[i];
+            s.offs[i] = p.dy * screen.stride + p.dx;
+            s.cols[i] = p.colour;
+        }
+
+        int x = 0, y = 0;
+        bool found = false;
+        bool decided = false;
+        if (delta.exact() && required > 0 && method_ != SearchMethod::Scan && n <= 65535) {
+            const double scanCost = static_cast<double>(area.count()) * std::min(n, job.budget + 1) / k.lanes;
+            if (method_ == SearchMethod::ColourIndex || scanCost > static_cast<double>(clip.pixels())) {
+                decided = ColourIndexFind(s, job, list, index, method_ == SearchMethod::ColourIndex, scanCost, x, y, found);
+            }
+        }
+        if (!decided) found = Scan(job, s.offs.data(), s.cols.data(), x, y);
+        if (found) return SearchHit{static_cast<int>(index), x, y};
+    }
+    return std::nullopt;
+}
+
+}  // namespace orlo

@@ -1,0 +1,53 @@
+#pragma once
+// Position-checking kernels for the picture search. A block kernel checks `lanes`
+// consecutive positions at once and returns a bit mask of those whose mismatches stay
+// within the budget; it stops as soon as every lane is over budget.
+
+#include <cstdint>
+
+namespace orlo::kernels {
+
+inline constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
+
+// offs[k] is the k-th probe's offset from the position's pixel; cols[k] its colour.
+// deltaWord is 0x00RRGGBB of the per-channel tolerance (ignored by the exact kernels).
+using BlockFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
+                                  int n, int budget, std::uint32_t deltaWord);
+
+struct BlockKernels {
+    int lanes = 1;
+    BlockFn exact = nullptr;
+    BlockFn tolerant = nullptr;
+};
+
+// The widest kernels this CPU runs (AVX2, else SSE2, else none: lanes == 1).
+const BlockKernels& Best();
+// Forces a narrower set (tests): 0 none, 4 SSE2, 8 AVX2 when available.
+const BlockKernels& WithLanes(int lanes);
+
+inline bool Near(std::uint32_t s, std::uint32_t t, std::uint32_t deltaWord) {
+    const int dr = static_cast<int>((s >> 16) & 0xFF) - static_cast<int>((t >> 16) & 0xFF);
+    const int dg = static_cast<int>((s >> 8) & 0xFF) - static_cast<int>((t >> 8) & 0xFF);
+    const int db = static_cast<int>(s & 0xFF) - static_cast<int>(t & 0xFF);
+    return (dr < 0 ? -dr : dr) <= static_cast<int>((deltaWord >> 16) & 0xFF) &&
+           (dg < 0 ? -dg : dg) <= static_cast<int>((deltaWord >> 8) & 0xFF) &&
+           (db < 0 ? -db : db) <= static_cast<int>(deltaWord & 0xFF);
+}
+
+inline bool CheckExact(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols, int n,
+                       int budget) {
+    int miss = 0;
+    for (int k = 0; k < n; ++k)
+        if ((base[offs[k]] & kRgbMask) != cols[k] && ++miss > budget) return false;
+    return true;
+}
+
+inline bool CheckTolerant(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols, int n,
+                          int budget, std::uint32_t deltaWord) {
+    int miss = 0;
+    for (int k = 0; k < n; ++k)
+        if (!Near(base[offs[k]], cols[k], deltaWord) && ++miss > budget) return false;
+    return true;
+}
+
+}  // namespace orlo::kernels

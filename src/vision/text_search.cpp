@@ -1,0 +1,286 @@
+#include "orlo/vision/text_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORLO_X86 1
+#endif
+
+namespace orlo {
+namespace {
+
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseRgb(std::string_view s, std::uint32_t& out) {
+    if (s.size() != 6) return false;
+    out = 0;
+    for (char c : s) {
+        const int v = Hex(c);
+        if (v < 0) return false;
+        out = out << 4 | static_cast<std::uint32_t>(v);
+    }
+    return true;
+}
+
+bool NearColour(std::uint32_t px, const TextColour& c) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((px >> shift) & 0xFF) - static_cast<int>((c.colour >> shift) & 0xFF);
+        if ((d < 0 ? -d : d) > static_cast<int>((c.deviation >> shift) & 0xFF)) return false;
+    }
+    return true;
+}
+
+// Cells of glyph `g` at mask position (x, y) that disagree with the mask; stops counting
+// once past `limit`.
+int Disagreements(const BitMask& m, const Glyph& g, int x, int y, int limit) {
+    int d = 0;
+    const int word0 = x >> 6, sh = x & 63;
+    for (int r = 0; r < g.height; ++r) {
+        const std::uint64_t* mrow = m.row(y + r) + word0;
+        const std::uint64_t* grow = g.bits.data() + static_cast<std::size_t>(r) * g.words;
+        for (int wi = 0; wi < g.words; ++wi) {
+            std::uint64_t v = mrow[wi] >> sh;
+            if (sh) v |= mrow[wi + 1] << (64 - sh);
+            std::uint64_t diff = v ^ grow[wi];
+            const int remaining = g.width - wi * 64;
+            if (remaining < 64) diff &= (std::uint64_t{1} << remaining) - 1;
+            d += std::popcount(diff);
+        }
+        if (d > limit) return d;
+    }
+    return d;
+}
+
+int NextSetBit(const std::uint64_t* row, int words, int from) {
+    int w = from >> 6;
+    if (w >= words) return INT_MAX;
+    std::uint64_t v = row[w] & (~std::uint64_t{0} << (from & 63));
+    while (!v) {
+        if (++w >= words) return INT_MAX;
+        v = row[w];
+    }
+    return w * 64 + std::countr_zero(v);
+}
+
+std::vector<std::string_view> SplitUtf8(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        len = std::min(len, s.size() - i);
+        out.push_back(s.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<TextColour>> ParseTextColours(std::string_view text) {
+    std::vector<TextColour> out;
+    for (;;) {
+        const auto bar = text.find('|');
+        const std::string_view part = text.substr(0, bar);
+        TextColour c;
+        if (part.size() != 13 || part[6] != '-' || !ParseRgb(part.substr(0, 6), c.colour) ||
+            !ParseRgb(part.substr(7), c.deviation))
+            return std::nullopt;
+        out.push_back(c);
+        if (bar == std::string_view::npos) break;
+        text.remove_prefix(bar + 1);
+    }
+    return out;
+}
+
+void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const TextColour> colours, BitMask& out) {
+    out.width = std::max(w, 0);
+    out.height = std::max(h, 0);
+    out.words = (out.width + 63) / 64 + 2;
+    out.bits.assign(static_cast<std::size_t>(out.words) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint32_t* src = screen.row(y0 + y) + x0;
+        std::uint64_t* dst = out.bits.data() + static_cast<std::size_t>(y) * out.words;
+        int x = 0;
+#ifdef ORLO_X86
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= out.width; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            __m128i any = zero;
+            for (const auto& c : colours) {
+                const __m128i col = _mm_set1_epi32(static_cast<int>(c.colour));
+                const __m128i dev = _mm_set1_epi32(static_cast<int>(c.deviation | 0xFF000000u));
+                const __m128i diff = _mm_or_si128(_mm_subs_epu8(v, col), _mm_subs_epu8(col, v));
+                any = _mm_or_si128(any, _mm_cmpeq_epi32(_mm_subs_epu8(diff, dev), zero));
+            }
+            const auto bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(any)));
+            dst[x >> 6] |= bits << (x & 63);
+        }
+#endif
+        for (; x < out.width; ++x) {
+            for (const auto& c : colours)
+                if (NearColour(src[x], c)) {
+                    dst[x >> 6] |= std::uint64_t{1} << (x & 63);
+                    break;
+                }
+        }
+    }
+}
+
+std::optional<Glyph> GlyphFromRegion(const Image& screen, SearchRect rect, std::span<const TextColour> colours,
+                                     std::string name) {
+    const int x0 = std::max(rect.x1, 0), y0 = std::max(rect.y1, 0);
+    const int x1 = std::min(rect.x2, screen.width - 1), y1 = std::min(rect.y2, screen.height - 1);
+    if (x0 > x1 || y0 > y1) return std::nullopt;
+    BitMask m;
+    Binarize(screen, x0, y0, x1 - x0 + 1, y1 - y0 + 1, colours, m);
+    int bx0 = INT_MAX, by0 = INT_MAX, bx1 = -1, by1 = -1;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x)
+            if (m.at(x, y)) {
+                bx0 = std::min(bx0, x);
+                bx1 = std::max(bx1, x);
+                by0 = std::min(by0, y);
+                by1 = std::max(by1, y);
+            }
+    if (bx1 < 0) return std::nullopt;
+    Glyph g;
+    g.name = std::move(name);
+    g.resize(bx1 - bx0 + 1, by1 - by0 + 1);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (m.at(bx0 + x, by0 + y)) {
+                g.set(x, y);
+                ++g.foreground;
+            }
+    return g;
+}
+
+std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, std::string_view text,
+                                          std::span<const TextColour> colours, double sim, const Dictionary& dict) {
+    const int x0 = std::max(rect.x1, 0), y0 = std::max(rect.y1, 0);
+    const int x1 = std::min(rect.x2, screen.width - 1), y1 = std::min(rect.y2, screen.height - 1);
+    if (x0 > x1 || y0 > y1 || colours.empty()) return std::nullopt;
+    bool binarized = false;
+    const BitMask& m = mask_;
+
+    int index = -1;
+    for (;;) {
+        ++index;
+        const auto bar = text.find('|');
+        const std::string_view element = text.substr(0, bar);
+        const bool last = bar == std::string_view::npos;
+        if (!last) text.remove_prefix(bar + 1);
+
+        // The element's characters: one (a whole entry) or several (a run), each with its variants.
+        std::vector<const std::vector<const Glyph*>*> chars;
+        if (!element.empty()) {
+            if (const auto& whole = dict.lookup(element); !whole.empty()) {
+                chars.push_back(&whole);
+            } else {
+                for (auto ch : SplitUtf8(element)) {
+                    const auto& v = dict.lookup(ch);
+                    if (v.empty()) {
+                        chars.clear();
+                        break;
+                    }
+                    chars.push_back(&v);
+                }
+            }
+        }
+        if (!chars.empty()) {
+            if (!binarized) {
+                Binarize(screen, x0, y0, x1 - x0 + 1, y1 - y0 + 1, colours, mask_);
+                binarized = true;
+            }
+            int tallest = 0;
+            for (auto* variants : chars)
+                for (const Glyph* g : *variants) tallest = std::max(tallest, g->height);
+            const int slackY = std::max(2, tallest / 4), gapX = std::max(2, tallest / 2);
+
+            // Tries to extend a run whose first glyph `g` matched at (x, y).
+            auto extend = [&](const Glyph& g, int x, int y) {
+                const int centre2 = 2 * y + g.height;
+                int right = x + g.width;
+                for (std::size_t i = 1; i < chars.size(); ++i) {
+                    int bestD = INT_MAX, bestRight = 0;
+                    for (const Glyph* v : *chars[i]) {
+                        const int budget = v->width * v->height - RequiredMatches(sim, v->width * v->height);
+                        if (budget < 0) continue;
+                        const int top = std::max(0, (centre2 - tallest + 1) / 2 - slackY);
+                        const int bottom = std::min(m.height - v->height, (centre2 + tallest) / 2 + slackY - v->height);
+                        const int left = std::max(0, right - 1);
+                        const int far = std::min(m.width - v->width, right + gapX);
+                        for (int nx = left; nx <= far; ++nx)
+                            for (int ny = top; ny <= bottom; ++ny) {
+                                const int d = Disagreements(m, *v, nx, ny, std::min(budget, bestD - 1));
+                                if (d <= budget && d < bestD) {
+                                    bestD = d;
+                                    bestRight = nx + v->width;
+                                }
+                            }
+                    }
+                    if (bestD == INT_MAX) return false;
+                    right = bestRight;
+                }
+                return true;
+            };
+
+            const auto& first = *chars[0];
+            for (int y = 0; y < m.height; ++y) {
+                // Matches of the first character's variants in this row, merged by x.
+                hits_.clear();
+                orHeights_.clear();
+                for (std::size_t vi = 0; vi < first.size() && vi < 4096; ++vi) {
+                    const Glyph& g = *first[vi];
+                    if (y + g.height > m.height || g.width > m.width) continue;
+                    const int cells = g.width * g.height;
+                    const int budget = cells - RequiredMatches(sim, cells);
+                    if (budget < 0) continue;
+                    const std::uint64_t* orRow = nullptr;
+                    if (g.foreground > budget) {  // a match needs foreground in its window
+                        const auto slot = std::find(orHeights_.begin(), orHeights_.end(), g.height) - orHeights_.begin();
+                        if (static_cast<std::size_t>(slot) == orHeights_.size()) {
+                            orHeights_.push_back(g.height);
+                            orRows_.resize(orHeights_.size() * m.words);
+                            std::uint64_t* o = orRows_.data() + slot * m.words;
+                            std::copy(m.row(y), m.row(y) + m.words, o);
+                            for (int r = 1; r < g.height; ++r)
+                                for (int wi = 0; wi < m.words; ++wi) o[wi] |= m.row(y + r)[wi];
+                        }
+                        orRow = orRows_.data() + slot * m.words;
+                    }
+                    const int xmax = m.width - g.width;
+                    for (int x = 0; x <= xmax;) {
+                        if (orRow) {
+                            const int b = NextSetBit(orRow, m.words, x);
+                            if (b > xmax + g.width - 1) break;
+                            if (b >= x + g.width) {
+                                x = b - g.width + 1;
+                                continue;
+                            }
+                        }
+                        if (Disagreements(m, g, x, y, budget) <= budget) hits_.push_back(x * 4096 + static_cast<int>(vi));
+                        ++x;
+                    }
+                }
+                std::sort(hits_.begin(), hits_.end());
+                for (int h : hits_) {
+                    const Glyph& g = *first[h % 4096];
+                    if (chars.size() == 1 || extend(g, h / 4096, y)) return SearchHit{index, x0 + h / 4096, y0 + y};
+                }
+            }
+        }
+        if (last) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orlo
