@@ -46,7 +46,7 @@ void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& 
         if (rt.table.isChecked(row)) {
             MarkRowsStarted(rt, row, start.marker);
             if (start.delayBeforeStartMs > 0) PreciseDelay(start.delayBeforeStartMs);
-            list.append(rt.startWorker(entry, row));
+            rt.startWorker(entry, row, &list);
         }
         PreciseDelay(start.pauseMs);
     }

@@ -63,8 +63,9 @@ ThreadHost::~ThreadHost() {
     threads.clear();  // joins
 }
 
-WorkerRef ThreadHost::start(int row, Entry entry) {
+WorkerRef ThreadHost::start(int row, Entry entry, const std::function<void(const WorkerRef&)>& onCreated) {
     auto handle = std::make_shared<WorkerHandle>(row);
+    if (onCreated) onCreated(handle);
     const std::int64_t counter = seed_ + 7919 * started_++;
     clock_.threadStarting();
     std::jthread thread([this, handle, row, counter, entry = std::move(entry)] {

@@ -23,6 +23,9 @@ constexpr std::string_view kReviveButtons =
     "fh.bmp|fh1.bmp|fh2.bmp|复活.bmp|原地康复中间绿.bmp|帮会原地1.bmp|帮会原地.bmp|原地康复中间.bmp|原地康复下面.bmp";
 constexpr std::string_view kSafeReviveButtons = "安全复活.bmp|安全复活1.bmp|安全复活3.bmp";
 
+constexpr Region kDailyActivitiesRegion{615, 5, 722, 48};
+constexpr std::string_view kDailyActivitiesButton = R"(日常活动\\日常活动.bmp|日常活动\\日常活动1.bmp)";
+
 constexpr int kParkX = 683, kParkY = 193;
 constexpr int kPanelRestX = 204, kPanelRestY = 199;
 constexpr int kOffListX = 796, kOffListY = 409;
@@ -170,6 +173,22 @@ void ReviveLoop(const Row& row) {
         if (row.stopRequested()) return;
         ReviveIfDead(row);
     }
+}
+
+void OpenDailyActivities(const Row& row) {
+    row.shortPause();
+    std::optional<Found> button;
+    do {
+        row.briefPause();
+        button = row.find(kDailyActivitiesRegion, kDailyActivitiesButton, kTolerantColour);
+    } while (!button);
+    row.briefPause();
+    const int x = button->x + 10, y = button->y + 2;
+    row.dm().MoveTo(x, y);
+    row.setStatus("打出日常x" + std::to_string(button->x));
+    row.pause(500);
+    row.setStatus("打出日常y" + std::to_string(button->y));
+    ClickAt(row, x, y);
 }
 
 }  // namespace orlo

@@ -81,7 +81,7 @@ void KeyCyclingDispatcher(Runtime& rt, int rowNumber) {
         if (mode != endless.mode) continue;
         if (endless.delayBeforeStart > 0) row.pause(endless.delayBeforeStart);
         const Routine routine = endless.routine;
-        rt.stoppableThreads.append(rt.startWorker([routine](Runtime& r, int n) { routine(Row(r, n)); }, rowNumber));
+        rt.startWorker([routine](Runtime& r, int n) { routine(Row(r, n)); }, rowNumber, &rt.stoppableThreads);
         return;
     }
 }

@@ -40,8 +40,9 @@ public:
     std::string startupDirectory;
     std::string programDirectory;  // the program's own folder: pictures and "zk.txt" live there
 
-    // Starts a worker for `row` running entry(runtime, row).
-    WorkerRef startWorker(std::function<void(Runtime&, int)> entry, int row);
+    // Starts a worker for `row` running entry(runtime, row); with `list`, the handle is
+    // appended there before the worker runs.
+    WorkerRef startWorker(std::function<void(Runtime&, int)> entry, int row, ThreadList* list = nullptr);
 
     // Runs a command off the GUI thread; the returned handle ends when the command's own
     // part is done (its workers go on).

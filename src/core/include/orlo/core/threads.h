@@ -67,9 +67,10 @@ public:
     ThreadHost(const ThreadHost&) = delete;
     ThreadHost& operator=(const ThreadHost&) = delete;
 
-    // Starts a thread that calls entry(row). A WorkerCancelled thrown inside ends the
+    // Starts a thread that calls entry(row). `onCreated` sees the handle before the thread
+    // runs (so a command can list it first). A WorkerCancelled thrown inside ends the
     // thread quietly; any other escaping exception is logged.
-    WorkerRef start(int row, Entry entry);
+    WorkerRef start(int row, Entry entry, const std::function<void(const WorkerRef&)>& onCreated = {});
 
     // Seeds the generators of threads started from now on (tests make runs repeatable).
     void setSeed(std::int64_t seed) { seed_ = seed; }

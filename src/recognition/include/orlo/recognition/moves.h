@@ -101,4 +101,8 @@ void Mount(const Row& row);
 // Revives whenever dead until the row is asked to stop.
 void ReviveLoop(const Row& row);
 
+// Clicks the daily-activities button at the top of the game window, waiting for it as
+// long as it takes (no stop check).
+void OpenDailyActivities(const Row& row);
+
 }  // namespace orlo

@@ -1,0 +1,149 @@
+#include "orlo/tasks/field_actions.h"
+
+#include "orlo/core/commands.h"
+#include "orlo/recognition/clicks.h"
+#include "orlo/recognition/moves.h"
+#include "orlo/tasks/card_route.h"
+#include "orlo/tasks/siege.h"
+
+#include <array>
+#include <functional>
+
+namespace orlo {
+namespace {
+
+constexpr int kTab = 9, kCtrl = 17, kKey1 = 49, kKeyQ = 81, kKeyW = 87, kKeyZ = 90;
+
+constexpr Region kChariotRegion{136, 675, 513, 744};
+constexpr std::string_view kChariotIcon = "战车1.bmp";
+
+void CtrlChord(const Row& row, int letter) {
+    row.shortPause();
+    row.dm().KeyDown(kCtrl);
+    row.briefPause();
+    row.dm().KeyPress(letter);
+    row.briefPause();
+    row.dm().KeyUp(kCtrl);
+}
+
+void StartCardRoute(const Row& row) {
+    row.setStatus("猜拳运行中");
+    CardRoute(row);
+}
+
+struct FieldAction {
+    std::string_view text;
+    std::function<void(const Row&)> action;
+    std::string_view closingStatus;
+};
+
+const std::array<FieldAction, 20>& FieldActions() {
+    static const std::array<FieldAction, 20> actions{{
+        {"上马", Mount, "上马完毕"},
+        {"国旗1", [](const Row& r) { FlyByDragonfly(r, kFlagPoint1); }, "国旗1到达"},
+        {"国旗2", [](const Row& r) { FlyByDragonfly(r, kFlagPoint2); }, "国旗2到达"},
+        {"一键猜拳", StartCardRoute, "猜拳完毕"},
+        {"叉号", ClosePopups, "叉号完毕"},
+        {"国旗3", [](const Row& r) { FlyByDragonfly(r, kFlagPoint3); }, "国旗3到达"},
+        {"国旗4", [](const Row& r) { FlyByDragonfly(r, kFlagPoint4); }, "国旗4到达"},
+        {"国旗5", FlyToFlagPoint5AndCheckIn, "国旗5到达"},
+        {"下一点", NextPointSignal, {}},
+        {"确定", DismissConfirmations, "点击确定完毕"},
+        {"召唤战车", SummonChariot, "召唤战车完毕"},
+        {"锁人tab", TargetLock, "打人中！"},
+        {"安全复活", SafeRevive, "回王城复活"},
+        {"原地复活", ReviveIfDead, "原地复活"},
+        {"邀请坐车", InviteIntoChariot, "已发送"},
+        {"下战车", LeaveChariot, "下车成功"},
+        {"一键点数车", ClaimTaskCard, "任务卡一键成功"},
+        {"无敌测试", InvincibilitySkillLoop, "无敌释放成功"},
+        {"一键所有号自动打怪", AutoFight, "自动打怪中"},
+        {"换绑银", BoundSilverExchange, "所有号兑换到最大上限"},
+    }};
+    return actions;
+}
+
+}  // namespace
+
+void FieldActionCommand(Runtime& rt) { RunCommandStart(rt, kFieldActionCommandStart, FieldActionDispatcher); }
+
+void FieldActionDispatcher(Runtime& rt, int rowNumber) {
+    const Row row(rt, rowNumber);
+    const std::string text = row.option(kFieldActionBox);
+    for (const auto& entry : FieldActions()) {
+        if (text != entry.text) continue;
+        entry.action(row);
+        if (!entry.closingStatus.empty()) row.setStatus(entry.closingStatus);
+        return;
+    }
+}
+
+void NextPointSignal(const Row& row) {
+    Runtime& rt = row.runtime();
+    const int rows = static_cast<int>(rt.stoppableThreads.size());
+    auto signalPass = [&] {
+        for (int r = 1; r <= rows; ++r) {
+            if (!rt.table.isChecked(r)) continue;
+            const Row other(rt, r);
+            if (!other.stopRequested()) other.setStatus(kNextPointText);
+            other.copyStatusToRunState();
+        }
+    };
+    signalPass();
+    signalPass();
+    for (int r = 1; r <= rows; ++r)
+        if (rt.table.isChecked(r)) Row(rt, r).setStatus(kNextPointText);
+
+    // Checked rows that missed the signal because they are stopped are told so in their
+    // own status cells, where the operator looks for them.
+    for (int r = 1; r <= rows; ++r) {
+        const Row other(rt, r);
+        if (rt.table.isChecked(r) && other.stopRequested()) other.setStatus(kUnfinishedRowsStatus);
+    }
+}
+
+void SummonChariot(const Row& row) { CtrlChord(row, kKeyW); }
+
+void LeaveChariot(const Row& row) { CtrlChord(row, kKeyQ); }
+
+void AutoFight(const Row& row) {
+    CtrlChord(row, kKeyZ);
+    DismissConfirmations(row);
+    row.briefPause();
+}
+
+void TargetLock(const Row& row) {
+    row.shortPause();
+    row.dm().KeyPress(kTab);
+    row.shortPause();
+    row.dm().KeyPress(kKey1);
+    row.randomPause(500, 1000);
+}
+
+void InviteIntoChariot(const Row& row) {
+    if (!row.find(kChariotRegion, kChariotIcon, kTolerantColour, 0.9, 3)) return;
+    ClickAt(row, 483, 722);
+    row.pause(1000);
+    ClickAt(row, 255, 150);
+    row.pause(1000);
+    ClickAt(row, 377, 438);
+    row.pause(500);
+    ClosePopups(row);
+    row.pause(500);
+}
+
+void ClaimTaskCard(const Row& row) {
+    ClosePopups(row);
+    row.shortPause();
+    OpenDailyActivities(row);
+    row.shortPause();
+    ClickAt(row, 391, 659);
+    row.pause(1500);
+    ClickAt(row, 349, 457);
+    row.pause(1500);
+    DismissConfirmations(row);
+    row.pause(1000);
+    ClosePopups(row);
+}
+
+}  // namespace orlo

@@ -1,0 +1,140 @@
+#include "orlo/core/commands.h"
+#include "orlo/tasks/card_route.h"
+#include "orlo_test/task_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orlo::test {
+namespace {
+
+using Kind = Event::Kind;
+using Texts = std::vector<std::string>;
+
+class CardRouteTest : public TaskTest {
+protected:
+    void SetUp() override {
+        addRows(3);
+        screen(1).show("地图显.bmp", 1200, 40);  // the world map opens at once
+    }
+    bool contains(const Texts& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    // Index of the first event of row 1 whose text is `text`, or -1.
+    long indexOf(const std::string& text) {
+        const auto events = log.all();
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events[i].row == 1 && events[i].text == text) return static_cast<long>(i);
+        return -1;
+    }
+};
+
+TEST_F(CardRouteTest, ScissorsAreClickedOnceAndTheCheckInReturnsQuietly) {
+    screen(1).show("剪刀2.bmp", 600, 300);
+    ASSERT_TRUE(runOnRow(1, [](Row& row) { CardCheckIn(row, 939, 558, 1); }));
+    const auto statuses = log.statuses(1);
+    EXPECT_EQ(statuses.front(), "1点等车");
+    EXPECT_EQ(statuses.back(), "已经点击剪刀");
+    EXPECT_FALSE(contains(statuses, "自动打卡程序关闭"));
+    const auto inputs = log.inputs(1);
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "MoveTo 661,576"), 2) << "one ClickAt at the scissors choice";
+}
+
+TEST_F(CardRouteTest, CultivationWordAtCheckpoint3) {
+    screen(1).show("检测1", 1100, 520);
+    ASSERT_TRUE(runOnRow(1, [](Row& row) { CardCheckIn(row, 347, 249, 3); }));
+    const auto statuses = log.statuses(1);
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses[statuses.size() - 2], "3卡未进行猜拳");
+    EXPECT_EQ(statuses.back(), "自动打卡程序关闭");
+}
+
+TEST_F(CardRouteTest, NextPointSignalIsTakenOnceAndHandedOn) {
+    for (int r = 1; r <= 3; ++r) rt->stoppableThreads.append(std::make_shared<WorkerHandle>(r));
+    for (int r : {1, 2, 3}) rt->runStates.set(r, "下一点");
+    ASSERT_TRUE(runOnRow(1, [](Row& row) { CardCheckIn(row, 1154, 636, 2); }));
+    EXPECT_EQ(rt->runStates.get(1), "1");
+    for (int r : {2, 3}) EXPECT_EQ(log.statuses(r), (Texts{"跳到3点"})) << r;
+    const auto own = log.statuses(1);
+    EXPECT_EQ(Texts(own.end() - 2, own.end()), (Texts{"手动停止识别打卡", "自动打卡程序关闭"}));
+    EXPECT_FALSE(contains(own, "跳到3点"));
+}
+
+TEST_F(CardRouteTest, LastCheckpointClaimsTheRedPacketAndNeverLooksForScissors) {
+    screen(1).show("红包橙色.bmp", 1030, 400);
+    int claims = 0;
+    screen(1).show("red packet claim", 912, 452, 1, 1);
+    screen(1).onClick("red packet claim", [&claims](ScriptedScreen& s) {
+        if (++claims == 1) s.hide("红包橙色.bmp");
+    });
+    ASSERT_TRUE(runOnRow(1, [](Row& row) { CardCheckIn(row, 798, 324, 5); }));
+    const auto statuses = log.statuses(1);
+    EXPECT_EQ(statuses.front(), "5点等车");
+    EXPECT_TRUE(contains(statuses, "已领取红包"));
+    EXPECT_EQ(Texts(statuses.end() - 2, statuses.end()), (Texts{"跳过红包识别", "自动打卡程序关闭"}));
+    EXPECT_FALSE(contains(log.texts(Kind::Find, 1), "剪刀.bmp|剪刀2.bmp|cq.bmp"));
+    EXPECT_EQ(claims, 1);
+}
+
+TEST_F(CardRouteTest, LostChariotRevivesAndFliesToTheFlagPoint) {
+    ScriptedScreen& s = screen(1);
+    s.show("安全复活.bmp", 500, 400);
+    s.onClick("安全复活.bmp", [](ScriptedScreen& sc) { sc.hide("安全复活.bmp"); });
+    // A dragonfly panel with 王城 selected and coordinates typed, and its confirmation.
+    s.show("a11.bmp", 120, 110);
+    s.show("蜻蜓王城.bmp", 600, 120);
+    s.show("逗号坐标.bmp", 650, 400);
+    s.show("蜻蜓确定.bmp", 500, 500);
+    s.show("确定.bmp", 520, 520);
+    s.onClick("确定.bmp", [](ScriptedScreen& sc) {
+        sc.hide("确定.bmp");
+        sc.hide("蜻蜓确定.bmp");
+        sc.show("剪刀.bmp", 600, 300);  // arrived: the finger-guessing dialog shows
+    });
+    s.onClick("scissors choice", [this](ScriptedScreen&) { rt->runStates.set(1, "停止"); });
+    s.show("scissors choice", 661, 576, 1, 1);
+    ASSERT_TRUE(runOnRow(1, CardRoute));
+
+    const long revive = indexOf("MoveTo 500,400");
+    const long confirm = indexOf("MoveTo 520,520");
+    const long waiting = indexOf("1点等车");
+    ASSERT_GE(revive, 0);
+    ASSERT_GE(confirm, 0);
+    ASSERT_GE(waiting, 0);
+    EXPECT_LT(revive, confirm);
+    EXPECT_LT(confirm, waiting);
+    EXPECT_TRUE(contains(log.statuses(1), "已经点击剪刀"));
+}
+
+TEST_F(CardRouteTest, RidingToCheckpoint1ClicksItsMapPoint) {
+    screen(1).show("战车2.bmp", 200, 690);
+    auto worker = startOnRow(1, CardRoute);
+    rt->stoppableThreads.append(worker);
+    ASSERT_TRUE(finish([&] { return rt->table.status(1) == "1点等车"; }));
+    ASSERT_TRUE(finish(StopCommand(*rt)));
+    EXPECT_EQ(log.statuses(1).front(), "走往1卡中");
+    EXPECT_GE(indexOf("MoveTo 939,558"), 0);
+    EXPECT_LT(indexOf("MoveTo 939,558"), indexOf("走往1卡中"));
+}
+
+TEST_F(CardRouteTest, BoundSilverExchangeTypesFiveHundred) {
+    ScriptedScreen& s = screen(1);
+    s.show("a11.bmp", 120, 110);
+    s.show("蜻蜓王城.bmp", 600, 120);
+    s.show("逗号坐标.bmp", 650, 400);
+    s.show(R"(huanbangyintu\\福利姐姐2.bmp)", 700, 400);
+    s.onClick(R"(huanbangyintu\\福利姐姐2.bmp)",
+              [](ScriptedScreen& sc) { sc.show(R"(huanbangyintu\\工资兑换银子.bmp)", 100, 100); });
+    ASSERT_TRUE(runOnRow(1, BoundSilverExchange));
+    Texts keys;
+    for (const auto& input : log.inputs(1))
+        if (input.rfind("KeyPress", 0) == 0) keys.push_back(input);
+    EXPECT_EQ(keys, (Texts{"KeyPress 53", "KeyPress 48", "KeyPress 48", "KeyPress 27", "KeyPress 27", "KeyPress 27"}));
+    const auto statuses = log.statuses(1);
+    EXPECT_TRUE(contains(statuses, "找到福利姐姐"));
+    EXPECT_TRUE(contains(statuses, "换绑银中500"));
+}
+
+}  // namespace
+}  // namespace orlo::test

@@ -1,0 +1,145 @@
+#include "orlo/core/commands.h"
+#include "orlo/tasks/siege.h"
+#include "orlo_test/task_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orlo::test {
+namespace {
+
+using Kind = Event::Kind;
+using Texts = std::vector<std::string>;
+
+class SiegeTest : public TaskTest {
+protected:
+    void choose(const std::string& stage) { options.setText("组合框3", stage); }
+    bool searched(int row, const std::string& list) {
+        const auto finds = log.texts(Kind::Find, row);
+        return std::find(finds.begin(), finds.end(), list) != finds.end();
+    }
+    static std::size_t count(const Texts& texts, const std::string& text) {
+        return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+    }
+};
+
+TEST_F(SiegeTest, OccupyStageKeepsItsHelpersStoppableAndItselfOnSideThreads) {
+    addRows(1);
+    screen(1).show("地图显.bmp", 1200, 40);
+    screen(1).show("孤光残影.bmp", 300, 700);  // paces the skill loop (12 s a round)
+    choose("占领");
+    options.setChecked("选择框4", false);
+    ASSERT_TRUE(finish(rt->runCommand(SiegeCommand)));
+    advance(30000);
+    ASSERT_EQ(rt->sideThreads.size(), 1u);
+    ASSERT_EQ(rt->stoppableThreads.size(), 2u);
+    auto siegeWorker = rt->sideThreads.at(0);
+    auto reviveLoop = rt->stoppableThreads.at(0);
+    auto skillLoop = rt->stoppableThreads.at(1);
+    EXPECT_EQ(count(log.statuses(1), "开始永久启动无敌线程"), 1u);
+    EXPECT_FALSE(siegeWorker->finished());
+    EXPECT_FALSE(reviveLoop->finished());
+    EXPECT_FALSE(skillLoop->finished());
+
+    // The stop command ends the two helpers and writes "停止" into the run-state, which the
+    // siege worker reads at its next stop check.
+    ASSERT_TRUE(finish(StopCommand(*rt)));
+    EXPECT_TRUE(reviveLoop->finished());
+    EXPECT_TRUE(skillLoop->finished());
+    ASSERT_TRUE(finish(siegeWorker));
+    EXPECT_EQ(rt->table.status(1), "停止");
+}
+
+TEST_F(SiegeTest, OccupyWithoutInvincibilityReadyReturnsAtOnceEachPass) {
+    addRows(1);
+    options.setChecked("选择框4", false);
+    auto worker = startOnRow(1, [](Row& row) {
+        while (!row.stopRequested()) {
+            OccupyTotem(row);
+            row.shortPause();
+        }
+    });
+    advance(5000);
+    EXPECT_TRUE(log.inputs(1).empty());
+    const auto finds = log.texts(Kind::Find, 1);
+    EXPECT_GT(finds.size(), 10u);
+    EXPECT_EQ(count(finds, finds.front()), finds.size()) << "only the invincibility-ready search";
+    rt->runStates.set(1, "停止");
+    ASSERT_TRUE(finish(worker));
+}
+
+TEST_F(SiegeTest, ToTotemFromTheSecretRoomSkipsTheTeleporter) {
+    addRows(1);
+    screen(1).show("地图显.bmp", 1200, 40);
+    screen(1).show("王城密室.bmp", 1150, 10);
+    choose("到图腾");
+    ASSERT_TRUE(finish(rt->runCommand(SiegeCommand)));
+    ASSERT_TRUE(finishAll());
+    EXPECT_FALSE(searched(1, "密室传送者头像.bmp"));
+    const auto inputs = log.inputs(1);
+    EXPECT_EQ(inputs.front(), "MoveTo 1150,10") << "clicks the secret-room picture";
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), "MoveTo 402,362"), inputs.end()) << "row 1's totem point";
+}
+
+TEST_F(SiegeTest, ToGeneralFromTheSecretRoomDoesNotClickIt) {
+    addRows(1);
+    screen(1).show("地图显.bmp", 1200, 40);
+    screen(1).show("王城密室.bmp", 1150, 10);
+    screen(1).show("大将1.bmp", 700, 300);
+    screen(1).onRightClick("大将1.bmp", [this](ScriptedScreen&) { rt->runStates.set(1, "停止"); });
+    choose("到大将");
+    ASSERT_TRUE(finish(rt->runCommand(SiegeCommand)));
+    ASSERT_TRUE(finishAll());
+    const auto inputs = log.inputs(1);
+    EXPECT_EQ(std::find(inputs.begin(), inputs.end(), "MoveTo 1150,10"), inputs.end());
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), "MoveTo 737,493"), inputs.end());
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), "RightClick"), inputs.end());
+}
+
+TEST_F(SiegeTest, GoToTotemPacingByRow) {
+    addRows(17);
+    for (int r : {1, 5, 17}) screen(r).show("地图显.bmp", 1200, 40);
+    struct Case {
+        int row;
+        const char* point;
+        std::int64_t mapToClickMin, mapToClickMax;
+        bool announces;
+    };
+    const Case cases[] = {
+        {1, "402,362", 100, 300, false},   // a short pause after the map
+        {5, "402,362", 1000, 1000, false},  // 1000 ms before and after the click
+        {17, "476,330", 100, 100, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(runOnRow(c.row, GoToTotem));
+        const auto events = log.events(Kind::Input, c.row);
+        const auto finds = log.events(Kind::Find, c.row);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front().text, std::string("MoveTo ") + c.point) << c.row;
+        // From the map check to the first move of the click.
+        const auto gap = events.front().t - finds.front().t;
+        EXPECT_GE(gap, c.mapToClickMin) << c.row;
+        EXPECT_LE(gap, c.mapToClickMax) << c.row;
+        EXPECT_EQ(log.statuses(c.row) == Texts{"到图腾"}, c.announces) << c.row;
+    }
+}
+
+TEST_F(SiegeTest, FightWhileInvincibleWithoutTheBuffPressesAOnce) {
+    addRows(1);
+    ASSERT_TRUE(runOnRow(1, FightWhileInvincible));
+    EXPECT_EQ(log.inputs(1), (Texts{"KeyPress 65"}));
+}
+
+TEST_F(SiegeTest, LeaveSecretRoom) {
+    addRows(1);
+    screen(1).show("地图显.bmp", 1200, 40);
+    choose("出密室");
+    ASSERT_TRUE(finish(rt->runCommand(SiegeCommand)));
+    ASSERT_TRUE(finishAll());
+    EXPECT_EQ(log.inputs(1).front(), "MoveTo 152,306");
+    EXPECT_EQ(rt->table.status(1), "出密室中...");
+}
+
+}  // namespace
+}  // namespace orlo::test
