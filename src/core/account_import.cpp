@@ -55,8 +55,8 @@ AccountImport ParseAccountFile(std::string_view bytes, bool mask) {
         // Only the first two "="-separated fields count: a=b=c gives the password b.
         const std::size_t second = line->find('=', first + 1);
         std::string account = line->substr(0, first);
-        std::string password = line->substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                                      : second - first - 1);
+        std::string password =
+            line->substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         const int row = static_cast<int>(result.rows.size()) + 1;
         result.rows.push_back({std::to_string(row), mask ? std::string(kMaskText) : std::move(account),
                                mask ? std::string(kMaskText) : std::move(password),
@@ -97,8 +97,9 @@ bool ApplyAccountImport(Runtime& rt, const AccountImport& import) {
             rt.table.setCell(row, column, cells[column]);
         rt.table.setChecked(row, 1);
     }
-    Log(LogLevel::Info, "imported " + std::to_string(import.rows.size()) + " accounts" +
-                            (import.leftOutCount ? ", " + std::to_string(import.leftOutCount) + " left out" : ""));
+    Log(LogLevel::Info,
+        "imported " + std::to_string(import.rows.size()) + " accounts" +
+            (import.leftOutCount ? ", " + std::to_string(import.leftOutCount) + " left out" : ""));
     return true;
 }
 

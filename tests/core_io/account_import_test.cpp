@@ -32,8 +32,8 @@ struct ParseCase {
     const char* name;
     std::string bytes;
     bool mask;
-    Pairs accounts;                   // cells 1 and 2 of each row
-    std::vector<std::string> lines;   // AccountLines
+    Pairs accounts;                  // cells 1 and 2 of each row
+    std::vector<std::string> lines;  // AccountLines
     AccountImport::Fault fault = AccountImport::Fault::None;
     int faultLine = 0;
 };
@@ -43,20 +43,44 @@ std::vector<ParseCase> ParseCases() {
     return {
         {"TwoLines", "abc=1\r\ndef=2", false, {{"abc", "1"}, {"def", "2"}}, {"abc=1", "def=2"}},
         {"PasswordCutAtSecondEquals", "a=b=c", false, {{"a", "b"}}, {"a=b=c"}},
-        {"FinalCrLfGivesNoExtraRow", "abc=1\r\ndef=2\r\n", false, {{"abc", "1"}, {"def", "2"}}, {"abc=1", "def=2"}},
-        {"MaskHidesBothCellsKeepsLines", "abc=1\r\ndef=2\r\n", true, {{mask, mask}, {mask, mask}},
+        {"FinalCrLfGivesNoExtraRow",
+         "abc=1\r\ndef=2\r\n",
+         false,
+         {{"abc", "1"}, {"def", "2"}},
          {"abc=1", "def=2"}},
-        {"EmptyLinesSkippedRowsStayAligned", "abc=1\r\n\r\n\r\ndef=2\r\n\r\n", false, {{"abc", "1"}, {"def", "2"}},
+        {"MaskHidesBothCellsKeepsLines",
+         "abc=1\r\ndef=2\r\n",
+         true,
+         {{mask, mask}, {mask, mask}},
+         {"abc=1", "def=2"}},
+        {"EmptyLinesSkippedRowsStayAligned",
+         "abc=1\r\n\r\n\r\ndef=2\r\n\r\n",
+         false,
+         {{"abc", "1"}, {"def", "2"}},
          {"abc=1", "def=2"}},
         {"LfOnlyLines", "abc=1\ndef=2\n", false, {{"abc", "1"}, {"def", "2"}}, {"abc=1", "def=2"}},
         {"GbkTextDecoded", Gbk("张三=密码一\r\n"), false, {{"张三", "密码一"}}, {"张三=密码一"}},
         {"EmptyFieldsAllowed", "=x\r\ny=", false, {{"", "x"}, {"y", ""}}, {"=x", "y="}},
-        {"ReadingStopsAtZeroByte", std::string("a=1\r\nb=2\0c=3\r\nbad", 18), false, {{"a", "1"}, {"b", "2"}},
+        {"ReadingStopsAtZeroByte",
+         std::string("a=1\r\nb=2\0c=3\r\nbad", 18),
+         false,
+         {{"a", "1"}, {"b", "2"}},
          {"a=1", "b=2"}},
         {"EmptyFile", "", false, {}, {}},
-        {"LineWithoutEqualsRejectsFile", "a=1\r\nb=2\r\nnoequals\r\nc=3", false, {}, {},
-         AccountImport::Fault::NoSeparator, 3},
-        {"LineNumbersCountEmptyLines", "a=1\r\n\r\nbad\r\n", false, {}, {}, AccountImport::Fault::NoSeparator, 3},
+        {"LineWithoutEqualsRejectsFile",
+         "a=1\r\nb=2\r\nnoequals\r\nc=3",
+         false,
+         {},
+         {},
+         AccountImport::Fault::NoSeparator,
+         3},
+        {"LineNumbersCountEmptyLines",
+         "a=1\r\n\r\nbad\r\n",
+         false,
+         {},
+         {},
+         AccountImport::Fault::NoSeparator,
+         3},
         {"LineThatIsNotGbkRejectsFile", "a=1\r\nb=\x81\r\n", false, {}, {}, AccountImport::Fault::NotGbk, 2},
     };
 }
@@ -138,7 +162,8 @@ TEST_F(ApplyAccountImportTest, ReplacesRowsAndAccountLines) {
                                                            {"2", "def", "2", "主线", "未绑定"}};
     for (int row = 1; row <= 2; ++row) {
         EXPECT_EQ(rt.table.isChecked(row), 1);
-        for (int column = 0; column < 5; ++column) EXPECT_EQ(rt.table.cell(row, column), expected[row - 1][column]);
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(rt.table.cell(row, column), expected[row - 1][column]);
     }
 }
 

@@ -21,8 +21,8 @@ protected:
     ToolRun Run(const std::string& bytes, const std::string& extra = "") {
         const auto file = dir.path() / "accounts.txt";
         testing::WriteBytes(file, bytes);
-        const std::string command = std::string("'") + ORLO_TOOL_PATH + "' accounts '" + file.string() + "' " +
-                                    extra + " >'" + (dir.path() / "out").string() + "' 2>'" +
+        const std::string command = std::string("'") + ORLO_TOOL_PATH + "' accounts '" + file.string() +
+                                    "' " + extra + " >'" + (dir.path() / "out").string() + "' 2>'" +
                                     (dir.path() / "err").string() + "'";
         ToolRun run;
         const int status = std::system(command.c_str());
@@ -55,7 +55,8 @@ TEST_F(AccountsToolTest, BadLineGivesMessageAndExitTwo) {
 }
 
 TEST_F(AccountsToolTest, MissingFileAndBadArgumentsExitTwo) {
-    EXPECT_EQ(std::system((std::string("'") + ORLO_TOOL_PATH + "' accounts /nonexistent/x.txt 2>/dev/null").c_str()),
+    EXPECT_EQ(std::system(
+                  (std::string("'") + ORLO_TOOL_PATH + "' accounts /nonexistent/x.txt 2>/dev/null").c_str()),
               2 << 8);
     EXPECT_EQ(Run("a=1", "--bogus").exitCode, 2);
 }

@@ -1,0 +1,63 @@
+// orlo: the operator console. Builds the runtime (clock, 200 automation instances and the
+// shared per-row state), shows the main window and runs until the operator closes it.
+
+#include "orlo/console/control_options.h"
+#include "orlo/console/main_window.h"
+#include "orlo/core/automation_pool.h"
+#include "orlo/core/clock.h"
+#include "orlo/core/runtime.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Where the automation instances come from. The seam for the real engine: this returns
+// inert instances until the engine (and its version check) is wired in here.
+orlo::AutomationFactory MakeAutomationFactory() { return orlo::NullAutomationFactory(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orlo"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orlo operator console"));
+    parser.addHelpOption();
+    const QCommandLineOption importOption(
+        QStringLiteral("import"), QStringLiteral("Import the account file named in the settings at start."));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to FILE and quit."),
+        QStringLiteral("FILE"));
+    parser.addOption(importOption);
+    parser.addOption(screenshotOption);
+    parser.process(app);
+
+    orlo::SystemClock clock;
+    orlo::ControlOptions options;  // outlives the runtime and the window, both of which use it
+    orlo::Runtime runtime(clock, options, MakeAutomationFactory());
+
+    int status = 0;
+    {
+        orlo::MainWindow window(runtime, options);
+        window.show();
+        if (parser.isSet(importOption)) window.importAccounts();
+        if (parser.isSet(screenshotOption)) {
+            const QString file = parser.value(screenshotOption);
+            QTimer::singleShot(500, &window, [&window, file] {
+                if (!window.grab().save(file)) {
+                    std::fprintf(stderr, "orlo: cannot save %s\n", qPrintable(file));
+                    QApplication::exit(1);
+                    return;
+                }
+                window.close();
+            });
+        }
+        status = QApplication::exec();
+    }  // the window saves the settings files as it goes
+    return status;
+}

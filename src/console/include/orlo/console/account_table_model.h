@@ -1,0 +1,62 @@
+#pragma once
+// The Qt view's model of the account table. The core table is written from any thread;
+// its listener only raises a flag and, when the flag was down, posts one refresh to the
+// GUI thread. The refresh re-reads the whole table and reports what changed, so a burst
+// of thousands of status writes costs one repaint and the view always ends on the
+// table's latest state. Writers never wait for the GUI thread.
+
+#include "orlo/core/account_table.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orlo {
+
+class AccountTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Shortest time between two refreshes; writes in between are gathered into the next.
+    static constexpr int kRefreshIntervalMs = 20;
+
+    explicit AccountTableModel(AccountTable& table, QObject* parent = nullptr);
+    ~AccountTableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    AccountTable& table() { return table_; }
+    // How many refreshes have run (each re-reads the table once).
+    int refreshCount() const { return refreshCount_; }
+
+public slots:
+    // Re-reads the table now and reports the changes to the views. GUI thread.
+    void refresh();
+
+private:
+    struct Bridge {
+        std::mutex mutex;
+        AccountTableModel* target = nullptr;  // null once the model is going
+        std::atomic<bool> pending{false};
+    };
+
+    void scheduleRefresh();
+
+    AccountTable& table_;
+    std::shared_ptr<Bridge> bridge_;
+    int listenerId_ = 0;
+    std::vector<TableRow> rows_;
+    QTimer throttle_;
+    QElapsedTimer sinceRefresh_;
+    int refreshCount_ = 0;
+};
+
+}  // namespace orlo

@@ -1,0 +1,61 @@
+#pragma once
+// The operator's main window "Orlo专用V1.0": the account table, one button per command,
+// the option boxes workers read, and the three edit boxes kept in the settings files.
+// Only view and wiring live here. Commands run off the GUI thread through the runtime;
+// workers reach the window through the table model and the option mirror only.
+
+#include "orlo/console/account_table_model.h"
+#include "orlo/console/control_options.h"
+#include "orlo/core/runtime.h"
+
+#include <QMainWindow>
+
+class QFileDialog;
+class QTableView;
+
+namespace orlo {
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window, attaches the hover tips, points DesktopAutomation at the program's
+    // folder (Runtime::programDirectory, the executable's folder unless already set), remembers
+    // the current directory as the start-up directory and loads the
+    // settings files from it.
+    MainWindow(Runtime& rt, ControlOptions& options, QWidget* parent = nullptr);
+    // Saves the settings files to the start-up directory.
+    ~MainWindow() override;
+
+    Runtime& runtime() { return rt_; }
+    AccountTableModel& tableModel() { return *model_; }
+    QTableView& tableView() { return *view_; }
+
+    // The control with the given identifier (objectName), or null.
+    template <typename T = QWidget>
+    T* control(const char* id) const {
+        return findChild<T*>(QString::fromUtf8(id));
+    }
+
+    // "输入账号": replaces the rows and AccountLines with the file named in 编辑框1. A file
+    // with a bad line changes nothing and shows a message with the line number; returns false.
+    bool importAccounts();
+
+    void saveSettings() const;
+
+private:
+    void buildControls();
+    void attachTips();
+    void setUpDesktopAutomation();
+    void loadSettings();
+    void wireCommands();
+    void toggleSelectedRow();
+    void chooseFile(const char* dialogId, const QStringList& filters, const char* editId);
+    void showMessage(const QString& text);
+
+    Runtime& rt_;
+    ControlOptions& options_;
+    AccountTableModel* model_ = nullptr;
+    QTableView* view_ = nullptr;
+};
+
+}  // namespace orlo
