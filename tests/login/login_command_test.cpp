@@ -1,0 +1,330 @@
+// The login command on a scripted desktop and scripted rows: launch, window discovery,
+// binding and the start of the workers.
+
+#include "core_io/temp_dir.h"
+#include "login_fixture.h"
+#include "orlo/core/commands.h"
+#include "orlo/core/log.h"
+
+#include <gtest/gtest.h>
+
+namespace orlo::test {
+namespace {
+
+using Kind = Event::Kind;
+using Texts = std::vector<std::string>;
+using Paths = std::vector<std::filesystem::path>;
+
+const std::string kBindCall = "BindWindowEx {} gdi2 "
+                              "dx.mouse.position.lock.api|dx.mouse.clip.lock.api|dx.mouse.input.lock.api|"
+                              "dx.mouse.state.api|dx.mouse.api|dx.mouse.cursor windows dx.public.active.api 0";
+std::string BindCall(WindowHandle window) {
+    std::string call = kBindCall;
+    return call.replace(call.find("{}"), 2, std::to_string(window));
+}
+const Texts kSetUpCalls{"SetPath /opt/orlo", "SetDict 0,zk.txt"};
+Texts Plus(Texts a, const Texts& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class LoginCommandTest : public LoginTest {};
+
+TEST_F(LoginCommandTest, ThreeRowsWithOneClientRunningLaunchTwo) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    const std::uint32_t running = clients.addClient(7001);
+    launcherShowsBothScreens();
+    everyRowInGame(3);
+
+    ASSERT_TRUE(finish(login()));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(clients.launches(), (Paths{"/games/zt/zhengtu.dat", "/games/zt/zhengtu.dat"}));
+    const Texts launched{"未绑定", "正在打开窗口", "账密界面", "成功", "游戏已登录"};
+    EXPECT_EQ(log.statuses(1), launched);
+    EXPECT_EQ(log.statuses(2), launched);
+    // Start marker A writes the last row once per checked row; row 3 gets no launch.
+    EXPECT_EQ(log.statuses(3), (Texts{"未绑定", "开始运行", "开始运行", "开始运行", "成功", "游戏已登录"}));
+
+    // Each launch is clicked through on the desktop; then the (empty) taskbar is looked at.
+    EXPECT_EQ(log.inputs(kDesktop), (Texts{"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick",
+                                           "MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick",
+                                           "MoveTo 1643,323"}));
+
+    // Rows follow the process order: the client that was already running is row 1's.
+    const auto pids = rt->gameProcessIds.snapshot();
+    ASSERT_EQ(pids.size(), 3u);
+    EXPECT_EQ(pids[0], running);
+    EXPECT_LT(pids[1], pids[2]);
+    EXPECT_EQ(rt->gameWindows.snapshot(),
+              (std::vector<WindowHandle>{7001, clients.windowOf(pids[1]), clients.windowOf(pids[2])}));
+    EXPECT_EQ(recorded(1).calls(), Plus(kSetUpCalls, {BindCall(7001)}));
+
+    // Clients already in the game: nothing is typed.
+    EXPECT_EQ(workerRows(), (std::vector<int>{1, 2, 3}));
+    for (int r = 1; r <= 3; ++r) EXPECT_TRUE(log.inputs(r).empty()) << r;
+}
+
+TEST_F(LoginCommandTest, WithEveryClientRunningNothingIsLaunchedAndTheTaskbarIsStillClicked) {
+    accounts({"a1=p1", "a2=p2"});
+    clients.addClient(7001);
+    clients.addClient(7002);
+    desktop().show("工具栏征途.bmp", 100, 1050);
+    desktop().show("工具栏征途.bmp", 300, 1050);
+    everyRowInGame(2);
+
+    ASSERT_TRUE(finish(login()));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_TRUE(clients.launches().empty());
+    EXPECT_EQ(log.statuses(1), (Texts{"未绑定", "成功", "游戏已登录"}));
+    EXPECT_EQ(log.statuses(2), (Texts{"未绑定", "开始运行", "开始运行", "成功", "游戏已登录"}));
+    EXPECT_EQ(log.inputs(kDesktop),
+              (Texts{"MoveTo 100,1050", "MoveTo 100,1050", "MoveTo 100,1050", "LeftClick", "MoveTo 300,1050",
+                     "MoveTo 300,1050", "MoveTo 300,1050", "LeftClick", "MoveTo 1643,323"}));
+    EXPECT_EQ(rt->gameWindows.snapshot(), (std::vector<WindowHandle>{7001, 7002}));
+}
+
+TEST_F(LoginCommandTest, ImageNamesMatchIgnoringCase) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    clients.addProcess("ZHENGTU.DAT", 7001);
+    clients.addProcess("Zhengtu.Dat", 7002);
+    clients.addProcess("zhengtu.exe", 7003);
+    launcherShowsBothScreens();
+    everyRowInGame(3);
+
+    ASSERT_TRUE(finish(login()));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(clients.launches().size(), 1u);
+    EXPECT_EQ(rt->gameWindows.size(), 3u);
+    EXPECT_EQ(rt->gameWindows.forRow(1), 7001u);
+    EXPECT_EQ(rt->gameWindows.forRow(2), 7002u);
+}
+
+TEST_F(LoginCommandTest, StopDuringTheLaunchEndsTheCommand) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    // A launcher that never reaches its account/password screen.
+    clients.onLaunch = [this](std::uint32_t) { desktop().show("陆.bmp", 1300, 700); };
+
+    auto command = login();
+    advance(5000);
+    EXPECT_FALSE(command->finished());
+    EXPECT_EQ(clients.launches().size(), 1u);
+
+    StopCommand(*rt);
+    ASSERT_TRUE(finish(command));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(clients.launches().size(), 1u);
+    EXPECT_EQ(statusColumn(), (Texts{"停止", "停止", "停止"}));
+    EXPECT_TRUE(rt->gameWindows.empty());
+    EXPECT_EQ(rt->stoppableThreads.size(), 0u);
+    for (int r = 1; r <= 3; ++r) EXPECT_TRUE(recorded(r).calls().empty()) << r;
+    EXPECT_LE(now(), 5000 + 1500) << "the launch loop looks at the run-state every pass";
+}
+
+TEST_F(LoginCommandTest, AProgramThatCannotStartEndsTheCommandAndSaysSo) {
+    accounts({"a1=p1", "a2=p2"});
+    clients.launchFails = true;
+
+    ASSERT_TRUE(finish(login()));
+
+    EXPECT_EQ(clients.launches().size(), 1u);
+    EXPECT_EQ(statusColumn(), (Texts{"游戏启动失败", "正在打开窗口"}));
+    EXPECT_EQ(told(), (Texts{"无法启动游戏程序：/games/zt/zhengtu.dat"}));
+    EXPECT_EQ(log.count(Kind::Find, kDesktop), 0u);
+    EXPECT_TRUE(rt->gameWindows.empty());
+}
+
+TEST_F(LoginCommandTest, LaunchClient) {
+    struct Case {
+        const char* name;
+        bool launcherFirst;    // the launcher shows "陆.bmp" before "密码陆.bmp"
+        bool stoppedBefore;    // the row's run-state reads "停止" when the client starts
+        bool stopOnLastClick;  // ... once the account/password entry is clicked
+        LaunchOutcome outcome;
+        Texts desktopInputs;
+        Texts statuses;
+    };
+    const Case cases[] = {
+        {"both launcher screens", true, false, false, LaunchOutcome::AtLoginScreen,
+         {"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick"}, {"账密界面"}},
+        {"straight to the password launcher", false, false, false, LaunchOutcome::AtLoginScreen,
+         {"MoveTo 1356,119", "LeftClick"}, {"账密界面"}},
+        {"stopped before", true, true, false, LaunchOutcome::Stopped, {}, {}},
+        {"stopped while clicking through", true, false, true, LaunchOutcome::AtLoginScreen,
+         {"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick"}, {}},
+    };
+    addRows(1);
+    for (const auto& c : cases) {
+        freshScreens();
+        rt->runStates.set(1, c.stoppedBefore ? "停止" : "");
+        launcherShowsBothScreens();
+        if (!c.launcherFirst)
+            clients.onLaunch = [this](std::uint32_t) {
+                desktop().show("密码陆.bmp", 1130, 435);
+                desktop().show("账密入口", 1340, 100, 40, 40);
+            };
+        if (c.stopOnLastClick)
+            desktop().onClick("账密入口", [this](ScriptedScreen&) { rt->runStates.set(1, "停止"); });
+        log.clear();
+        const auto launchesBefore = clients.launches().size();
+
+        LaunchOutcome outcome{};
+        const auto start = now();
+        ASSERT_TRUE(runOnRow(1, [&](Row&) { outcome = LaunchClient(*rt, clients, "/games/zt/zhengtu.dat", 1); }))
+            << c.name;
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_EQ(clients.launches().size(), launchesBefore + 1) << c.name;
+        EXPECT_EQ(log.inputs(kDesktop), c.desktopInputs) << c.name;
+        EXPECT_EQ(log.statuses(1), c.statuses) << c.name;
+        if (c.outcome == LaunchOutcome::AtLoginScreen && c.launcherFirst) {
+            // 500 ms before and after each pointer move, 500 ms after the last click.
+            const auto inputs = log.events(Kind::Input, kDesktop);
+            EXPECT_EQ(inputs[0].t - start, 500) << c.name;
+            EXPECT_EQ(inputs[1].t - inputs[0].t, 500) << c.name;
+            EXPECT_EQ(inputs[2].t - inputs[1].t, 500) << c.name;
+            EXPECT_EQ(inputs[3].t - inputs[2].t, 500) << c.name;
+            EXPECT_EQ(now() - inputs[3].t, 500) << c.name;
+        }
+    }
+}
+
+TEST_F(LoginCommandTest, ActivateClientsClicksEachTaskbarButtonOnce) {
+    struct Case {
+        const char* name;
+        std::vector<int> buttons;  // x of each taskbar button
+        int rows;
+        std::vector<int> clicked;
+    };
+    const Case cases[] = {
+        {"two buttons", {100, 300}, 3, {100, 300}},
+        {"no more passes than rows", {100, 300}, 1, {100}},
+        {"the next search starts 20 px right of the last button", {100, 110}, 3, {100}},
+        {"no button", {}, 2, {}},
+    };
+    for (const auto& c : cases) {
+        rt->table.clear();
+        addRows(c.rows);
+        desktop().hideAll();
+        for (int x : c.buttons) desktop().show("工具栏征途.bmp", x, 1050);
+        log.clear();
+        ASSERT_TRUE(runOnRow(1, [&](Row&) { ActivateClients(*rt); })) << c.name;
+        Texts expected;
+        for (int x : c.clicked) {
+            const std::string move = "MoveTo " + std::to_string(x) + ",1050";
+            expected.insert(expected.end(), {move, move, move, "LeftClick"});
+        }
+        expected.push_back("MoveTo 1643,323");
+        EXPECT_EQ(log.inputs(kDesktop), expected) << c.name;
+    }
+    // Pauses: 30, 30 and 200 ms between the moves and the click; 70 + 100 ms after it.
+    rt->table.clear();
+    addRows(2);
+    desktop().show("工具栏征途.bmp", 100, 1050);
+    log.clear();
+    ASSERT_TRUE(runOnRow(1, [&](Row&) { ActivateClients(*rt); }));
+    const auto timed = log.events(Kind::Input, kDesktop);
+    ASSERT_EQ(timed.size(), 5u);
+    EXPECT_EQ(timed[1].t - timed[0].t, 30);
+    EXPECT_EQ(timed[2].t - timed[1].t, 30);
+    EXPECT_EQ(timed[3].t - timed[2].t, 200);
+    EXPECT_EQ(timed[4].t - timed[3].t, 170);
+}
+
+TEST_F(LoginCommandTest, BindingStopsAtTheFirstRowWithoutAWindow) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    clients.addClient(7001);
+    clients.addClient(0);  // a client without a window
+    clients.addClient(7003);
+    everyRowInGame(3);
+
+    ASSERT_TRUE(finish(login()));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(rt->gameWindows.snapshot(), (std::vector<WindowHandle>{7001, 0, 7003}));
+    EXPECT_EQ(recorded(1).calls(), Plus(kSetUpCalls, {BindCall(7001)}));
+    EXPECT_EQ(recorded(2).calls(), kSetUpCalls);
+    EXPECT_TRUE(recorded(3).calls().empty());
+    // Unbound rows get no worker: they would type into whatever window has the focus.
+    EXPECT_EQ(workerRows(), (std::vector<int>{1}));
+    EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "未绑定", "未绑定"}));
+    EXPECT_EQ(log.count(Kind::Find, 3), 0u);
+}
+
+TEST_F(LoginCommandTest, AFailedBindingKeepsItsStatusAndGetsNoWorker) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    for (WindowHandle w : {7001, 7002, 7003}) clients.addClient(w);
+    recorded(2).setBindResult(0);
+    everyRowInGame(3);
+
+    ASSERT_TRUE(finish(login()));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(recorded(3).calls(), Plus(kSetUpCalls, {BindCall(7003)}));
+    EXPECT_EQ(workerRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "失败", "游戏已登录"}));
+}
+
+TEST_F(LoginCommandTest, AStaleStopOnRow1EndsTheCommandAfterBindingRow1) {
+    accounts({"a1=p1", "a2=p2"});
+    clients.addClient(7001);
+    clients.addClient(7002);
+    rt->runStates.set(1, "停止");  // from an earlier stop; the start marker only writes row 2
+    const auto start = now();
+
+    ASSERT_TRUE(finish(login()));
+
+    EXPECT_EQ(recorded(1).calls(), Plus(kSetUpCalls, {BindCall(7001)}));
+    EXPECT_TRUE(recorded(2).calls().empty());
+    EXPECT_EQ(rt->stoppableThreads.size(), 0u);
+    EXPECT_EQ(rt->threads().runningCount(), 0u);
+    EXPECT_EQ(statusColumn(), (Texts{"成功", "开始运行"}));
+    // Marker 20 ms, launch stage 200 ms, binding row 1 200 ms.
+    EXPECT_EQ(now() - start, 420);
+}
+
+TEST_F(LoginCommandTest, ARejectedAccountFileEndsTheCommandBeforeAnyLaunch) {
+    orlo::testing::TempDir dir;
+    orlo::testing::WriteBytes(dir.path() / "accounts.txt", "a1=p1\r\nbroken\r\n");
+    options.setText(kAccountFileBox, (dir.path() / "accounts.txt").string());
+
+    ASSERT_TRUE(finish(login()));
+
+    EXPECT_EQ(told(), (Texts{"请输入正确的账号密码路径和格式！！（第2行）"}));
+    EXPECT_EQ(rt->table.rowCount(), 0);
+    EXPECT_TRUE(clients.launches().empty());
+    EXPECT_EQ(log.count(Kind::Find, kDesktop), 0u);
+}
+
+TEST_F(LoginCommandTest, AFullLoginFromTheAccountFileNeverLogsThePassword) {
+    orlo::testing::TempDir dir;
+    orlo::testing::WriteBytes(dir.path() / "accounts.txt", "player1=s3cret-Pw=x\r\n");
+    options.setText(kAccountFileBox, (dir.path() / "accounts.txt").string());
+    options.setChecked(kMaskAccountsBox, true);
+    launcherShowsBothScreens();
+    scriptLoginClient(1, {});
+
+    std::mutex linesMutex;
+    Texts lines;
+    const LogSink previous = SetLogSink([&](LogLevel, std::string_view line) {
+        std::lock_guard lock(linesMutex);
+        lines.emplace_back(line);
+    });
+    const auto command = login();
+    const bool ended = finish(command) && finishAll();
+    SetLogSink(previous);
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(rt->table.cell(1, 2), "我是你爸，千变万化");
+    EXPECT_EQ(rt->table.status(1), "游戏已登录");
+    const auto inputs = log.inputs(1);
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "SendString player1"), 1);
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "SendString s3cret-Pw"), 1);
+    EXPECT_FALSE(lines.empty()) << "the import writes a line";
+    for (const auto& line : lines) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace orlo::test
