@@ -153,7 +153,9 @@ void MainWindow::loadSettings() {
     const auto directory = PathFromUtf8(rt_.startupDirectory);
     for (const SettingsFile& file : kSettingsFiles) {
         const std::string text = LoadSettingText(directory, file.fileName);
-        control<QLineEdit>(file.controlId.data())->setText(QString::fromStdString(text));
+        auto* edit = control<QLineEdit>(file.controlId.data());
+        edit->setText(QString::fromStdString(text));
+        edit->setCursorPosition(0);  // a long path shows its beginning
     }
 }
 
