@@ -1,0 +1,53 @@
+#pragma once
+// Window services on X11: enumeration in stacking order, the owning process, the root owner,
+// titles and lookup by class and title. Every function takes the connection's lock itself.
+//
+// "Top-level windows" are the clients' own windows: under a reparenting window manager the
+// frame around a client is looked through (the client window carries WM_STATE), without one
+// they are the children of the root window.
+
+#include "orlo/automation/automation_object.h"
+#include "orlo/platform/process.h"
+#include "orlo/platform/x11_connection.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlo {
+
+// Top-level windows, topmost first (mapped or not).
+std::vector<WindowHandle> ListTopLevelWindows(X11Connection& x);
+
+// The process that created the window, from _NET_WM_PID; 0 when the window does not say.
+ProcessId WindowPid(X11Connection& x, WindowHandle window);
+
+// Follows WM_TRANSIENT_FOR to the window that owns `window` and is owned by none; the window
+// itself when it has no owner; 0 when it does not exist.
+WindowHandle RootOwner(X11Connection& x, WindowHandle window);
+
+// The root owner of the first shown (viewable or minimised) top-level window of the process
+// in stacking order, topmost first; 0 when the process shows none. Hidden helper windows
+// that toolkits create are not counted.
+WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid);
+
+// Polls FindWindowOfProcess until it finds a window, the process ends, or `timeout` passes.
+WindowHandle WaitForWindowOfProcess(X11Connection& x, ProcessId pid, std::chrono::milliseconds timeout);
+
+// The title in UTF-8: _NET_WM_NAME, else WM_NAME converted from its encoding; "" when none.
+std::string WindowTitle(X11Connection& x, WindowHandle window);
+
+// Sets _NET_WM_NAME and WM_NAME. False when the window does not exist.
+bool SetWindowTitle(X11Connection& x, WindowHandle window, std::string_view utf8);
+
+// WM_CLASS class part (e.g. "XTerm"); "" when none.
+std::string WindowClass(X11Connection& x, WindowHandle window);
+
+// First top-level window, topmost first, whose WM_CLASS (class or instance part) equals
+// `className` and whose title equals `title`; an empty argument matches any. 0 when none.
+WindowHandle FindWindow(X11Connection& x, std::string_view className, std::string_view title);
+
+bool WindowExists(X11Connection& x, WindowHandle window);
+
+}  // namespace orlo

@@ -1,0 +1,198 @@
+#include "keyboard_mapper.h"
+
+#include "x11_internal.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace orlo::x11 {
+namespace {
+
+// ":1" and ":1.0" name the same server.
+std::string ServerName(const std::string& display) {
+    auto colon = display.rfind(':');
+    auto dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    return dot == std::string::npos ? display : display.substr(0, dot);
+}
+
+}  // namespace
+
+std::shared_ptr<KeyboardMapper> KeyboardMapper::ForDisplay(const std::string& displayName) {
+    static std::mutex registryMutex;
+    static std::map<std::string, std::weak_ptr<KeyboardMapper>> registry;
+    std::lock_guard lock(registryMutex);
+    auto connection = X11Connection::Open(displayName);
+    if (!connection) return nullptr;
+    const std::string key = ServerName(connection->name());
+    if (auto existing = registry[key].lock()) return existing;
+    std::shared_ptr<KeyboardMapper> mapper(new KeyboardMapper(std::move(connection)));
+    {
+        std::lock_guard own(mapper->mutex_);
+        if (!mapper->reload()) return nullptr;
+    }
+    registry[key] = mapper;
+    return mapper;
+}
+
+KeyboardMapper::KeyboardMapper(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+
+KeyboardMapper::~KeyboardMapper() {
+    std::lock_guard lock(connection_->mutex());
+    if (!connection_->alive()) return;
+    X11ErrorTrap trap(*connection_);
+    std::set<unsigned> borrowed;
+    for (const Slot& s : slots_)
+        if (s.keysym) borrowed.insert(s.keycode);
+    for (unsigned kc : borrowed) {
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(Dpy(*connection_), static_cast<int>(kc), 1, &none, 1);
+    }
+    trap.sync();
+}
+
+unsigned long KeyboardMapper::symAt(unsigned keycode, int index) const {
+    if (static_cast<int>(keycode) < minKeycode_ || static_cast<int>(keycode) > maxKeycode_ || index >= perKeycode_)
+        return NoSymbol;
+    return map_[static_cast<std::size_t>(keycode - minKeycode_) * perKeycode_ + index];
+}
+
+// Reads the server's mapping. The first time, the keycodes without any keysym that no
+// modifier uses become the spare ones; later, a spare keycode that someone else has given
+// keysyms is dropped.
+bool KeyboardMapper::reload() {
+    std::lock_guard lock(connection_->mutex());
+    if (!connection_->alive()) return false;
+    X11ErrorTrap trap(*connection_);
+    Display* d = Dpy(*connection_);
+    XDisplayKeycodes(d, &minKeycode_, &maxKeycode_);
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1, &per);
+    if (!syms) return false;
+    perKeycode_ = per;
+    map_.assign(syms, syms + static_cast<std::size_t>(maxKeycode_ - minKeycode_ + 1) * per);
+    XFree(syms);
+
+    auto owned = [&](unsigned kc) {
+        std::set<unsigned long> mine;
+        for (const Slot& s : slots_)
+            if (s.keycode == kc && s.keysym) mine.insert(s.keysym);
+        for (int i = 0; i < perKeycode_; ++i) {
+            unsigned long sym = symAt(kc, i);
+            if (sym != NoSymbol && !mine.count(sym)) return false;
+        }
+        return true;
+    };
+    if (slots_.empty()) {
+        std::set<unsigned> modifierKeys;
+        if (XModifierKeymap* mods = XGetModifierMapping(d)) {
+            for (int i = 0; i < 8 * mods->max_keypermod; ++i) modifierKeys.insert(mods->modifiermap[i]);
+            XFreeModifiermap(mods);
+        }
+        std::vector<unsigned> spare;
+        for (int kc = minKeycode_; kc <= maxKeycode_; ++kc)
+            if (!modifierKeys.count(static_cast<unsigned>(kc)) && owned(static_cast<unsigned>(kc)))
+                spare.push_back(static_cast<unsigned>(kc));
+        for (int level : {0, 1})
+            for (unsigned kc : spare) slots_.push_back(Slot{kc, level, 0, {}});
+    } else {
+        std::erase_if(slots_, [&](const Slot& s) { return !owned(s.keycode); });
+    }
+    return true;
+}
+
+bool KeyboardMapper::drainAndReload() {
+    bool changed = false;
+    {
+        std::lock_guard lock(connection_->mutex());
+        if (!connection_->alive()) return false;
+        Display* d = Dpy(*connection_);
+        while (XPending(d) > 0) {
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == MappingNotify && ev.xmapping.request == MappingKeyboard) changed = true;
+        }
+    }
+    return !changed || reload();
+}
+
+// The local copy of a borrowed keycode's keysyms after its slots changed.
+void KeyboardMapper::updateMap(unsigned keycode) {
+    KeySym pair[2] = {NoSymbol, NoSymbol};
+    for (const Slot& s : slots_)
+        if (s.keycode == keycode) pair[s.level] = s.keysym;
+    // A lone character goes on both levels: one keysym alone would be read as a lower/upper-case
+    // pair by the server where the character has a case.
+    if (pair[1] == NoSymbol) pair[1] = pair[0];
+    if (pair[0] == NoSymbol) pair[0] = pair[1];
+    const std::size_t base = static_cast<std::size_t>(keycode - minKeycode_) * perKeycode_;
+    std::fill(map_.begin() + base, map_.begin() + base + perKeycode_, NoSymbol);
+    map_[base] = pair[0];
+    if (perKeycode_ > 1) map_[base + 1] = pair[1];
+}
+
+// Writes the local mapping of `keycodes` to the server in one burst.
+bool KeyboardMapper::apply(const std::vector<unsigned>& keycodes) {
+    std::lock_guard lock(connection_->mutex());
+    if (!connection_->alive()) return false;
+    X11ErrorTrap trap(*connection_);
+    for (unsigned kc : keycodes) {
+        const std::size_t base = static_cast<std::size_t>(kc - minKeycode_) * perKeycode_;
+        KeySym pair[2] = {map_[base], perKeycode_ > 1 ? map_[base + 1] : map_[base]};
+        XChangeKeyboardMapping(Dpy(*connection_), static_cast<int>(kc), 2, pair, 1);
+    }
+    return trap.sync() == 0;
+}
+
+std::vector<KeyboardMapper::Key> KeyboardMapper::prepare(std::span<const std::uint32_t> keysyms) {
+    std::vector<Key> keys;
+    if (!drainAndReload()) return keys;
+    const auto start = std::chrono::steady_clock::now();
+    auto onKeyboard = [&](unsigned long keysym) -> std::optional<Key> {
+        for (int index : {0, 1})
+            for (int kc = minKeycode_; kc <= maxKeycode_; ++kc)
+                if (symAt(static_cast<unsigned>(kc), index) == keysym) return Key{static_cast<unsigned>(kc), index == 1};
+        return std::nullopt;
+    };
+    std::vector<unsigned> changed;
+    for (std::uint32_t keysym : keysyms) {
+        if (keysym == NoSymbol) break;
+        if (auto key = onKeyboard(keysym)) {
+            for (Slot& s : slots_)
+                if (s.keycode == key->keycode && s.keysym == keysym) s.used = start;
+            keys.push_back(*key);
+            continue;
+        }
+        // A free slot (plain levels come first), else the least recently used one that this
+        // text does not use.
+        Slot* slot = nullptr;
+        for (Slot& s : slots_) {
+            if (s.used >= start) continue;
+            if (s.keysym == 0) {
+                slot = &s;
+                break;
+            }
+            if (!slot || s.used < slot->used) slot = &s;
+        }
+        if (!slot) break;  // the rest goes into the next burst
+        slot->keysym = keysym;
+        slot->used = start;
+        updateMap(slot->keycode);
+        keys.push_back(Key{slot->keycode, slot->level == 1});
+        if (std::find(changed.begin(), changed.end(), slot->keycode) == changed.end())
+            changed.push_back(slot->keycode);
+    }
+    if (!changed.empty()) {
+        // Clients still decoding earlier keys must not see the mapping change under them.
+        std::this_thread::sleep_until(lastSent_ + kSettleDelay);
+        // On failure the server's mapping is read afresh on the next call.
+        if (!apply(changed)) {
+            reload();
+            return {};
+        }
+    }
+    return keys;
+}
+
+}  // namespace orlo::x11

@@ -1,0 +1,217 @@
+#include "orlo/platform/process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orlo {
+namespace {
+
+constexpr std::size_t kCommLength = 15;  // TASK_COMM_LEN - 1
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProcStat {
+    std::string comm;
+    char state = 0;
+};
+
+// /proc/PID/stat: "pid (comm) S ...". The name may itself hold ") ", so the last ')' ends it.
+std::optional<ProcStat> ReadStat(ProcessId pid) {
+    std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    auto open = text.find('(');
+    auto close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= text.size())
+        return std::nullopt;
+    return ProcStat{text.substr(open + 1, close - open - 1), text[close + 2]};
+}
+
+bool Running(const ProcStat& stat) { return stat.state != 'Z' && stat.state != 'X' && stat.state != 'x'; }
+
+std::string BaseName(std::string path) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The full image name behind a comm value: comm itself when it is shorter than the kernel's
+// limit, otherwise the executable's or argv[0]'s file name that starts with comm.
+std::string ImageNameFrom(ProcessId pid, const std::string& comm) {
+    if (comm.size() < kCommLength) return comm;
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    std::vector<std::string> candidates;
+    auto exe = std::filesystem::read_symlink(dir + "/exe", ec);
+    if (!ec) candidates.push_back(BaseName(exe.string()));
+    std::string cmdline = ReadFile(dir + "/cmdline");
+    if (!cmdline.empty()) candidates.push_back(BaseName(cmdline.substr(0, cmdline.find('\0'))));
+    for (const auto& name : candidates)
+        if (name.size() >= comm.size() && name.compare(0, comm.size(), comm) == 0) return name;
+    return comm;
+}
+
+// Children started by LaunchProcess. They are reaped here so that an ended client does not
+// linger as a zombie (which would still own its id) for as long as the program runs.
+std::mutex gChildrenMutex;
+std::set<ProcessId> gChildren;
+
+void ReapChildren() {
+    std::lock_guard lock(gChildrenMutex);
+    for (auto it = gChildren.begin(); it != gChildren.end();) {
+        int status = 0;
+        pid_t r = waitpid(*it, &status, WNOHANG);
+        if (r == *it || (r < 0 && errno == ECHILD))
+            it = gChildren.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool IsChild(ProcessId pid) {
+    std::lock_guard lock(gChildrenMutex);
+    return gChildren.count(pid) != 0;
+}
+
+// Waits (bounded) for an ended child and reaps it.
+void ReapChild(ProcessId pid) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(5);
+    while (steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(gChildrenMutex);
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno == ECHILD)) {
+                gChildren.erase(pid);
+                return;
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
+struct SpawnActions {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    SpawnActions() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attr);
+    }
+    ~SpawnActions() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+};
+
+}  // namespace
+
+std::vector<ProcessId> FindProcessesByName(std::string_view imageName) {
+    ReapChildren();
+    std::vector<ProcessId> found;
+    if (imageName.empty()) return found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const ProcessId pid = std::stoi(name);
+        auto stat = ReadStat(pid);
+        if (!stat || !Running(*stat)) continue;
+        // Cheap rejection on the kernel's short name before any further reads.
+        const std::size_t prefix = std::min(imageName.size(), kCommLength);
+        if (stat->comm.size() != prefix || !EqualIgnoringCase(stat->comm, imageName.substr(0, prefix))) continue;
+        if (EqualIgnoringCase(ImageNameFrom(pid, stat->comm), imageName)) found.push_back(pid);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string ProcessImageName(ProcessId pid) {
+    if (pid <= 0) return {};
+    auto stat = ReadStat(pid);
+    if (!stat || !Running(*stat)) return {};
+    return ImageNameFrom(pid, stat->comm);
+}
+
+bool ProcessExists(ProcessId pid) {
+    if (pid <= 0) return false;
+    ReapChildren();
+    auto stat = ReadStat(pid);
+    return stat && Running(*stat);
+}
+
+std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                       const std::filesystem::path& workingDir) {
+    std::error_code ec;
+    // The child changes directory before exec, so a relative program path must be resolved here.
+    const std::filesystem::path exe = std::filesystem::absolute(program, ec);
+    if (ec || exe.empty()) return std::nullopt;
+    const std::filesystem::path dir = workingDir.empty() ? exe.parent_path() : workingDir;
+
+    std::vector<std::string> argvText;
+    argvText.reserve(args.size() + 1);
+    argvText.push_back(exe.string());
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    SpawnActions spawn;
+    if (posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0) != 0) return std::nullopt;
+    if (posix_spawn_file_actions_addchdir_np(&spawn.actions, dir.c_str()) != 0) return std::nullopt;
+    if (posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3) != 0) return std::nullopt;
+
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&spawn.attr, &none);
+    posix_spawnattr_setsigdefault(&spawn.attr, &defaults);
+    posix_spawnattr_setpgroup(&spawn.attr, 0);
+    posix_spawnattr_setflags(&spawn.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    pid_t pid = 0;
+    // Registered under the lock so that a concurrent ReapChildren cannot miss the new child.
+    std::lock_guard lock(gChildrenMutex);
+    if (posix_spawn(&pid, exe.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ) != 0) return std::nullopt;
+    gChildren.insert(pid);
+    return pid;
+}
+
+bool KillProcess(ProcessId pid, std::string_view expectedImage) {
+    if (pid <= 0 || !ProcessExists(pid)) return false;
+    if (!expectedImage.empty() && !EqualIgnoringCase(ProcessImageName(pid), expectedImage)) return false;
+    if (kill(pid, SIGKILL) != 0) return false;
+    if (IsChild(pid)) ReapChild(pid);
+    return true;
+}
+
+}  // namespace orlo

@@ -1,0 +1,25 @@
+#pragma once
+// Private helpers of the X11 side of the platform layer (Xlib types in scope).
+
+#include "orlo/platform/x11_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlo::x11 {
+
+inline Display* Dpy(const X11Connection& c) { return c.display(); }
+
+// Interned atom (cached per display by Xlib itself).
+inline Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// A window property of `type` and 8/32-bit format as raw bytes or longs; nothing when absent.
+std::optional<std::vector<unsigned char>> GetProperty8(Display* d, Window w, Atom property, Atom type);
+std::optional<std::vector<unsigned long>> GetProperty32(Display* d, Window w, Atom property, Atom type);
+
+}  // namespace orlo::x11

@@ -1,0 +1,165 @@
+#include "platform_fixture.h"
+
+#include "orlo/platform/process.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orlo {
+namespace {
+
+using test::CopyProgram;
+using test::Eventually;
+using test::kSleeper;
+using test::ReadLines;
+using test::TempDir;
+
+std::string Unique(const std::string& stem, const std::string& ext) {
+    return stem + std::to_string(getpid()) + ext;
+}
+
+class Children {
+public:
+    ~Children() {
+        for (auto pid : pids_) KillProcess(pid);
+    }
+    ProcessId start(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
+        auto pid = LaunchProcess(program, args);
+        EXPECT_TRUE(pid.has_value()) << program;
+        if (!pid) return 0;
+        pids_.push_back(*pid);
+        return *pid;
+    }
+    const std::vector<ProcessId>& pids() const { return pids_; }
+
+private:
+    std::vector<ProcessId> pids_;
+};
+
+TEST(FindProcessesByName, MatchesTheImageNameIgnoringCaseInAscendingIdOrder) {
+    TempDir dir;
+    const std::string name = Unique("ZhT", ".Dat");  // shorter than the kernel's 15-byte limit
+    ASSERT_LT(name.size(), 15u);
+    auto program = CopyProgram(kSleeper, dir / name);
+    Children children;
+    for (int i = 0; i < 3; ++i) children.start(program);
+    auto expected = children.pids();
+    std::sort(expected.begin(), expected.end());
+
+    std::string lower = name, upper = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    for (const auto& query : {name, lower, upper}) EXPECT_EQ(FindProcessesByName(query), expected) << query;
+
+    for (const auto& other : {name.substr(0, name.size() - 1), name + "x", std::string("x") + name, std::string()})
+        EXPECT_TRUE(FindProcessesByName(other).empty()) << other;
+}
+
+TEST(FindProcessesByName, ComparesNamesLongerThanTheKernelKeepsInFull) {
+    TempDir dir;
+    // Both names share their first 15 bytes, all that /proc/PID/comm holds.
+    const std::string exeName = Unique("OrloLongClientName", ".exe");
+    const std::string binName = Unique("OrloLongClientName", ".bin");
+    Children children;
+    ProcessId exe = children.start(CopyProgram(kSleeper, dir / exeName));
+    ProcessId bin = children.start(CopyProgram(kSleeper, dir / binName));
+
+    std::string query = exeName;
+    std::transform(query.begin(), query.end(), query.begin(), ::toupper);
+    EXPECT_EQ(FindProcessesByName(query), std::vector<ProcessId>{exe});
+    EXPECT_EQ(FindProcessesByName(binName), std::vector<ProcessId>{bin});
+    EXPECT_EQ(ProcessImageName(exe), exeName);
+    EXPECT_TRUE(FindProcessesByName(exeName.substr(0, 15)).empty());
+}
+
+TEST(FindProcessesByName, LeavesOutProcessesThatHaveEnded) {
+    // A child that ended but was not reaped stays in /proc as a zombie with the same name.
+    pid_t zombie = fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0) _exit(0);
+    ASSERT_TRUE(Eventually([&] {
+        std::ifstream stat("/proc/" + std::to_string(zombie) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        return text.find(") Z ") != std::string::npos;
+    }));
+    const std::string self = ProcessImageName(getpid());
+    ASSERT_FALSE(self.empty());
+    auto found = FindProcessesByName(self);
+    EXPECT_NE(std::find(found.begin(), found.end(), getpid()), found.end());
+    EXPECT_EQ(std::find(found.begin(), found.end(), zombie), found.end());
+    EXPECT_FALSE(ProcessExists(zombie));
+    EXPECT_FALSE(KillProcess(zombie));
+    waitpid(zombie, nullptr, 0);
+}
+
+TEST(LaunchProcess, StartsInTheWorkingFolderWithArgumentsAsGivenAndNoInheritedFiles) {
+    TempDir dir;
+    auto program = CopyProgram(kSleeper, dir / "游戏 目录" / "zhengtu.dat");
+    // A descriptor the launcher leaves open across exec unless it closes it for the child.
+    int leaked = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    const std::vector<std::string> args = {"a b", "\"quoted\"", "$HOME", "征途;exit 1", ""};
+    struct Case {
+        std::filesystem::path workingDir;
+        std::filesystem::path expectedDir;
+    };
+    const Case cases[] = {{{}, program.parent_path()}, {dir.path(), dir.path()}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto report = dir / ("report" + std::to_string(++n));
+        std::vector<std::string> argv = {report.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto pid = LaunchProcess(program, argv, c.workingDir);
+        ASSERT_TRUE(pid);
+        ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(report); }));
+        KillProcess(*pid);
+        std::vector<std::string> expected = {"cwd " + c.expectedDir.string()};
+        for (const auto& a : args) expected.push_back("arg " + a);
+        EXPECT_EQ(ReadLines(report), expected);
+    }
+    close(leaked);
+}
+
+TEST(LaunchProcess, FailsForAProgramThatCannotRun) {
+    TempDir dir;
+    std::ofstream(dir / "text.dat") << "not a program\n";
+    std::filesystem::create_directories(dir / "folder.dat");
+    for (const auto& path : {dir / "missing.dat", dir / "text.dat", dir / "folder.dat"})
+        EXPECT_FALSE(LaunchProcess(path).has_value()) << path;
+    auto program = CopyProgram(kSleeper, dir / "zhengtu.dat");
+    EXPECT_FALSE(LaunchProcess(program, {}, dir / "no such folder").has_value());
+}
+
+TEST(KillProcess, EndsTheProcessSoItIsGoneAtOnce) {
+    TempDir dir;
+    const std::string name = Unique("ZhK", ".dat");
+    auto program = CopyProgram(kSleeper, dir / name);
+    Children children;
+    ProcessId pid = children.start(program);
+    ASSERT_TRUE(ProcessExists(pid));
+    EXPECT_TRUE(KillProcess(pid));
+    EXPECT_FALSE(ProcessExists(pid));
+    EXPECT_TRUE(FindProcessesByName(name).empty());
+    EXPECT_FALSE(KillProcess(pid));
+}
+
+TEST(KillProcess, RefusesIdsThatAreNotOneRunningProgramOfTheExpectedImage) {
+    TempDir dir;
+    const std::string name = Unique("ZhR", ".dat");
+    Children children;
+    ProcessId pid = children.start(CopyProgram(kSleeper, dir / name));
+    // 0 and negative ids address whole process groups; they must never be signalled.
+    for (ProcessId bad : {0, -1, -static_cast<ProcessId>(getpgrp())}) EXPECT_FALSE(KillProcess(bad)) << bad;
+    EXPECT_FALSE(KillProcess(pid, "another.dat"));
+    EXPECT_TRUE(ProcessExists(pid));
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    EXPECT_TRUE(KillProcess(pid, upper));
+    EXPECT_FALSE(ProcessExists(pid));
+}
+
+}  // namespace
+}  // namespace orlo

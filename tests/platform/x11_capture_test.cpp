@@ -1,0 +1,116 @@
+#include "pattern.h"
+#include "platform_fixture.h"
+
+#include "orlo/platform/windows.h"
+#include "orlo/platform/x11_window_system.h"
+
+namespace orlo {
+namespace {
+
+using test::PatternPixel;
+using test::TempDir;
+using test::TestClient;
+
+// Counts the pixels of `frame` that differ from the test client's picture of `seed`.
+int WrongPixels(const Image& frame, int seed) {
+    int wrong = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (frame.at(x, y) != PatternPixel(x, y, seed)) ++wrong;
+    return wrong;
+}
+
+// Every capture case runs twice: through shared memory and through plain GetImage requests.
+class CaptureTest : public test::XServerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        X11WindowSystemOptions options;
+        options.useSharedMemory = GetParam();
+        system_ = X11WindowSystem::Open(options);
+        ASSERT_TRUE(system_);
+    }
+
+    std::unique_ptr<X11Surface> bindClient(const TestClient& client) {
+        auto window = WaitForWindowOfProcess(system_->connection(), client.pid(), std::chrono::seconds(5));
+        EXPECT_EQ(window, client.main());
+        auto surface = system_->bind(window);
+        EXPECT_TRUE(surface);
+        return surface;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<X11WindowSystem> system_;
+};
+
+TEST_P(CaptureTest, CoveredWindowGivesItsOwnPixels) {
+    TestClient target(dir_, {"--geometry", "100,100,320,200", "--seed", "3"});
+    auto surface = bindClient(target);
+    ASSERT_TRUE(surface);
+    // A window on top hides all of the target on screen.
+    TestClient cover(dir_, {"--geometry", "50,50,600,400", "--solid", "ff0000"});
+
+    Image screen;
+    auto desktop = system_->openDesktop();
+    ASSERT_TRUE(desktop->capture(screen));
+    EXPECT_EQ(screen.width, 1920);
+    EXPECT_EQ(screen.height, 1080);
+    EXPECT_EQ(screen.at(150, 150), Rgb(255, 0, 0));
+
+    Image frame;
+    ASSERT_TRUE(surface->capture(frame));
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.height, 200);
+    EXPECT_EQ(WrongPixels(frame, 3), 0);
+    EXPECT_EQ(surface->usesSharedMemory(), GetParam());
+    EXPECT_EQ(surface->window(), target.main());
+}
+
+TEST_P(CaptureTest, WindowReachingPastTheScreenEdgeIsCapturedWhole) {
+    TestClient target(dir_, {"--geometry", "1800,1000,320,200", "--seed", "5"});
+    auto surface = bindClient(target);
+    ASSERT_TRUE(surface);
+    Image frame;
+    ASSERT_TRUE(surface->capture(frame));
+    ASSERT_EQ(frame.width, 320);
+    ASSERT_EQ(frame.height, 200);
+    EXPECT_EQ(WrongPixels(frame, 5), 0);
+}
+
+TEST_P(CaptureTest, CapturesReuseTheFrameStorage) {
+    TestClient target(dir_, {"--geometry", "10,10,200,100", "--seed", "7"});
+    auto surface = bindClient(target);
+    ASSERT_TRUE(surface);
+    Image frame(640, 480);  // larger than the window: shrinks without a new allocation
+    const auto* storage = frame.pixels.data();
+    ASSERT_TRUE(surface->capture(frame));
+    ASSERT_TRUE(surface->capture(frame));
+    EXPECT_EQ(frame.pixels.data(), storage);
+    EXPECT_EQ(frame.stride, 200);
+    EXPECT_EQ(WrongPixels(frame, 7), 0);
+}
+
+TEST_P(CaptureTest, UnmappedMissingAndEndedWindowsCannotBeCaptured) {
+    EXPECT_FALSE(system_->bind(0));
+    EXPECT_FALSE(system_->bind(0x7fffff0));
+    auto client = std::make_unique<TestClient>(dir_, std::vector<std::string>{"--hidden-helper"});
+    Image frame;
+    auto hidden = system_->bind(client->helper());
+    ASSERT_TRUE(hidden);  // it exists, but shows nothing
+    EXPECT_FALSE(hidden->capture(frame));
+    auto surface = system_->bind(client->main());
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(surface->capture(frame));
+    client.reset();  // the client ends and its windows go
+    EXPECT_TRUE(test::Eventually([&] { return !WindowExists(system_->connection(), surface->window()); }));
+    EXPECT_FALSE(surface->capture(frame));
+    EXPECT_FALSE(surface->moveTo(1, 1));
+    EXPECT_FALSE(surface->click(MouseButton::Left));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, CaptureTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "SharedMemory" : "Plain"; });
+
+}  // namespace
+}  // namespace orlo
