@@ -57,6 +57,13 @@ public:
         mask_ = cap - 1;
         shift_ = 32 - std::countr_zero(cap);
         size_ = 0;
+        filter_.assign(kFilterWords, 0);
+    }
+    // False for most colours not in the table, from one small bitmap that stays in the
+    // first-level cache; true for every colour in it.
+    bool mayContain(std::uint32_t c) const {
+        const std::uint32_t h = (c * 0x2545F491u) >> (32 - kFilterBits);
+        return (filter_[h >> 6] >> (h & 63)) & 1;
     }
     int find(std::uint32_t c) const {
         for (std::size_t i = slot(c);; i = (i + 1) & mask_) {
@@ -70,6 +77,8 @@ public:
         for (std::size_t i = slot(c);; i = (i + 1) & mask_) {
             if (keys_[i] == c) return values_[i];
             if (keys_[i] == kFree) {
+                const std::uint32_t h = (c * 0x2545F491u) >> (32 - kFilterBits);
+                filter_[h >> 6] |= std::uint64_t{1} << (h & 63);
                 keys_[i] = c;
                 values_[i] = static_cast<int>(size_);
                 return static_cast<int>(size_++);
@@ -77,9 +86,14 @@ public:
         }
     }
     std::size_t size() const { return size_; }
+    // The filter as 32-bit words (little-endian view of the same bits) for kernels::FilterRow.
+    const std::uint32_t* filterWords() const { return reinterpret_cast<const std::uint32_t*>(filter_.data()); }
 
 private:
+    static constexpr int kFilterBits = 16;
+    static constexpr std::size_t kFilterWords = (std::size_t{1} << kFilterBits) / 64;
     std::size_t slot(std::uint32_t c) const { return (c * 0x9E3779B1u) >> shift_; }
+    std::vector<std::uint64_t> filter_;
     std::vector<std::uint32_t> keys_;
     std::vector<int> values_;
     std::size_t mask_ = 0;
@@ -114,22 +128,35 @@ int RequiredMatches(double sim, int n) {
     return static_cast<int>(r);
 }
 
+namespace detail {
+// Recorded occurrences of template colours per search call, at most this many.
+constexpr std::size_t kMaxOccurrences = std::size_t{1} << 21;
+// Positions whose votes are counted at once (a band of rows).
+constexpr int kBandPositions = 1 << 16;
+}  // namespace detail
+
 struct detail::SearchScratch {
     // Probe offsets and colours of the template being checked, for the frame's stride.
     std::vector<std::int32_t> offs;
     std::vector<std::uint32_t> cols;
 
-    // Colour counts over the clipped region for every colour of the list's templates.
+    // Per call: how often each colour of the list's templates occurs in the region, and
+    // where (positions grouped by colour, in scan order) unless there were too many.
     ColourTable countTable;
     std::vector<std::uint32_t> counts;
     bool countsValid = false;
+    bool occurrencesValid = false;
+    std::vector<std::uint32_t> recIndex, recPos, occStart, occCursor, occPos;
+    std::vector<std::int32_t> rowHits;
 
-    // Colour-index candidates.
+    // Per template.
     ColourTable gatherTable;
-    std::vector<int> gatherGroups;  // gather index → template colour group
+    std::vector<int> gatherGroups;  // the voting colour groups
     std::vector<int> groupOrder;
+    std::vector<int> groupTableIndex;
     std::vector<std::uint32_t> groupCounts;
-    std::vector<std::uint32_t> keys;
+    std::vector<std::int32_t> restOffs;
+    std::vector<std::uint32_t> restCols;
     std::vector<std::uint16_t> votes;  // one band of positions, all zero between uses
     std::vector<std::uint8_t> touched;
 };
@@ -203,13 +230,15 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
     return false;
 }
 
-// Exact colours only. Counts each template colour in the region, then picks the rarest
-// colours covering more than the mismatch budget: a match must have at least V of its
-// pixels of those colours matching (V ≥ 1), so only positions that collect V votes from
-// the occurrences of those colours are checked. Returns false when scanning is cheaper.
+// Exact colours only. Counts each template colour in the region (recording where each
+// occurs), then picks the rarest colours covering more than the mismatch budget: a match
+// has at least V of its pixels of those colours matching (V ≥ 1), so only positions that
+// collect V votes from those occurrences are candidates, and a candidate is settled by
+// the remaining pixels alone, rarest colours first. Returns false when a scan is cheaper.
 bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Picture* const> list,
                      std::size_t index, bool forced, double scanCost, int& outX, int& outY, bool& found) {
     found = false;
+    const int clipW = j.clip.x1 - j.clip.x0 + 1;
     if (!s.countsValid) {
         std::size_t colours = 0;
         for (std::size_t i = index; i < list.size(); ++i)
@@ -219,18 +248,36 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
             if (list[i])
                 for (const auto& g : list[i]->colourGroups()) s.countTable.insert(g.colour);
         s.counts.assign(s.countTable.size(), 0);
+        s.recIndex.clear();
+        s.recPos.clear();
+        s.rowHits.resize(clipW);
+        bool recording = true;
         for (int y = j.clip.y0; y <= j.clip.y1; ++y) {
             const std::uint32_t* row = j.screen.row(y);
-            std::uint32_t prev = ColourTable::kFree;
-            int prevIndex = -1;
-            for (int x = j.clip.x0; x <= j.clip.x1; ++x) {
-                const std::uint32_t c = row[x] & kRgbMask;
-                if (c != prev) {
-                    prev = c;
-                    prevIndex = s.countTable.find(c);
+            const std::uint32_t rowPos = static_cast<std::uint32_t>(y - j.clip.y0) * static_cast<std::uint32_t>(clipW);
+            const int hits = kernels::FilterRow(row + j.clip.x0, clipW, s.countTable.filterWords(), s.rowHits.data());
+            for (int i = 0; i < hits; ++i) {
+                const int x = j.clip.x0 + s.rowHits[i];
+                const int prevIndex = s.countTable.find(row[x] & kRgbMask);
+                if (prevIndex < 0) continue;
+                ++s.counts[prevIndex];
+                if (recording) {
+                    if (s.recPos.size() >= detail::kMaxOccurrences) {
+                        recording = false;
+                        continue;
+                    }
+                    s.recIndex.push_back(static_cast<std::uint32_t>(prevIndex));
+                    s.recPos.push_back(rowPos + static_cast<std::uint32_t>(x - j.clip.x0));
                 }
-                if (prevIndex >= 0) ++s.counts[prevIndex];
             }
+        }
+        s.occurrencesValid = recording;
+        if (recording) {  // group the recorded positions by colour, keeping scan order
+            s.occStart.assign(s.counts.size() + 1, 0);
+            for (std::size_t i = 0; i < s.counts.size(); ++i) s.occStart[i + 1] = s.occStart[i] + s.counts[i];
+            s.occCursor.assign(s.occStart.begin(), s.occStart.end() - 1);
+            s.occPos.resize(s.recPos.size());
+            for (std::size_t i = 0; i < s.recPos.size(); ++i) s.occPos[s.occCursor[s.recIndex[i]]++] = s.recPos[i];
         }
         s.countsValid = true;
     }
@@ -238,9 +285,11 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
     const auto& groups = j.pic.colourGroups();
     const int n = j.pic.pixelCount();
     s.groupCounts.resize(groups.size());
+    s.groupTableIndex.resize(groups.size());
     long long bound = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const int at = s.countTable.find(groups[g].colour);
+        s.groupTableIndex[g] = at;
         s.groupCounts[g] = at >= 0 ? s.counts[at] : 0;
         bound += std::min<std::uint32_t>(groups[g].count, s.groupCounts[g]);
     }
@@ -253,9 +302,14 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
         return groups[a].count > groups[b].count;
     });
     long long covered = 0, cost = 0;
+    std::size_t restFrom = s.groupOrder.size();
     s.gatherGroups.clear();
-    for (int g : s.groupOrder) {
-        if (covered > j.budget && s.groupCounts[g] > 0) break;
+    for (std::size_t i = 0; i < s.groupOrder.size(); ++i) {
+        const int g = s.groupOrder[i];
+        if (covered > j.budget && s.groupCounts[g] > 0) {
+            restFrom = i;
+            break;
+        }
         covered += groups[g].count;
         if (s.groupCounts[g] > 0) {
             s.gatherGroups.push_back(g);
@@ -264,71 +318,127 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
     }
     const int votesNeeded = j.required - (n - static_cast<int>(covered));
     if (s.gatherGroups.empty()) return true;  // the covering colours occur nowhere
-    if (!forced && static_cast<double>(cost + j.clip.pixels()) > scanCost) return false;
+    if (!forced && static_cast<double>(cost) > scanCost) return false;
 
-    s.gatherTable.reset(s.gatherGroups.size());
-    for (int g : s.gatherGroups) s.gatherTable.insert(groups[g].colour);
     const auto& gp = j.pic.groupPixels();
     const Area& a = j.area;
     const int pw = a.width(), ph = a.height();
     const int h = j.pic.height();
 
+    // The pixels outside the voting colours, rarest on screen first: they settle a candidate.
+    s.restOffs.clear();
+    s.restCols.clear();
+    for (std::size_t i = restFrom; i < s.groupOrder.size(); ++i) {
+        const ColourGroup& g = groups[s.groupOrder[i]];
+        for (std::uint32_t p = g.first; p < g.first + g.count; ++p) {
+            s.restOffs.push_back(gp[p].dy * j.screen.stride + gp[p].dx);
+            s.restCols.push_back(g.colour);
+        }
+    }
     // Visits every (position, vote) for positions with rows in [ry0, ry1].
     auto gather = [&](int ry0, int ry1, auto&& vote) {
+        auto visit = [&](const ColourGroup& g, int x, int y) {
+            for (std::uint32_t p = g.first; p < g.first + g.count; ++p) {
+                const int px = x - gp[p].dx, py = y - gp[p].dy;
+                if (px >= a.x0 && px <= a.x1 && py >= ry0 && py <= ry1) vote(px, py);
+            }
+        };
+        if (s.occurrencesValid) {
+            const std::uint32_t lo = static_cast<std::uint32_t>(ry0 - j.clip.y0) * static_cast<std::uint32_t>(clipW);
+            const std::uint32_t hi = static_cast<std::uint32_t>(ry1 + h - j.clip.y0) * static_cast<std::uint32_t>(clipW);
+            for (int g : s.gatherGroups) {
+                const int t = s.groupTableIndex[g];
+                const auto* first = s.occPos.data() + s.occStart[t];
+                const auto* last = s.occPos.data() + s.occStart[t + 1];
+                if (ry0 != a.y0 || ry1 != a.y1) {
+                    first = std::lower_bound(first, last, lo);
+                    last = std::lower_bound(first, last, hi);
+                }
+                for (; first != last; ++first)
+                    visit(groups[g], j.clip.x0 + static_cast<int>(*first % clipW), j.clip.y0 + static_cast<int>(*first / clipW));
+            }
+            return;
+        }
+        s.gatherTable.reset(s.gatherGroups.size());
+        for (int g : s.gatherGroups) s.gatherTable.insert(groups[g].colour);
         for (int y = ry0; y <= ry1 + h - 1; ++y) {
             const std::uint32_t* row = j.screen.row(y);
             std::uint32_t prev = ColourTable::kFree;
             int prevIndex = -1;
             for (int x = j.clip.x0; x <= j.clip.x1; ++x) {
                 const std::uint32_t c = row[x] & kRgbMask;
+                if (!s.gatherTable.mayContain(c)) continue;
                 if (c != prev) {
                     prev = c;
                     prevIndex = s.gatherTable.find(c);
                 }
-                if (prevIndex < 0) continue;
-                const ColourGroup& g = groups[s.gatherGroups[prevIndex]];
-                for (std::uint32_t p = g.first; p < g.first + g.count; ++p) {
-                    const int px = x - gp[p].dx, py = y - gp[p].dy;
-                    if (px >= a.x0 && px <= a.x1 && py >= ry0 && py <= ry1) vote(px, py);
-                }
+                if (prevIndex >= 0) visit(groups[s.gatherGroups[prevIndex]], x, y);
             }
         }
     };
-    auto verify = [&](int x, int y) {
-        if (!CheckAt(j, s.offs.data(), s.cols.data(), x, y)) return false;
-        outX = x;
-        outY = y;
-        found = true;
-        return true;
-    };
 
-    if (cost <= 4096) {  // few candidates: sort their keys in direction order
-        s.keys.clear();
-        gather(a.y0, a.y1, [&](int px, int py) {
-            const int r = j.order.rowsDown ? py - a.y0 : a.y1 - py;
-            const int c = j.order.colsRight ? px - a.x0 : a.x1 - px;
-            s.keys.push_back(static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(pw) + static_cast<std::uint32_t>(c));
-        });
-        std::sort(s.keys.begin(), s.keys.end());
-        for (std::size_t i = 0; i < s.keys.size();) {
-            std::size_t e = i;
-            while (e < s.keys.size() && s.keys[e] == s.keys[i]) ++e;
-            if (static_cast<int>(e - i) >= votesNeeded) {
-                const int r = static_cast<int>(s.keys[i] / pw), c = static_cast<int>(s.keys[i] % pw);
-                const int y = j.order.rowsDown ? a.y0 + r : a.y1 - r;
-                const int x = j.order.colsRight ? a.x0 + c : a.x1 - c;
-                if (verify(x, y)) return true;
-            }
-            i = e;
-        }
-        return true;
-    }
-
-    // Many candidates: count votes in bands of rows, in direction order.
-    constexpr int kBandPositions = 1 << 18;
-    const int bandRows = std::max(1, std::min(ph, kBandPositions / std::max(pw, 1)));
+    // Votes are counted in bands of rows (bounded memory), bands and rows in direction
+    // order; a candidate is settled by the remaining pixels, allowing votes − V misses.
+    const int lanes = j.k.exactBudgets && pw >= j.k.lanes ? j.k.lanes : 1;
+    const int nRest = static_cast<int>(s.restOffs.size());
+    const int bandRows = std::max(1, std::min(ph, detail::kBandPositions / std::max(pw, 1)));
     if (s.votes.size() < static_cast<std::size_t>(bandRows) * pw) s.votes.assign(static_cast<std::size_t>(bandRows) * pw, 0);
     if (s.touched.size() < static_cast<std::size_t>(bandRows)) s.touched.assign(bandRows, 0);
+    auto budgetAt = [&](const std::uint16_t* v, int c) { return v[c] >= votesNeeded ? v[c] - votesNeeded : -1; };
+    // Checks the candidates of one row of votes; true when one matched.
+    auto settleRow = [&](const std::uint16_t* v, int y) {
+        const std::uint32_t* row = j.screen.row(y) + a.x0;
+        if (lanes == 1) {
+            for (int i = 0; i < pw; ++i) {
+                const int c = j.order.colsRight ? i : pw - 1 - i;
+                const int allowed = budgetAt(v, c);
+                if (allowed < 0) continue;
+                int miss = 0;
+                bool ok = true;
+                for (int k = 0; k < nRest && ok; ++k)
+                    ok = (row[c + s.restOffs[k]] & kRgbMask) == s.restCols[k] || ++miss <= allowed;
+                if (ok) {
+                    outX = a.x0 + c;
+                    outY = y;
+                    return true;
+                }
+            }
+            return false;
+        }
+        std::int32_t budgets[8];
+        if (j.order.colsRight) {
+            for (int c = 0; c < pw;) {
+                if (v[c] < votesNeeded) {
+                    ++c;
+                    continue;
+                }
+                const int c0 = std::min(c, pw - lanes);  // lanes before c are already settled
+                for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l < c ? -1 : budgetAt(v, c0 + l);
+                if (const std::uint32_t m = j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
+                    outX = a.x0 + c0 + std::countr_zero(m);
+                    outY = y;
+                    return true;
+                }
+                c = c0 + lanes;
+            }
+        } else {
+            for (int c = pw - 1; c >= 0;) {
+                if (v[c] < votesNeeded) {
+                    --c;
+                    continue;
+                }
+                const int c0 = std::max(c - lanes + 1, 0);  // lanes after c are already settled
+                for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l > c ? -1 : budgetAt(v, c0 + l);
+                if (const std::uint32_t m = j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
+                    outX = a.x0 + c0 + (31 - std::countl_zero(m));
+                    outY = y;
+                    return true;
+                }
+                c = c0 - 1;
+            }
+        }
+        return false;
+    };
     for (int done = 0; done < ph && !found; done += bandRows) {
         const int rowsHere = std::min(bandRows, ph - done);
         const int ry0 = j.order.rowsDown ? a.y0 + done : a.y1 - done - rowsHere + 1;
@@ -337,16 +447,9 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
             ++s.votes[static_cast<std::size_t>(py - ry0) * pw + (px - a.x0)];
             s.touched[py - ry0] = 1;
         });
-        for (int i = 0; i < rowsHere; ++i) {
+        for (int i = 0; i < rowsHere && !found; ++i) {
             const int r = j.order.rowsDown ? i : rowsHere - 1 - i;
-            if (!s.touched[r]) continue;
-            std::uint16_t* v = s.votes.data() + static_cast<std::size_t>(r) * pw;
-            if (!found) {
-                for (int c = 0; c < pw; ++c) {
-                    const int col = j.order.colsRight ? c : pw - 1 - c;
-                    if (v[col] >= votesNeeded && verify(a.x0 + col, ry0 + r)) break;
-                }
-            }
+            if (s.touched[r] && settleRow(s.votes.data() + static_cast<std::size_t>(r) * pw, ry0 + r)) found = true;
         }
         for (int r = 0; r < rowsHere; ++r)
             if (s.touched[r]) {

@@ -14,11 +14,22 @@ inline constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
 using BlockFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
                                   int n, int budget, std::uint32_t deltaWord);
 
+// Exact colours with a budget per lane (lanes with a negative budget take no part).
+using BudgetFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
+                                   int n, const std::int32_t* budgets);
+
 struct BlockKernels {
     int lanes = 1;
     BlockFn exact = nullptr;
     BlockFn tolerant = nullptr;
+    BudgetFn exactBudgets = nullptr;
 };
+
+// Indexes i < n of `row` whose colour (top byte ignored) has its bit set in the
+// 2^16-bit filter `filter32` at hash (colour × kFilterMultiplier) >> 16; returns how
+// many were written to `out`.
+inline constexpr std::uint32_t kFilterMultiplier = 0x2545F491u;
+int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out);
 
 // The widest kernels this CPU runs (AVX2, else SSE2, else none: lanes == 1).
 const BlockKernels& Best();

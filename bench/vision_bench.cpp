@@ -1,0 +1,234 @@
+// Picture and text search on a synthetic 1280 × 800 frame, next to OpenCV matchTemplate
+// (TM_SQDIFF, one core) doing the same searches, as the reference to beat. Each Orlo case
+// checks its own answer first, so a fast wrong search cannot pass for a fast one.
+
+#include "bench_scene.h"
+#include "orlo/vision/picture.h"
+#include "orlo/vision/picture_search.h"
+#include "orlo/vision/text_search.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef ORLO_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace orlo::bench {
+namespace {
+
+struct Scene {
+    Image frame;
+    std::vector<std::unique_ptr<Picture>> confirms, carts;
+    std::unique_ptr<Picture> icon;
+    Dictionary dict;
+    const char* text = "jc|国标绑银|jc3|检测|检测1";
+    const char* colours = "00ff46-000000|00ff00-000000|da70d6-000000|00ff46-000000|da70d6-000000";
+
+    Scene() : frame(Terrain(1280, 800, 1)) {
+        const std::uint32_t panel = Rgb(24, 28, 40);
+        Fill(frame, 900, 80, 360, 500, panel);
+        Fill(frame, 20, 600, 500, 180, panel);
+        Paste(frame, Button(64, 24, 100, 0), 950, 500);
+        Paste(frame, Button(64, 24, 101, 0), 300, 650);
+        Paste(frame, Button(80, 26, 102, 1), 1000, 200);
+        for (int i = 0; i < 11; ++i)
+            confirms.push_back(std::make_unique<Picture>(Button(i % 3 == 2 ? 80 : 64, i % 3 == 2 ? 26 : 24,
+                                                                200 + i, i % 3 == 2 ? 1 : 0)));
+        const Image iconImage = Icon(30, 30, 7);
+        Paste(frame, iconImage, 1230, 750);
+        icon = std::make_unique<Picture>(iconImage);
+        for (int i = 0; i < 8; ++i) carts.push_back(std::make_unique<Picture>(Cart(48, 32, 300 + static_cast<std::uint32_t>(i))));
+
+        const char* names[] = {"jc", "jc1", "jc3", "国", "标", "绑", "银", "检", "测", "检测1"};
+        const int widths[] = {15, 15, 15, 12, 12, 12, 12, 11, 10, 23};
+        for (int i = 0; i < 10; ++i) dict.add(GlyphPattern(names[i], widths[i], i < 3 ? 10 : 12, 50 + i));
+        const std::uint32_t white = Rgb(255, 255, 255), green = Rgb(0, 255, 0);
+        for (int line = 0; line < 6; ++line)  // white text that is not foreground
+            for (int c = 0; c < 20; ++c) DrawGlyph(frame, dict.at(3 + (c + line) % 6), 910 + c * 13 % 330, 100 + line * 30, white);
+        DrawGlyph(frame, *dict.lookup("国")[0], 600, 300, green);  // a run that stops short
+        DrawGlyph(frame, *dict.lookup("标")[0], 613, 300, green);
+        DrawGlyph(frame, *dict.lookup("检")[0], 1150, 620, green);
+        DrawGlyph(frame, *dict.lookup("测")[0], 1162, 620, green);
+    }
+};
+
+const Scene& TheScene() {
+    static const Scene scene;
+    return scene;
+}
+
+std::vector<const Picture*> Pointers(const std::vector<std::unique_ptr<Picture>>& v, bool leadingEmpty = false) {
+    std::vector<const Picture*> out;
+    if (leadingEmpty) out.push_back(nullptr);
+    for (auto& p : v) out.push_back(p.get());
+    return out;
+}
+
+void Expect(benchmark::State& state, const std::optional<SearchHit>& hit, int index, int x, int y) {
+    const bool ok = index < 0 ? !hit : hit && hit->index == index && hit->x == x && hit->y == y;
+    if (!ok) state.SkipWithError("wrong search result");
+}
+
+void PictureCase(benchmark::State& state, SearchRect r, const std::vector<const Picture*>& list, const char* delta,
+                 double sim, int dir, int index, int x, int y, SearchMethod method = SearchMethod::Auto) {
+    const Scene& s = TheScene();
+    PictureSearch search;
+    search.setMethod(method);
+    const ColorTolerance d = *ParseDeltaColor(delta);
+    Expect(state, search.find(s.frame, r, list, d, sim, dir), index, x, y);
+    for (auto _ : state) benchmark::DoNotOptimize(search.find(s.frame, r, list, d, sim, dir));
+}
+
+void Orlo_DismissConfirmations(benchmark::State& state) {
+    PictureCase(state, {3, 2, 1272, 795}, Pointers(TheScene().confirms), "000000", 0.8, 0, -1, 0, 0);
+}
+void Orlo_DismissConfirmations_ScanOnly(benchmark::State& state) {
+    PictureCase(state, {3, 2, 1272, 795}, Pointers(TheScene().confirms), "000000", 0.8, 0, -1, 0, 0,
+                SearchMethod::Scan);
+}
+void Orlo_Icon30Found(benchmark::State& state) {
+    PictureCase(state, {0, 0, 1279, 799}, {TheScene().icon.get()}, "000000", 0.9, 0, 0, 1230, 750);
+}
+void Orlo_Icon30Found_Tolerant505050(benchmark::State& state) {
+    PictureCase(state, {0, 0, 1279, 799}, {TheScene().icon.get()}, "505050", 0.9, 0, 0, 1230, 750);
+}
+void Orlo_NationalCarts(benchmark::State& state) {
+    PictureCase(state, {183, 125, 1280, 800}, Pointers(TheScene().carts, true), "000000", 0.3, 0, -1, 0, 0);
+}
+void Orlo_FindStrE(benchmark::State& state) {
+    const Scene& s = TheScene();
+    TextSearch search;
+    const auto colours = *ParseTextColours(s.colours);
+    Expect(state, search.find(s.frame, {0, 0, 1260, 656}, s.text, colours, 0.9, s.dict), 3, 1150, 620);
+    for (auto _ : state) benchmark::DoNotOptimize(search.find(s.frame, {0, 0, 1260, 656}, s.text, colours, 0.9, s.dict));
+}
+
+BENCHMARK(Orlo_DismissConfirmations)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_DismissConfirmations_ScanOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_Icon30Found)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_Icon30Found_Tolerant505050)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_NationalCarts)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_FindStrE)->Unit(benchmark::kMillisecond);
+
+#ifdef ORLO_BENCH_OPENCV
+cv::Mat ToMat(const Image& img, int x0, int y0, int x1, int y1) {
+    x1 = std::min(x1, img.width - 1);
+    y1 = std::min(y1, img.height - 1);
+    cv::Mat bgra(img.height, img.width, CV_8UC4, const_cast<std::uint32_t*>(img.pixels.data()), img.stride * 4);
+    cv::Mat bgr;
+    cv::cvtColor(bgra(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)), bgr, cv::COLOR_BGRA2BGR);
+    return bgr;
+}
+
+void OpenCvCase(benchmark::State& state, SearchRect r, const std::vector<const Picture*>& list) {
+    cv::setNumThreads(1);
+    const cv::Mat region = ToMat(TheScene().frame, r.x1, r.y1, r.x2, r.y2);
+    std::vector<cv::Mat> templates;
+    for (const Picture* p : list)
+        if (p) templates.push_back(ToMat(p->image(), 0, 0, p->width() - 1, p->height() - 1));
+    cv::Mat result;
+    for (auto _ : state)
+        for (const auto& t : templates) {
+            cv::matchTemplate(region, t, result, cv::TM_SQDIFF);
+            double minVal;
+            cv::Point minLoc;
+            cv::minMaxLoc(result, &minVal, nullptr, &minLoc);
+            benchmark::DoNotOptimize(minLoc);
+        }
+}
+
+void OpenCV_DismissConfirmations(benchmark::State& state) {
+    OpenCvCase(state, {3, 2, 1272, 795}, Pointers(TheScene().confirms));
+}
+void OpenCV_Icon30Found(benchmark::State& state) { OpenCvCase(state, {0, 0, 1279, 799}, {TheScene().icon.get()}); }
+void OpenCV_NationalCarts(benchmark::State& state) {
+    OpenCvCase(state, {183, 125, 1280, 800}, Pointers(TheScene().carts));
+}
+void OpenCV_FindStrE(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const Scene& s = TheScene();
+    const cv::Mat region = ToMat(s.frame, 0, 0, 1260, 656);
+    const auto colours = *ParseTextColours(s.colours);
+    std::vector<cv::Mat> glyphs;
+    for (const char* name : {"jc", "国", "标", "绑", "银", "jc3", "检", "测"}) {
+        const Glyph& g = *s.dict.lookup(name)[0];
+        cv::Mat m(g.height, g.width, CV_8U);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) m.at<std::uint8_t>(y, x) = g.at(x, y) ? 255 : 0;
+        glyphs.push_back(m);
+    }
+    cv::Mat mask, one, result;
+    for (auto _ : state) {
+        mask = cv::Mat::zeros(region.size(), CV_8U);
+        for (const auto& c : colours) {
+            auto ch = [](std::uint32_t v, int shift) { return static_cast<double>((v >> shift) & 0xFF); };
+            const cv::Scalar lo(ch(c.colour, 0) - ch(c.deviation, 0), ch(c.colour, 8) - ch(c.deviation, 8),
+                                ch(c.colour, 16) - ch(c.deviation, 16));
+            const cv::Scalar hi(ch(c.colour, 0) + ch(c.deviation, 0), ch(c.colour, 8) + ch(c.deviation, 8),
+                                ch(c.colour, 16) + ch(c.deviation, 16));
+            cv::inRange(region, lo, hi, one);
+            cv::bitwise_or(mask, one, mask);
+        }
+        for (const auto& g : glyphs) {
+            cv::matchTemplate(mask, g, result, cv::TM_SQDIFF);
+            double minVal;
+            cv::Point minLoc;
+            cv::minMaxLoc(result, &minVal, nullptr, &minLoc);
+            benchmark::DoNotOptimize(minLoc);
+        }
+    }
+}
+
+BENCHMARK(OpenCV_DismissConfirmations)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCV_Icon30Found)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCV_NationalCarts)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCV_FindStrE)->Unit(benchmark::kMillisecond);
+#endif
+
+// Prints the usual table, keeping each case's median (or single) time for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ms;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const double unit = run.time_unit == benchmark::kMillisecond   ? 1.0
+                                : run.time_unit == benchmark::kMicrosecond ? 1e-3
+                                : run.time_unit == benchmark::kNanosecond  ? 1e-6
+                                                                           : 1e3;
+            ms[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedRealTime() * unit;
+        }
+    }
+};
+
+}  // namespace
+}  // namespace orlo::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    orlo::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-34s %12s %12s %10s\n", "search", "Orlo ms", "OpenCV ms", "ratio");
+    for (const char* name : {"DismissConfirmations", "Icon30Found", "NationalCarts", "FindStrE"}) {
+        const auto orlo = reporter.ms.find(std::string("Orlo_") + name);
+        const auto cv = reporter.ms.find(std::string("OpenCV_") + name);
+        if (orlo == reporter.ms.end()) continue;
+        if (cv == reporter.ms.end()) {
+            std::printf("%-34s %12.3f %12s %10s\n", name, orlo->second, "-", "-");
+            continue;
+        }
+        std::printf("%-34s %12.3f %12.1f %9.0fx\n", name, orlo->second, cv->second, cv->second / orlo->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
