@@ -157,8 +157,10 @@ struct detail::SearchScratch {
     std::vector<std::uint32_t> groupCounts;
     std::vector<std::int32_t> restOffs;
     std::vector<std::uint32_t> restCols;
-    std::vector<std::uint16_t> votes;  // one band of positions, all zero between uses
-    std::vector<std::uint8_t> touched;
+    std::vector<std::uint16_t> votes;  // one padded band of positions, all zero between uses
+    std::vector<std::int32_t> voteOffs;
+    std::vector<std::uint8_t> marks;
+    std::vector<int> markSums;
 };
 
 PictureSearch::PictureSearch() : s_(std::make_unique<detail::SearchScratch>()) {}
@@ -254,7 +256,7 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
         bool recording = true;
         for (int y = j.clip.y0; y <= j.clip.y1; ++y) {
             const std::uint32_t* row = j.screen.row(y);
-            const std::uint32_t rowPos = static_cast<std::uint32_t>(y - j.clip.y0) * static_cast<std::uint32_t>(clipW);
+            const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
             const int hits = kernels::FilterRow(row + j.clip.x0, clipW, s.countTable.filterWords(), s.rowHits.data());
             for (int i = 0; i < hits; ++i) {
                 const int x = j.clip.x0 + s.rowHits[i];
@@ -267,7 +269,7 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
                         continue;
                     }
                     s.recIndex.push_back(static_cast<std::uint32_t>(prevIndex));
-                    s.recPos.push_back(rowPos + static_cast<std::uint32_t>(x - j.clip.x0));
+                    s.recPos.push_back(rowKey | static_cast<std::uint32_t>(x));
                 }
             }
         }
@@ -335,17 +337,32 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
             s.restCols.push_back(g.colour);
         }
     }
-    // Visits every (position, vote) for positions with rows in [ry0, ry1].
-    auto gather = [&](int ry0, int ry1, auto&& vote) {
-        auto visit = [&](const ColourGroup& g, int x, int y) {
-            for (std::uint32_t p = g.first; p < g.first + g.count; ++p) {
-                const int px = x - gp[p].dx, py = y - gp[p].dy;
-                if (px >= a.x0 && px <= a.x1 && py >= ry0 && py <= ry1) vote(px, py);
-            }
-        };
+    // Votes are counted a band of position rows at a time, in a padded array so that an
+    // occurrence votes for all its template pixels without bounds checks (votes for
+    // positions outside the band or the area land in the margins, which are cleared).
+    const int w = j.pic.width();
+    const int padW = pw + 2 * (w - 1);
+    const int bandRows = std::max(1, std::min(ph, detail::kBandPositions / std::max(pw, 1)));
+    const std::size_t padCells = static_cast<std::size_t>(bandRows + 2 * (h - 1)) * padW;
+    if (s.votes.size() < padCells) s.votes.assign(padCells, 0);
+    s.marks.assign(static_cast<std::size_t>(bandRows + h), 0);
+    s.markSums.resize(static_cast<std::size_t>(bandRows + h) + 1);
+    s.voteOffs.resize(gp.size());
+    for (int g : s.gatherGroups)
+        for (std::uint32_t p = groups[g].first; p < groups[g].first + groups[g].count; ++p)
+            s.voteOffs[p] = gp[p].dy * padW + gp[p].dx;
+
+    auto voteAll = [&](const ColourGroup& g, int x, int y, int ry0) {
+        s.marks[y - ry0] = 1;
+        std::uint16_t* base =
+            s.votes.data() + static_cast<std::size_t>(y - ry0 + h - 1) * padW + (x - a.x0 + w - 1);
+        for (std::uint32_t p = g.first; p < g.first + g.count; ++p) ++*(base - s.voteOffs[p]);
+    };
+    // Votes from the occurrences in screen rows [ry0, ry1 + h − 1].
+    auto gather = [&](int ry0, int ry1) {
         if (s.occurrencesValid) {
-            const std::uint32_t lo = static_cast<std::uint32_t>(ry0 - j.clip.y0) * static_cast<std::uint32_t>(clipW);
-            const std::uint32_t hi = static_cast<std::uint32_t>(ry1 + h - j.clip.y0) * static_cast<std::uint32_t>(clipW);
+            const std::uint32_t lo = static_cast<std::uint32_t>(ry0) << 16;
+            const std::uint32_t hi = static_cast<std::uint32_t>(ry1 + h) << 16;
             for (int g : s.gatherGroups) {
                 const int t = s.groupTableIndex[g];
                 const auto* first = s.occPos.data() + s.occStart[t];
@@ -355,7 +372,7 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
                     last = std::lower_bound(first, last, hi);
                 }
                 for (; first != last; ++first)
-                    visit(groups[g], j.clip.x0 + static_cast<int>(*first % clipW), j.clip.y0 + static_cast<int>(*first / clipW));
+                    voteAll(groups[g], static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16), ry0);
             }
             return;
         }
@@ -363,29 +380,18 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
         for (int g : s.gatherGroups) s.gatherTable.insert(groups[g].colour);
         for (int y = ry0; y <= ry1 + h - 1; ++y) {
             const std::uint32_t* row = j.screen.row(y);
-            std::uint32_t prev = ColourTable::kFree;
-            int prevIndex = -1;
             for (int x = j.clip.x0; x <= j.clip.x1; ++x) {
                 const std::uint32_t c = row[x] & kRgbMask;
                 if (!s.gatherTable.mayContain(c)) continue;
-                if (c != prev) {
-                    prev = c;
-                    prevIndex = s.gatherTable.find(c);
-                }
-                if (prevIndex >= 0) visit(groups[s.gatherGroups[prevIndex]], x, y);
+                if (const int gi = s.gatherTable.find(c); gi >= 0) voteAll(groups[s.gatherGroups[gi]], x, y, ry0);
             }
         }
     };
 
-    // Votes are counted in bands of rows (bounded memory), bands and rows in direction
-    // order; a candidate is settled by the remaining pixels, allowing votes − V misses.
     const int lanes = j.k.exactBudgets && pw >= j.k.lanes ? j.k.lanes : 1;
     const int nRest = static_cast<int>(s.restOffs.size());
-    const int bandRows = std::max(1, std::min(ph, detail::kBandPositions / std::max(pw, 1)));
-    if (s.votes.size() < static_cast<std::size_t>(bandRows) * pw) s.votes.assign(static_cast<std::size_t>(bandRows) * pw, 0);
-    if (s.touched.size() < static_cast<std::size_t>(bandRows)) s.touched.assign(bandRows, 0);
     auto budgetAt = [&](const std::uint16_t* v, int c) { return v[c] >= votesNeeded ? v[c] - votesNeeded : -1; };
-    // Checks the candidates of one row of votes; true when one matched.
+    // Settles the candidates of one row of votes (v[c] for position a.x0 + c); true when one matched.
     auto settleRow = [&](const std::uint16_t* v, int y) {
         const std::uint32_t* row = j.screen.row(y) + a.x0;
         if (lanes == 1) {
@@ -439,23 +445,29 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
         }
         return false;
     };
+
     for (int done = 0; done < ph && !found; done += bandRows) {
         const int rowsHere = std::min(bandRows, ph - done);
         const int ry0 = j.order.rowsDown ? a.y0 + done : a.y1 - done - rowsHere + 1;
         const int ry1 = ry0 + rowsHere - 1;
-        gather(ry0, ry1, [&](int px, int py) {
-            ++s.votes[static_cast<std::size_t>(py - ry0) * pw + (px - a.x0)];
-            s.touched[py - ry0] = 1;
-        });
+        const int occRows = rowsHere + h - 1;
+        std::fill(s.marks.begin(), s.marks.begin() + occRows, 0);
+        gather(ry0, ry1);
+        s.markSums[0] = 0;
+        for (int m = 0; m < occRows; ++m) s.markSums[m + 1] = s.markSums[m] + s.marks[m];
+        // Padded row pr holds votes from occurrence rows pr − h + 1 .. pr.
+        auto dirty = [&](int pr) {
+            const int lo = std::max(pr - h + 1, 0), hi = std::min(pr, occRows - 1);
+            return lo <= hi && s.markSums[hi + 1] != s.markSums[lo];
+        };
         for (int i = 0; i < rowsHere && !found; ++i) {
             const int r = j.order.rowsDown ? i : rowsHere - 1 - i;
-            if (s.touched[r] && settleRow(s.votes.data() + static_cast<std::size_t>(r) * pw, ry0 + r)) found = true;
+            const int pr = r + h - 1;
+            if (dirty(pr) && settleRow(s.votes.data() + static_cast<std::size_t>(pr) * padW + (w - 1), ry0 + r))
+                found = true;
         }
-        for (int r = 0; r < rowsHere; ++r)
-            if (s.touched[r]) {
-                std::memset(s.votes.data() + static_cast<std::size_t>(r) * pw, 0, sizeof(std::uint16_t) * pw);
-                s.touched[r] = 0;
-            }
+        for (int pr = 0; pr < rowsHere + 2 * (h - 1); ++pr)
+            if (dirty(pr)) std::memset(s.votes.data() + static_cast<std::size_t>(pr) * padW, 0, sizeof(std::uint16_t) * padW);
     }
     return true;
 }
