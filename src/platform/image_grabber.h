@@ -19,7 +19,8 @@ public:
 
     // Copies w×h pixels of `drawable` (of `visual` and `depth`), from (x, y) on, into `frame`.
     // Call with the connection's lock held.
-    bool grab(Drawable drawable, int x, int y, Visual* visual, int depth, int width, int height, Image& frame);
+    bool grab(Drawable drawable, int x, int y, Visual* visual, int depth, int width, int height,
+              Image& frame);
 
     // Whether the shared segment is in use (false once attaching it failed).
     bool usesSharedMemory() const { return useShm_; }

@@ -3,6 +3,7 @@
 #include "x11_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <thread>
@@ -22,11 +23,13 @@ std::string ServerName(const std::string& display) {
 std::shared_ptr<KeyboardMapper> KeyboardMapper::ForDisplay(const std::string& displayName) {
     static std::mutex registryMutex;
     static std::map<std::string, std::weak_ptr<KeyboardMapper>> registry;
+    const char* fromEnvironment = std::getenv("DISPLAY");
+    const std::string key =
+        ServerName(displayName.empty() ? std::string(fromEnvironment ? fromEnvironment : "") : displayName);
     std::lock_guard lock(registryMutex);
+    if (auto existing = registry[key].lock()) return existing;
     auto connection = X11Connection::Open(displayName);
     if (!connection) return nullptr;
-    const std::string key = ServerName(connection->name());
-    if (auto existing = registry[key].lock()) return existing;
     std::shared_ptr<KeyboardMapper> mapper(new KeyboardMapper(std::move(connection)));
     {
         std::lock_guard own(mapper->mutex_);
@@ -36,7 +39,8 @@ std::shared_ptr<KeyboardMapper> KeyboardMapper::ForDisplay(const std::string& di
     return mapper;
 }
 
-KeyboardMapper::KeyboardMapper(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+KeyboardMapper::KeyboardMapper(std::shared_ptr<X11Connection> connection)
+    : connection_(std::move(connection)) {}
 
 KeyboardMapper::~KeyboardMapper() {
     std::lock_guard lock(connection_->mutex());
@@ -53,7 +57,8 @@ KeyboardMapper::~KeyboardMapper() {
 }
 
 unsigned long KeyboardMapper::symAt(unsigned keycode, int index) const {
-    if (static_cast<int>(keycode) < minKeycode_ || static_cast<int>(keycode) > maxKeycode_ || index >= perKeycode_)
+    if (static_cast<int>(keycode) < minKeycode_ || static_cast<int>(keycode) > maxKeycode_ ||
+        index >= perKeycode_)
         return NoSymbol;
     return map_[static_cast<std::size_t>(keycode - minKeycode_) * perKeycode_ + index];
 }
@@ -68,7 +73,8 @@ bool KeyboardMapper::reload() {
     Display* d = Dpy(*connection_);
     XDisplayKeycodes(d, &minKeycode_, &maxKeycode_);
     int per = 0;
-    KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1, &per);
+    KeySym* syms =
+        XGetKeyboardMapping(d, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1, &per);
     if (!syms) return false;
     perKeycode_ = per;
     map_.assign(syms, syms + static_cast<std::size_t>(maxKeycode_ - minKeycode_ + 1) * per);
@@ -87,7 +93,8 @@ bool KeyboardMapper::reload() {
     if (slots_.empty()) {
         std::set<unsigned> modifierKeys;
         if (XModifierKeymap* mods = XGetModifierMapping(d)) {
-            for (int i = 0; i < 8 * mods->max_keypermod; ++i) modifierKeys.insert(mods->modifiermap[i]);
+            for (int i = 0; i < 8 * mods->max_keypermod; ++i)
+                modifierKeys.insert(mods->modifiermap[i]);
             XFreeModifiermap(mods);
         }
         std::vector<unsigned> spare;
@@ -95,7 +102,8 @@ bool KeyboardMapper::reload() {
             if (!modifierKeys.count(static_cast<unsigned>(kc)) && owned(static_cast<unsigned>(kc)))
                 spare.push_back(static_cast<unsigned>(kc));
         for (int level : {0, 1})
-            for (unsigned kc : spare) slots_.push_back(Slot{kc, level, 0, {}});
+            for (unsigned kc : spare)
+                slots_.push_back(Slot{kc, level, 0, {}});
     } else {
         std::erase_if(slots_, [&](const Slot& s) { return !owned(s.keycode); });
     }
@@ -152,7 +160,8 @@ std::vector<KeyboardMapper::Key> KeyboardMapper::prepare(std::span<const std::ui
     auto onKeyboard = [&](unsigned long keysym) -> std::optional<Key> {
         for (int index : {0, 1})
             for (int kc = minKeycode_; kc <= maxKeycode_; ++kc)
-                if (symAt(static_cast<unsigned>(kc), index) == keysym) return Key{static_cast<unsigned>(kc), index == 1};
+                if (symAt(static_cast<unsigned>(kc), index) == keysym)
+                    return Key{static_cast<unsigned>(kc), index == 1};
         return std::nullopt;
     };
     std::vector<unsigned> changed;

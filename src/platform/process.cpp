@@ -1,18 +1,18 @@
 #include "orlo/platform/process.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -138,14 +138,16 @@ std::vector<ProcessId> FindProcessesByName(std::string_view imageName) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         const ProcessId pid = std::stoi(name);
         auto stat = ReadStat(pid);
         if (!stat || !Running(*stat)) continue;
         // Cheap rejection on the kernel's short name before any further reads.
         const std::size_t prefix = std::min(imageName.size(), kCommLength);
-        if (stat->comm.size() != prefix || !EqualIgnoringCase(stat->comm, imageName.substr(0, prefix))) continue;
+        if (stat->comm.size() != prefix || !EqualIgnoringCase(stat->comm, imageName.substr(0, prefix)))
+            continue;
         if (EqualIgnoringCase(ImageNameFrom(pid, stat->comm), imageName)) found.push_back(pid);
     }
     std::sort(found.begin(), found.end());
@@ -166,7 +168,8 @@ bool ProcessExists(ProcessId pid) {
     return stat && Running(*stat);
 }
 
-std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
+                                       const std::vector<std::string>& args,
                                        const std::filesystem::path& workingDir) {
     std::error_code ec;
     // The child changes directory before exec, so a relative program path must be resolved here.
@@ -179,11 +182,13 @@ std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program, con
     argvText.push_back(exe.string());
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
+    for (auto& a : argvText)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     SpawnActions spawn;
-    if (posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0) != 0) return std::nullopt;
+    if (posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0) != 0)
+        return std::nullopt;
     if (posix_spawn_file_actions_addchdir_np(&spawn.actions, dir.c_str()) != 0) return std::nullopt;
     if (posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3) != 0) return std::nullopt;
 
@@ -196,12 +201,14 @@ std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program, con
     posix_spawnattr_setsigmask(&spawn.attr, &none);
     posix_spawnattr_setsigdefault(&spawn.attr, &defaults);
     posix_spawnattr_setpgroup(&spawn.attr, 0);
-    posix_spawnattr_setflags(&spawn.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&spawn.attr,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     // Registered under the lock so that a concurrent ReapChildren cannot miss the new child.
     std::lock_guard lock(gChildrenMutex);
-    if (posix_spawn(&pid, exe.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ) != 0) return std::nullopt;
+    if (posix_spawn(&pid, exe.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ) != 0)
+        return std::nullopt;
     gChildren.insert(pid);
     return pid;
 }

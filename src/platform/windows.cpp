@@ -47,7 +47,8 @@ std::vector<Window> TopLevels(Display* d, Window root) {
     if (!XQueryTree(d, root, &rootReturn, &parent, &children, &count)) return out;
     std::vector<Window> list(children, children + count);  // bottom to top
     if (children) XFree(children);
-    for (auto it = list.rbegin(); it != list.rend(); ++it) out.push_back(ClientWindow(d, *it));
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        out.push_back(ClientWindow(d, *it));
     return out;
 }
 
@@ -106,7 +107,8 @@ std::string TitleOf(Display* d, Window w) {
     char** list = nullptr;
     int count = 0;
     if (Xutf8TextPropertyToTextList(d, &tp, &list, &count) >= Success && list) {
-        for (int i = 0; i < count; ++i) out += list[i];
+        for (int i = 0; i < count; ++i)
+            out += list[i];
         XFreeStringList(list);
     }
     XFree(tp.value);
@@ -132,7 +134,8 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
 bool ClassMatches(Display* d, Window w, std::string_view className) {
     XClassHint hint{};
     if (!XGetClassHint(d, w, &hint)) return false;
-    bool match = (hint.res_class && className == hint.res_class) || (hint.res_name && className == hint.res_name);
+    bool match =
+        (hint.res_class && className == hint.res_class) || (hint.res_name && className == hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
     if (hint.res_name) XFree(hint.res_name);
     return match;
@@ -165,7 +168,8 @@ WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid) {
     X11ErrorTrap trap(x);
     Display* d = Dpy(x);
     for (Window w : TopLevels(d, x.root())) {
-        if (PidOf(d, w) == pid && Shown(d, w)) return static_cast<WindowHandle>(OwnerChainEnd(d, x.root(), w));
+        if (PidOf(d, w) == pid && Shown(d, w))
+            return static_cast<WindowHandle>(OwnerChainEnd(d, x.root(), w));
     }
     return 0;
 }
@@ -198,7 +202,8 @@ bool SetWindowTitle(X11Connection& x, WindowHandle window, std::string_view utf8
     // WM_NAME in the encodings older clients read: Latin-1 when it fits, else compound text.
     if (auto latin1 = Utf8ToLatin1(text)) {
         XChangeProperty(d, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(latin1->data()), static_cast<int>(latin1->size()));
+                        reinterpret_cast<const unsigned char*>(latin1->data()),
+                        static_cast<int>(latin1->size()));
     } else {
         XTextProperty tp{};
         char* list[] = {const_cast<char*>(text.c_str())};
@@ -207,7 +212,8 @@ bool SetWindowTitle(X11Connection& x, WindowHandle window, std::string_view utf8
             XFree(tp.value);
         } else {
             XChangeProperty(d, window, XA_WM_NAME, utf8Type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
         }
     }
     return trap.sync() == 0;

@@ -85,7 +85,8 @@ X11Connection::~X11Connection() {
     // A connection opened meanwhile may have been given the same address: leave its entry.
     std::lock_guard lock(X11ErrorHandlers::RegistryMutex());
     auto it = X11ErrorHandlers::Registry().find(display_);
-    if (it != X11ErrorHandlers::Registry().end() && it->second == this) X11ErrorHandlers::Registry().erase(it);
+    if (it != X11ErrorHandlers::Registry().end() && it->second == this)
+        X11ErrorHandlers::Registry().erase(it);
 }
 
 void X11Connection::drainEvents() {
@@ -125,7 +126,9 @@ std::uint32_t X11Connection::serverTime() {
 }
 
 X11ErrorTrap::X11ErrorTrap(X11Connection& connection)
-    : connection_(connection), outerStart_(connection.trapStart_.load()), outerError_(connection.trapError_.load()) {
+    : connection_(connection),
+      outerStart_(connection.trapStart_.load()),
+      outerError_(connection.trapError_.load()) {
     connection_.trapError_ = 0;
     connection_.trapStart_ = NextRequest(connection_.display_);
 }
@@ -155,8 +158,8 @@ std::optional<std::vector<T>> GetProperty(Display* d, Window w, Atom property, A
     int actualFormat = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, type, &actualType, &actualFormat, &count, &after,
-                           &data) != Success)
+    if (XGetWindowProperty(d, w, property, 0, 1 << 20, False, type, &actualType, &actualFormat, &count,
+                           &after, &data) != Success)
         return std::nullopt;
     std::optional<std::vector<T>> out;
     if (data && actualType == type && actualFormat == format) {

@@ -37,9 +37,15 @@ namespace {
 
 unsigned ModifierMask(int vk) {
     switch (vk) {
-        case 16: case 160: case 161: return ShiftMask;
-        case 17: case 162: case 163: return ControlMask;
-        case 18: case 164: case 165: return Mod1Mask;
+        case 16:
+        case 160:
+        case 161: return ShiftMask;
+        case 17:
+        case 162:
+        case 163: return ControlMask;
+        case 18:
+        case 164:
+        case 165: return Mod1Mask;
         default: return 0;
     }
 }
@@ -58,7 +64,8 @@ public:
         if (!text) return false;
         std::vector<std::uint32_t> keysyms;
         for (std::size_t i = 0; i < text->size(); ++i) {
-            if ((*text)[i] == U'\r' && i + 1 < text->size() && (*text)[i + 1] == U'\n') continue;  // CR LF: one Return
+            if ((*text)[i] == U'\r' && i + 1 < text->size() && (*text)[i + 1] == U'\n')
+                continue;  // CR LF: one Return
             std::uint32_t ks = CodepointToKeysym((*text)[i]);
             if (ks == 0) return false;  // nothing is typed when part of the text cannot be
             keysyms.push_back(ks);
@@ -69,12 +76,14 @@ public:
             auto lease = channel_->keyboard->lock();
             const auto keys = channel_->keyboard->prepare(rest);
             if (keys.empty()) return false;
-            const bool anyShift = std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.shift; });
+            const bool anyShift =
+                std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.shift; });
             const unsigned shiftKey = anyShift ? shiftKeycode() : 0;
             std::lock_guard lock(conn().mutex());
             X11ErrorTrap trap(conn());
             for (const auto& k : keys)
-                if (!sendKey(k.keycode, true, k.shift, shiftKey) || !sendKey(k.keycode, false, k.shift, shiftKey))
+                if (!sendKey(k.keycode, true, k.shift, shiftKey) ||
+                    !sendKey(k.keycode, false, k.shift, shiftKey))
                     return false;
             const bool ok = trap.sync() == 0;
             channel_->keyboard->sent();
@@ -120,8 +129,10 @@ private:
         const bool ok = trap.sync() == 0;
         channel_->keyboard->sent();
         if (ok) {
-            if (press) modifiers_ |= ModifierMask(vk);
-            else modifiers_ &= ~ModifierMask(vk);
+            if (press)
+                modifiers_ |= ModifierMask(vk);
+            else
+                modifiers_ &= ~ModifierMask(vk);
         }
         conn().drainEvents();
         return ok;
@@ -130,7 +141,8 @@ private:
 
 class BoundSurface final : public SurfaceBase {
 public:
-    BoundSurface(std::shared_ptr<Channel> channel, Window window) : SurfaceBase(std::move(channel)), window_(window) {}
+    BoundSurface(std::shared_ptr<Channel> channel, Window window)
+        : SurfaceBase(std::move(channel)), window_(window) {}
 
     // Checks the window and redirects it off-screen; false when it does not exist.
     bool bind() {
@@ -194,7 +206,9 @@ public:
         return finish(trap);
     }
 
-    bool click(MouseButton button) override { return clickButton(button == MouseButton::Left ? Button1 : Button3); }
+    bool click(MouseButton button) override {
+        return clickButton(button == MouseButton::Left ? Button1 : Button3);
+    }
 
     bool doubleClick() override { return clickButton(Button1) && clickButton(Button1); }
 
@@ -274,7 +288,8 @@ public:
         X11ErrorTrap trap(conn());
         XWindowAttributes wa;
         if (!XGetWindowAttributes(dpy(), conn().root(), &wa)) return false;
-        return channel_->grabber->grab(conn().root(), 0, 0, wa.visual, wa.depth, wa.width, wa.height, frame) &&
+        return channel_->grabber->grab(conn().root(), 0, 0, wa.visual, wa.depth, wa.width, wa.height,
+                                       frame) &&
                trap.check() == 0;
     }
 
@@ -282,7 +297,9 @@ public:
         return run([&] { return XTestFakeMotionEvent(dpy(), conn().screen(), x, y, CurrentTime) != 0; });
     }
 
-    bool click(MouseButton button) override { return clickButton(button == MouseButton::Left ? Button1 : Button3); }
+    bool click(MouseButton button) override {
+        return clickButton(button == MouseButton::Left ? Button1 : Button3);
+    }
     bool doubleClick() override { return clickButton(Button1) && clickButton(Button1); }
     bool wheelDown() override { return clickButton(Button5); }
 
@@ -290,9 +307,11 @@ protected:
     bool sendKey(unsigned keycode, bool press, bool shift, unsigned shiftKeycode) override {
         if (!channel_->xtest) return false;
         bool ok = true;
-        if (shift && press && shiftKeycode) ok &= XTestFakeKeyEvent(dpy(), shiftKeycode, True, CurrentTime) != 0;
+        if (shift && press && shiftKeycode)
+            ok &= XTestFakeKeyEvent(dpy(), shiftKeycode, True, CurrentTime) != 0;
         ok &= XTestFakeKeyEvent(dpy(), keycode, press ? True : False, CurrentTime) != 0;
-        if (shift && !press && shiftKeycode) ok &= XTestFakeKeyEvent(dpy(), shiftKeycode, False, CurrentTime) != 0;
+        if (shift && !press && shiftKeycode)
+            ok &= XTestFakeKeyEvent(dpy(), shiftKeycode, False, CurrentTime) != 0;
         return ok;
     }
 

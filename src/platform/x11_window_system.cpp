@@ -20,8 +20,9 @@ struct X11WindowSystem::Impl {
     std::shared_ptr<x11::Channel> channel() {
         std::lock_guard lock(poolMutex);
         std::erase_if(channels, [](const auto& c) { return !c->connection->alive(); });
-        auto fewest = std::min_element(channels.begin(), channels.end(),
-                                       [](const auto& a, const auto& b) { return a.use_count() < b.use_count(); });
+        auto fewest = std::min_element(channels.begin(), channels.end(), [](const auto& a, const auto& b) {
+            return a.use_count() < b.use_count();
+        });
         if (fewest != channels.end() && fewest->use_count() == 1) return *fewest;
         if (static_cast<int>(channels.size()) < std::max(1, options.maxConnections)) {
             if (auto c = x11::Channel::Open(connection->name(), options.useSharedMemory, keyboard)) {

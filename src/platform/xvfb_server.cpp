@@ -1,16 +1,16 @@
 #include "orlo/platform/xvfb_server.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
 #include <string_view>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -71,9 +71,11 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(const Options& options, std::strin
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
                                std::to_string(options.depth);
     std::vector<std::string> argText = {program.string(), "-displayfd", std::to_string(kDisplayFd),
-                                        "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+                                        "-screen",        "0",          screen,
+                                        "-nolisten",      "tcp",        "-noreset"};
     std::vector<char*> argv;
-    for (auto& a : argText) argv.push_back(a.data());
+    for (auto& a : argText)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -98,7 +100,8 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(const Options& options, std::strin
     const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
     bool done = false;
     while (!done) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -106,8 +109,10 @@ std::unique_ptr<XvfbServer> XvfbServer::Start(const Options& options, std::strin
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n <= 0) break;  // the server ended before it was ready
         for (ssize_t i = 0; i < n; ++i) {
-            if (buf[i] == '\n') done = true;
-            else if (!done) number += buf[i];
+            if (buf[i] == '\n')
+                done = true;
+            else if (!done)
+                number += buf[i];
         }
     }
     close(fds[0]);

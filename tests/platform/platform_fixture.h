@@ -55,7 +55,8 @@ inline fs::path CopyProgram(const fs::path& program, const fs::path& target) {
 inline std::vector<std::string> ReadLines(const fs::path& file) {
     std::vector<std::string> lines;
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -88,7 +89,8 @@ protected:
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
-        if (!XvfbServer::Available()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 test skipped";
+        if (!XvfbServer::Available())
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 test skipped";
         ASSERT_TRUE(server_) << "the private Xvfb did not start: " << startError_;
     }
 

@@ -2,11 +2,11 @@
 
 #include "orlo/platform/process.h"
 
-#include <algorithm>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
 
 namespace orlo {
 namespace {
@@ -24,7 +24,8 @@ std::string Unique(const std::string& stem, const std::string& ext) {
 class Children {
 public:
     ~Children() {
-        for (auto pid : pids_) KillProcess(pid);
+        for (auto pid : pids_)
+            KillProcess(pid);
     }
     ProcessId start(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
         auto pid = LaunchProcess(program, args);
@@ -45,16 +46,19 @@ TEST(FindProcessesByName, MatchesTheImageNameIgnoringCaseInAscendingIdOrder) {
     ASSERT_LT(name.size(), 15u);
     auto program = CopyProgram(kSleeper, dir / name);
     Children children;
-    for (int i = 0; i < 3; ++i) children.start(program);
+    for (int i = 0; i < 3; ++i)
+        children.start(program);
     auto expected = children.pids();
     std::sort(expected.begin(), expected.end());
 
     std::string lower = name, upper = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-    for (const auto& query : {name, lower, upper}) EXPECT_EQ(FindProcessesByName(query), expected) << query;
+    for (const auto& query : {name, lower, upper})
+        EXPECT_EQ(FindProcessesByName(query), expected) << query;
 
-    for (const auto& other : {name.substr(0, name.size() - 1), name + "x", std::string("x") + name, std::string()})
+    for (const auto& other :
+         {name.substr(0, name.size() - 1), name + "x", std::string("x") + name, std::string()})
         EXPECT_TRUE(FindProcessesByName(other).empty()) << other;
 }
 
@@ -117,7 +121,8 @@ TEST(LaunchProcess, StartsInTheWorkingFolderWithArgumentsAsGivenAndNoInheritedFi
         ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(report); }));
         KillProcess(*pid);
         std::vector<std::string> expected = {"cwd " + c.expectedDir.string()};
-        for (const auto& a : args) expected.push_back("arg " + a);
+        for (const auto& a : args)
+            expected.push_back("arg " + a);
         EXPECT_EQ(ReadLines(report), expected);
     }
     close(leaked);
@@ -152,7 +157,8 @@ TEST(KillProcess, RefusesIdsThatAreNotOneRunningProgramOfTheExpectedImage) {
     Children children;
     ProcessId pid = children.start(CopyProgram(kSleeper, dir / name));
     // 0 and negative ids address whole process groups; they must never be signalled.
-    for (ProcessId bad : {0, -1, -static_cast<ProcessId>(getpgrp())}) EXPECT_FALSE(KillProcess(bad)) << bad;
+    for (ProcessId bad : {0, -1, -static_cast<ProcessId>(getpgrp())})
+        EXPECT_FALSE(KillProcess(bad)) << bad;
     EXPECT_FALSE(KillProcess(pid, "another.dat"));
     EXPECT_TRUE(ProcessExists(pid));
     std::string upper = name;

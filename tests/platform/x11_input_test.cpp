@@ -38,7 +38,8 @@ std::string TypedText(const TestClient& client) {
     for (const auto& line : client.events()) {
         if (line.rfind("key ", 0) != 0) continue;
         std::size_t pos = 0;
-        for (int field = 0; field < 4 && pos != std::string::npos; ++field) pos = line.find(' ', pos + 1);
+        for (int field = 0; field < 4 && pos != std::string::npos; ++field)
+            pos = line.find(' ', pos + 1);
         if (pos != std::string::npos) text += line.substr(pos + 1);
     }
     return text;
@@ -72,11 +73,12 @@ TEST_F(InputTest, BoundClicksArriveInWindowCoordinatesWithoutMovingThePointer) {
     ASSERT_TRUE(surface->doubleClick());
 
     const std::vector<std::string> expected = {
-        "motion main 10 20",           "press main 1 10 20 0 1",     "release main 1 10 20 256 1",
-        "motion main 399 299",         "press main 3 399 299 0 1",   "release main 3 399 299 1024 1",
-        "press main 5 399 299 0 1",    "release main 5 399 299 4096 1",
-        "press main 1 399 299 0 1",    "release main 1 399 299 256 1",
-        "press main 1 399 299 0 1",    "release main 1 399 299 256 1",
+        "motion main 10 20",          "press main 1 10 20 0 1",
+        "release main 1 10 20 256 1", "motion main 399 299",
+        "press main 3 399 299 0 1",   "release main 3 399 299 1024 1",
+        "press main 5 399 299 0 1",   "release main 5 399 299 4096 1",
+        "press main 1 399 299 0 1",   "release main 1 399 299 256 1",
+        "press main 1 399 299 0 1",   "release main 1 399 299 256 1",
     };
     target.waitFor("", expected.size());
     EXPECT_EQ(target.events(), expected);
@@ -96,16 +98,20 @@ TEST_F(InputTest, VirtualKeysArriveAsTheirKeys) {
         std::string text;
     };
     const Case cases[] = {
-        {{}, 13, XK_Return, 0, "\r"},  {{}, 65, XK_a, 0, "a"},          {{}, 57, XK_9, 0, "9"},
-        {{}, 112, XK_F1, 0, ""},       {{}, 123, XK_F12, 0, ""},        {{}, 37, XK_Left, 0, ""},
-        {{}, 27, XK_Escape, 0, "\x1b"}, {{}, 32, XK_space, 0, " "},     {{16}, 65, XK_A, ShiftMask, "A"},
-        {{17}, 67, XK_c, ControlMask, "\x03"}, {{18}, 77, XK_m, Mod1Mask, "m"},
+        {{}, 13, XK_Return, 0, "\r"},     {{}, 65, XK_a, 0, "a"},
+        {{}, 57, XK_9, 0, "9"},           {{}, 112, XK_F1, 0, ""},
+        {{}, 123, XK_F12, 0, ""},         {{}, 37, XK_Left, 0, ""},
+        {{}, 27, XK_Escape, 0, "\x1b"},   {{}, 32, XK_space, 0, " "},
+        {{16}, 65, XK_A, ShiftMask, "A"}, {{17}, 67, XK_c, ControlMask, "\x03"},
+        {{18}, 77, XK_m, Mod1Mask, "m"},
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        for (int m : c.down) ASSERT_TRUE(surface->keyDown(m));
+        for (int m : c.down)
+            ASSERT_TRUE(surface->keyDown(m));
         ASSERT_TRUE(surface->keyPress(c.vk)) << c.vk;
-        for (int m : c.down) ASSERT_TRUE(surface->keyUp(m));
+        for (int m : c.down)
+            ASSERT_TRUE(surface->keyUp(m));
         std::ostringstream line;
         line << "key main " << std::hex << c.keysym << std::dec << " " << c.state << " " << c.text;
         expected.push_back(line.str());

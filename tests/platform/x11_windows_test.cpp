@@ -81,7 +81,7 @@ TEST_F(WindowsTest, TitlesAreReadInUtf8FromEitherTitleProperty) {
     };
     const Case cases[] = {
         {{"--title", "征途 登录"}, "征途 登录"},
-        {{"--wm-name", "Café"}, "Café"},       // WM_NAME as Latin-1 STRING
+        {{"--wm-name", "Café"}, "Café"},              // WM_NAME as Latin-1 STRING
         {{"--wm-name", "征途客户端"}, "征途客户端"},  // WM_NAME as COMPOUND_TEXT
         {{}, ""},
     };
@@ -115,11 +115,16 @@ TEST_F(WindowsTest, FindWindowMatchesClassAndTitle) {
         std::string className, title;
         WindowHandle expected;
     };
-    const Case cases[] = {
-        {"OrloA", "", a.main()},  {"", "乙", b.main()},         {"OrloB", "乙", b.main()},
-        {"OrloA", "乙", 0},        {"Nobody", "", 0},           {"", "丙", 0},
-        {"orlo-test-client", "", b.main()},  // the instance name matches too; topmost first
-    };
+    const Case cases[] =
+        {
+            {"OrloA", "", a.main()},
+            {"", "乙", b.main()},
+            {"OrloB", "乙", b.main()},
+            {"OrloA", "乙", 0},
+            {"Nobody", "", 0},
+            {"", "丙", 0},
+            {"orlo-test-client", "", b.main()},  // the instance name matches too; topmost first
+        };
     for (const auto& c : cases)
         EXPECT_EQ(FindWindow(*x_, c.className, c.title), c.expected) << c.className << " / " << c.title;
     EXPECT_TRUE(WindowExists(*x_, a.main()));

@@ -2,12 +2,12 @@
 //   sleeper REPORT [ARGS...]  writes "cwd <dir>", one "arg <text>" per argument and one "fd <n>"
 //   per open descriptor above 2 into REPORT, then sleeps (at most 60 s, and never longer than
 //   the process that started it).
-#include <csignal>
-#include <cstdio>
 #include <dirent.h>
-#include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -27,12 +27,15 @@ int main(int argc, char** argv) {
         std::string tmp = std::string(argv[1]) + ".tmp";
         if (FILE* f = std::fopen(tmp.c_str(), "w")) {
             std::fprintf(f, "cwd %s\n", cwd);
-            for (int i = 2; i < argc; ++i) std::fprintf(f, "arg %s\n", argv[i]);
-            for (int fd : fds) std::fprintf(f, "fd %d\n", fd);
+            for (int i = 2; i < argc; ++i)
+                std::fprintf(f, "arg %s\n", argv[i]);
+            for (int fd : fds)
+                std::fprintf(f, "fd %d\n", fd);
             std::fclose(f);
             std::rename(tmp.c_str(), argv[1]);  // the report appears complete or not at all
         }
     }
-    for (int i = 0; i < 600; ++i) usleep(100000);
+    for (int i = 0; i < 600; ++i)
+        usleep(100000);
     return 0;
 }

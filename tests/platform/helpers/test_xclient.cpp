@@ -14,14 +14,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/prctl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,16 +71,26 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-        if (a == "--log") logPath = next();
-        else if (a == "--geometry") std::sscanf(next().c_str(), "%d,%d,%d,%d", &gx, &gy, &gw, &gh);
-        else if (a == "--seed") seed = std::atoi(next().c_str());
-        else if (a == "--solid") solid = std::strtol(next().c_str(), nullptr, 16);
-        else if (a == "--title") title = next();
-        else if (a == "--wm-name") wmName = next();
-        else if (a == "--class") className = next();
-        else if (a == "--no-pid") pid = false;
-        else if (a == "--transient") transient = true;
-        else if (a == "--hidden-helper") helper = true;
+        if (a == "--log")
+            logPath = next();
+        else if (a == "--geometry")
+            std::sscanf(next().c_str(), "%d,%d,%d,%d", &gx, &gy, &gw, &gh);
+        else if (a == "--seed")
+            seed = std::atoi(next().c_str());
+        else if (a == "--solid")
+            solid = std::strtol(next().c_str(), nullptr, 16);
+        else if (a == "--title")
+            title = next();
+        else if (a == "--wm-name")
+            wmName = next();
+        else if (a == "--class")
+            className = next();
+        else if (a == "--no-pid")
+            pid = false;
+        else if (a == "--transient")
+            transient = true;
+        else if (a == "--hidden-helper")
+            helper = true;
     }
     gLog = std::fopen(logPath.c_str(), "a");
     if (!gLog) return 2;
@@ -88,8 +98,8 @@ int main(int argc, char** argv) {
     if (!d) return 3;
     const int screen = DefaultScreen(d);
     const Window root = RootWindow(d, screen);
-    const long mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask |
-                      StructureNotifyMask;
+    const long mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                      KeyReleaseMask | StructureNotifyMask;
 
     auto makeWindow = [&](int x, int y, int w, int h, int windowSeed, long color) {
         Window win = XCreateSimpleWindow(d, root, x, y, w, h, 0, 0, 0);
@@ -103,8 +113,8 @@ int main(int argc, char** argv) {
 
     Window main = makeWindow(gx, gy, gw, gh, seed, solid);
     if (!title.empty())
-        XChangeProperty(d, main, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+        XChangeProperty(d, main, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
+                        8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
                         static_cast<int>(title.size()));
     if (!wmName.empty()) {
         XTextProperty tp{};
@@ -148,14 +158,15 @@ int main(int argc, char** argv) {
         switch (ev.type) {
             case ButtonPress:
             case ButtonRelease:
-                std::snprintf(line, sizeof line, "%s %s %u %d %d %u %d", ev.type == ButtonPress ? "press" : "release",
-                              name(ev.xbutton.window).c_str(), ev.xbutton.button, ev.xbutton.x, ev.xbutton.y,
-                              ev.xbutton.state, ev.xbutton.send_event);
+                std::snprintf(line, sizeof line, "%s %s %u %d %d %u %d",
+                              ev.type == ButtonPress ? "press" : "release", name(ev.xbutton.window).c_str(),
+                              ev.xbutton.button, ev.xbutton.x, ev.xbutton.y, ev.xbutton.state,
+                              ev.xbutton.send_event);
                 Log(line);
                 break;
             case MotionNotify:
-                std::snprintf(line, sizeof line, "motion %s %d %d", name(ev.xmotion.window).c_str(), ev.xmotion.x,
-                              ev.xmotion.y);
+                std::snprintf(line, sizeof line, "motion %s %d %d", name(ev.xmotion.window).c_str(),
+                              ev.xmotion.x, ev.xmotion.y);
                 Log(line);
                 break;
             case KeyPress: {
@@ -170,8 +181,8 @@ int main(int argc, char** argv) {
                     n = XLookupString(&ev.xkey, text, sizeof text - 1, &ks, nullptr);
                 }
                 text[n > 0 ? n : 0] = '\0';
-                std::snprintf(line, sizeof line, "key %s %lx %u %s", name(ev.xkey.window).c_str(), ks, ev.xkey.state,
-                              text);
+                std::snprintf(line, sizeof line, "key %s %lx %u %s", name(ev.xkey.window).c_str(), ks,
+                              ev.xkey.state, text);
                 Log(line);
                 break;
             }
@@ -180,11 +191,8 @@ int main(int argc, char** argv) {
                               XLookupKeysym(&ev.xkey, 0));
                 Log(line);
                 break;
-            case MappingNotify:
-                XRefreshKeyboardMapping(&ev.xmapping);
-                break;
-            default:
-                break;
+            case MappingNotify: XRefreshKeyboardMapping(&ev.xmapping); break;
+            default: break;
         }
     }
 }
