@@ -287,7 +287,7 @@ private slots:
         Console c;
         c.import(Accounts(200));
         QTRY_COMPARE(c.window->tableModel().rowCount(), 200);
-        QCoreApplication::processEvents();
+        QTest::qWait(3 * AccountTableModel::kRefreshIntervalMs);  // let the import's refreshes settle
         const int refreshesBefore = c.window->tableModel().refreshCount();
         QSignalSpy changed(&c.window->tableModel(), &QAbstractItemModel::dataChanged);
 
