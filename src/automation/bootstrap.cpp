@@ -20,7 +20,8 @@ bool WriteImage(const AutomationBootstrap& bootstrap, const std::filesystem::pat
 // True when the registration ran and reported success.
 bool Register(const AutomationBootstrap& bootstrap, const std::filesystem::path& target) {
     if (!bootstrap.runHidden) return false;
-    const CommandLine registration{{std::string(kRegistrationTool), target.string(), std::string(kSilentSwitch)}};
+    const CommandLine registration{
+        {std::string(kRegistrationTool), target.string(), std::string(kSilentSwitch)}};
     const std::optional<int> exitCode = bootstrap.runHidden(registration);
     return exitCode && *exitCode == 0;
 }
@@ -70,7 +71,8 @@ bool HasExpectedVersion(AutomationObject* instance) {
 }
 
 void InstallAutomation(const AutomationBootstrap& bootstrap) {
-    const std::filesystem::path folder = bootstrap.tempFolder ? bootstrap.tempFolder() : std::filesystem::path();
+    const std::filesystem::path folder =
+        bootstrap.tempFolder ? bootstrap.tempFolder() : std::filesystem::path();
     const std::filesystem::path target = folder / kComponentFileName;
     if (WriteImage(bootstrap, target) && Register(bootstrap, target)) {
         Tell(bootstrap, kInitialisedText, OperatorNotice::Icon::Information);
@@ -80,8 +82,8 @@ void InstallAutomation(const AutomationBootstrap& bootstrap) {
     EndProgram(bootstrap, 1);
 }
 
-std::unique_ptr<AutomationObject> InitialiseInstance(const std::function<std::unique_ptr<AutomationObject>()>& create,
-                                                     const AutomationBootstrap& bootstrap) {
+std::unique_ptr<AutomationObject> InitialiseInstance(
+    const std::function<std::unique_ptr<AutomationObject>()>& create, const AutomationBootstrap& bootstrap) {
     std::unique_ptr<AutomationObject> instance = create();
     if (!HasExpectedVersion(instance.get())) InstallAutomation(bootstrap);
     return instance;
@@ -93,7 +95,8 @@ AutomationFactory CheckedAutomationFactory(AutomationFactory create, AutomationB
     };
 }
 
-void RecheckProbe(AutomationPool& pool, const AutomationFactory& create, const AutomationBootstrap& bootstrap) {
+void RecheckProbe(AutomationPool& pool, const AutomationFactory& create,
+                  const AutomationBootstrap& bootstrap) {
     if (HasExpectedVersion(&pool.probe())) return;
     pool.probe().replace(InitialiseInstance([&] { return create(AutomationSlot::Probe, 0); }, bootstrap));
 }

@@ -90,7 +90,8 @@ bool LaunchStage(Runtime& rt, const LoginServices& services) {
     return true;
 }
 
-LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row) {
+LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath,
+                           int row) {
     if (!clients.LaunchClient(gamePath)) return LaunchOutcome::NotStarted;
     AutomationObject& desktop = rt.pool.desktop();
     for (;;) {
@@ -120,8 +121,8 @@ void ActivateClients(Runtime& rt) {
     int x = kTaskbarFirstX;
     const int rows = rt.table.rowCount();
     for (int pass = 0; pass < rows; ++pass) {
-        const auto button =
-            FindOnDesktop(rt, {x, kTaskbarTop, kTaskbarRight, kTaskbarBottom}, kTaskbarButton, kTolerantColour);
+        const auto button = FindOnDesktop(rt, {x, kTaskbarTop, kTaskbarRight, kTaskbarBottom}, kTaskbarButton,
+                                          kTolerantColour);
         if (!button) break;
         desktop.MoveTo(button->x, button->y);
         PreciseDelay(30);

@@ -1,7 +1,7 @@
 // The version check as the pool is created and on the probe, and the installation behind it.
 
-#include "core_io/temp_dir.h"
 #include "orlo/automation/bootstrap.h"
+#include "core_io/temp_dir.h"
 
 #include <gtest/gtest.h>
 

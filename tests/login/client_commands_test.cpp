@@ -1,8 +1,8 @@
 // "关所有游戏", "停止登录" and "开标题序号".
 
+#include "orlo/login/client_commands.h"
 #include "login_fixture.h"
 #include "orlo/core/commands.h"
-#include "orlo/login/client_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@ protected:
             pids.push_back(clients.addClient(static_cast<WindowHandle>(1000 + r)));
         rt->gameProcessIds.assign(pids);
     }
-    bool closeClients() { return finish(rt->runCommand([this](Runtime& r) { CloseClients(r, clients); })); }
+    bool closeClients() {
+        return finish(rt->runCommand([this](Runtime& r) { CloseClients(r, clients); }));
+    }
 };
 
 TEST_F(ClientCommandsTest, CloseClientsEndsTheCheckedRowsClientsOnly) {

@@ -15,9 +15,10 @@ using Kind = Event::Kind;
 using Texts = std::vector<std::string>;
 using Paths = std::vector<std::filesystem::path>;
 
-const std::string kBindCall = "BindWindowEx {} gdi2 "
-                              "dx.mouse.position.lock.api|dx.mouse.clip.lock.api|dx.mouse.input.lock.api|"
-                              "dx.mouse.state.api|dx.mouse.api|dx.mouse.cursor windows dx.public.active.api 0";
+const std::string kBindCall =
+    "BindWindowEx {} gdi2 "
+    "dx.mouse.position.lock.api|dx.mouse.clip.lock.api|dx.mouse.input.lock.api|"
+    "dx.mouse.state.api|dx.mouse.api|dx.mouse.cursor windows dx.public.active.api 0";
 std::string BindCall(WindowHandle window) {
     std::string call = kBindCall;
     return call.replace(call.find("{}"), 2, std::to_string(window));
@@ -47,9 +48,9 @@ TEST_F(LoginCommandTest, ThreeRowsWithOneClientRunningLaunchTwo) {
     EXPECT_EQ(log.statuses(3), (Texts{"未绑定", "开始运行", "开始运行", "开始运行", "成功", "游戏已登录"}));
 
     // Each launch is clicked through on the desktop; then the (empty) taskbar is looked at.
-    EXPECT_EQ(log.inputs(kDesktop), (Texts{"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick",
-                                           "MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick",
-                                           "MoveTo 1643,323"}));
+    EXPECT_EQ(log.inputs(kDesktop),
+              (Texts{"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick", "MoveTo 1482,716",
+                     "LeftClick", "MoveTo 1356,119", "LeftClick", "MoveTo 1643,323"}));
 
     // Rows follow the process order: the client that was already running is row 1's.
     const auto pids = rt->gameProcessIds.snapshot();
@@ -148,13 +149,28 @@ TEST_F(LoginCommandTest, LaunchClient) {
         Texts statuses;
     };
     const Case cases[] = {
-        {"both launcher screens", true, false, false, LaunchOutcome::AtLoginScreen,
-         {"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick"}, {"账密界面"}},
-        {"straight to the password launcher", false, false, false, LaunchOutcome::AtLoginScreen,
-         {"MoveTo 1356,119", "LeftClick"}, {"账密界面"}},
+        {"both launcher screens",
+         true,
+         false,
+         false,
+         LaunchOutcome::AtLoginScreen,
+         {"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick"},
+         {"账密界面"}},
+        {"straight to the password launcher",
+         false,
+         false,
+         false,
+         LaunchOutcome::AtLoginScreen,
+         {"MoveTo 1356,119", "LeftClick"},
+         {"账密界面"}},
         {"stopped before", true, true, false, LaunchOutcome::Stopped, {}, {}},
-        {"stopped while clicking through", true, false, true, LaunchOutcome::AtLoginScreen,
-         {"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick"}, {}},
+        {"stopped while clicking through",
+         true,
+         false,
+         true,
+         LaunchOutcome::AtLoginScreen,
+         {"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick"},
+         {}},
     };
     addRows(1);
     for (const auto& c : cases) {
@@ -173,8 +189,9 @@ TEST_F(LoginCommandTest, LaunchClient) {
 
         LaunchOutcome outcome{};
         const auto start = now();
-        ASSERT_TRUE(runOnRow(1, [&](Row&) { outcome = LaunchClient(*rt, clients, "/games/zt/zhengtu.dat", 1); }))
-            << c.name;
+        ASSERT_TRUE(runOnRow(1, [&](Row&) {
+            outcome = LaunchClient(*rt, clients, "/games/zt/zhengtu.dat", 1);
+        })) << c.name;
         EXPECT_EQ(outcome, c.outcome) << c.name;
         EXPECT_EQ(clients.launches().size(), launchesBefore + 1) << c.name;
         EXPECT_EQ(log.inputs(kDesktop), c.desktopInputs) << c.name;

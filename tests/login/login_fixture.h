@@ -121,18 +121,22 @@ public:
         record("SetDict " + std::to_string(index) + "," + std::string(file));
         return 1;
     }
-    int BindWindowEx(WindowHandle hwnd, std::string_view display, std::string_view mouse, std::string_view keypad,
-                     std::string_view publicMode, int mode) override {
-        record("BindWindowEx " + std::to_string(hwnd) + " " + std::string(display) + " " + std::string(mouse) +
-               " " + std::string(keypad) + " " + std::string(publicMode) + " " + std::to_string(mode));
+    int BindWindowEx(WindowHandle hwnd, std::string_view display, std::string_view mouse,
+                     std::string_view keypad, std::string_view publicMode, int mode) override {
+        record("BindWindowEx " + std::to_string(hwnd) + " " + std::string(display) + " " +
+               std::string(mouse) + " " + std::string(keypad) + " " + std::string(publicMode) + " " +
+               std::to_string(mode));
         return bindResult_;
     }
-    WindowHandle FindWindow(std::string_view c, std::string_view t) override { return screen_->FindWindow(c, t); }
-    int BindWindow(WindowHandle h, std::string_view d, std::string_view m, std::string_view k, int mode) override {
+    WindowHandle FindWindow(std::string_view c, std::string_view t) override {
+        return screen_->FindWindow(c, t);
+    }
+    int BindWindow(WindowHandle h, std::string_view d, std::string_view m, std::string_view k,
+                   int mode) override {
         return screen_->BindWindow(h, d, m, k, mode);
     }
-    std::string FindPicE(int x1, int y1, int x2, int y2, std::string_view list, std::string_view delta, double sim,
-                         int dir) override {
+    std::string FindPicE(int x1, int y1, int x2, int y2, std::string_view list, std::string_view delta,
+                         double sim, int dir) override {
         return screen_->FindPicE(x1, y1, x2, y2, list, delta, sim, dir);
     }
     std::string FindStrE(int x1, int y1, int x2, int y2, std::string_view text, std::string_view colours,
@@ -147,7 +151,9 @@ public:
     int KeyPress(int vk) override { return screen_->KeyPress(vk); }
     int KeyDown(int vk) override { return screen_->KeyDown(vk); }
     int KeyUp(int vk) override { return screen_->KeyUp(vk); }
-    int SendString(WindowHandle hwnd, std::string_view text) override { return screen_->SendString(hwnd, text); }
+    int SendString(WindowHandle hwnd, std::string_view text) override {
+        return screen_->SendString(hwnd, text);
+    }
     int LoadAi(std::string_view f) override { return screen_->LoadAi(f); }
     int AiYoloSetVersion(std::string_view v) override { return screen_->AiYoloSetVersion(v); }
     int AiYoloSetModel(int i, std::string_view f, std::string_view p) override {
@@ -197,7 +203,8 @@ protected:
         desktop_ = desktop.get();
         rt->pool.desktop().replace(std::move(desktop));
         for (int r = 1; r <= kRecordedRows; ++r) {
-            auto recording = std::make_unique<RecordingScreen>(std::make_unique<ScriptedScreen>(r, log, clock));
+            auto recording =
+                std::make_unique<RecordingScreen>(std::make_unique<ScriptedScreen>(r, log, clock));
             recorded_[r] = recording.get();
             screens[static_cast<std::size_t>(r - 1)] = &recording->screen();
             rt->pool.forRow(r).replace(std::move(recording));
@@ -212,7 +219,9 @@ protected:
     void accounts(std::vector<std::string> lines) {
         std::string file;
         for (const auto& line : lines) file += line + "\r\n";
-        services.importAccounts = [file](Runtime& r) { return ApplyAccountImport(r, ParseAccountFile(file, false)); };
+        services.importAccounts = [file](Runtime& r) {
+            return ApplyAccountImport(r, ParseAccountFile(file, false));
+        };
     }
 
     // A launcher that goes through both of its screens: "陆.bmp" until its start button is
@@ -286,7 +295,8 @@ protected:
         });
         s.onClick("登录确定.bmp", [state, script](ScriptedScreen& screen) {
             if (++state->confirmClicks < script.confirmClicksNeeded) return;
-            for (const char* name : {"登录确定.bmp", "账号输入框", "密码输入框", "小键盘回车.bmp"}) screen.hide(name);
+            for (const char* name : {"登录确定.bmp", "账号输入框", "密码输入框", "小键盘回车.bmp"})
+                screen.hide(name);
             screen.show("进入游戏.bmp", 500, 720);
             screen.show("角色选择", 600, 300);
             screen.show("第一个角色", 200, 340, 120, 50);
@@ -299,7 +309,8 @@ protected:
         });
         s.onClick("确定.bmp", [](ScriptedScreen& screen) { screen.hide("确定.bmp"); });
         s.onKey(27, [state, script](ScriptedScreen& screen) {
-            if (screen.visible("包裹栏.bmp") && ++state->escs >= script.escsToLeaveList) screen.hide("角色选择");
+            if (screen.visible("包裹栏.bmp") && ++state->escs >= script.escsToLeaveList)
+                screen.hide("角色选择");
         });
         return state;
     }

@@ -65,7 +65,8 @@ TEST_F(LoginWorkerTest, TypesAccountAndPasswordAndEntersTheGame) {
         Append(expected, {"MoveTo 600,400", "LeftClick"});  // the confirm button in the game
         Append(expected, Repeat(std::max(6, c.script.escsToLeaveList), {"KeyPress 27"}));
         EXPECT_EQ(log.inputs(1), expected) << c.name;
-        EXPECT_EQ(log.statuses(1), (Texts{"账号登录中", "账号框", "密码框", "账号登录完毕", "游戏已登录"})) << c.name;
+        EXPECT_EQ(log.statuses(1), (Texts{"账号登录中", "账号框", "密码框", "账号登录完毕", "游戏已登录"}))
+            << c.name;
     }
 }
 
@@ -78,9 +79,8 @@ TEST_F(LoginWorkerTest, KeyPausesOfTheTyping) {
     EXPECT_EQ(inputs[4].t - inputs[3].t, 10);
     EXPECT_EQ(inputs[5].t - inputs[4].t, 0);
     // After the account: 50 ms to the click on the password box.
-    const auto account = std::find_if(inputs.begin(), inputs.end(), [](const Event& e) {
-        return e.text == "SendString user1";
-    });
+    const auto account = std::find_if(inputs.begin(), inputs.end(),
+                                      [](const Event& e) { return e.text == "SendString user1"; });
     ASSERT_NE(account, inputs.end());
     EXPECT_EQ((account + 1)->t - account->t, 50);
 }
@@ -110,7 +110,8 @@ TEST_F(LoginWorkerTest, SplitAccountLine) {
         const char* password;
     };
     const Case cases[] = {
-        {"abc=123", "abc", "123"}, {"a=b=c", "a", "b"}, {"abc=", "abc", ""}, {"=pw", "", "pw"}, {"张三=密码", "张三", "密码"},
+        {"abc=123", "abc", "123"}, {"a=b=c", "a", "b"},           {"abc=", "abc", ""},
+        {"=pw", "", "pw"},         {"张三=密码", "张三", "密码"},
     };
     for (const auto& c : cases) {
         const Credentials credentials = SplitAccountLine(c.line);

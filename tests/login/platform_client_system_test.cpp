@@ -1,14 +1,14 @@
 // The login's process services on this system (no display needed: windows are looked for
 // only when there is one).
 
-#include "core_io/temp_dir.h"
 #include "orlo/login/platform_client_system.h"
+#include "core_io/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <thread>
-#include <unistd.h>
 
 namespace orlo {
 namespace {

@@ -84,8 +84,8 @@ bool HasExpectedVersion(AutomationObject* instance);
 
 // Creates an instance with `create` and checks its version; installs the component (and
 // ends the program) when it differs. Returns the checked instance.
-std::unique_ptr<AutomationObject> InitialiseInstance(const std::function<std::unique_ptr<AutomationObject>()>& create,
-                                                     const AutomationBootstrap& bootstrap);
+std::unique_ptr<AutomationObject> InitialiseInstance(
+    const std::function<std::unique_ptr<AutomationObject>()>& create, const AutomationBootstrap& bootstrap);
 
 // A factory for the AutomationPool whose every instance is initialised as above, right
 // after it is created.
@@ -93,6 +93,7 @@ AutomationFactory CheckedAutomationFactory(AutomationFactory create, AutomationB
 
 // The version re-check before the main window: when ProbeAutomation does not answer the
 // expected version, it is initialised again with a new instance from `create`.
-void RecheckProbe(AutomationPool& pool, const AutomationFactory& create, const AutomationBootstrap& bootstrap);
+void RecheckProbe(AutomationPool& pool, const AutomationFactory& create,
+                  const AutomationBootstrap& bootstrap);
 
 }  // namespace orlo

@@ -81,7 +81,8 @@ bool LaunchStage(Runtime& rt, const LoginServices& services);
 enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted };
 // Starts one client and clicks it through to its account/password screen with
 // DesktopAutomation, until the row's run-state reads "停止".
-LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row);
+LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath,
+                           int row);
 // Clicks each client's taskbar button once.
 void ActivateClients(Runtime& rt);
 
