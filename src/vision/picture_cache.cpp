@@ -59,7 +59,15 @@ const Picture* PictureSlot::retry() const {
     if (const Picture* p = picture_.load(std::memory_order_acquire)) return p;
     const std::int64_t now = NowNs();
     if (now < nextTry_.load(std::memory_order_relaxed)) return nullptr;
-    nextTry_.store(now + PictureCache::instance().retryIntervalNs(), std::memory_order_relaxed);
+    // Set only once this attempt has failed: threads arriving during a first load wait
+    // for it on the mutex instead of taking "not yet" for "missing".
+    struct Later {
+        const PictureSlot& slot;
+        std::int64_t at;
+        ~Later() {
+            if (!slot.picture_.load(std::memory_order_relaxed)) slot.nextTry_.store(at, std::memory_order_relaxed);
+        }
+    } later{*this, now + PictureCache::instance().retryIntervalNs()};
 
     auto report = [&](const std::string& problem) {
         if (problem == lastProblem_) return;

@@ -1,0 +1,171 @@
+#include "orlo/automation/engine_automation.h"
+
+#include "orlo/automation/find_result.h"
+#include "orlo/core/log.h"
+
+#include <filesystem>
+
+namespace orlo {
+namespace {
+
+std::string ToResult(const std::optional<SearchHit>& hit) {
+    return hit ? FormatFindResult(hit->index, hit->x, hit->y) : std::string(kNotFound);
+}
+
+constexpr std::size_t kMaxRememberedLists = 4096;
+
+}  // namespace
+
+EngineAutomation::EngineAutomation(WindowSystem* windows) : windows_(windows) {}
+EngineAutomation::~EngineAutomation() = default;
+
+std::string EngineAutomation::Ver() { return std::string(kExpectedAutomationVersion); }
+
+int EngineAutomation::SetPath(std::string_view folder) {
+    path_ = std::string(folder);
+    listSlots_.clear();
+    std::error_code ec;
+    return std::filesystem::is_directory(path_, ec) ? 1 : 0;
+}
+
+int EngineAutomation::SetDict(int index, std::string_view file) {
+    if (index < 0 || index >= static_cast<int>(dicts_.size()) || file.empty()) return 0;
+    const std::string path = file.front() == '/' ? std::string(file) : PicturePath(path_, file);
+    std::string error;
+    auto dict = LoadDictionaryFile(path, error);
+    if (!dict) {
+        Log(LogLevel::Warning, "dictionary " + path + ": " + error);
+        return 0;
+    }
+    dicts_[index] = std::move(dict);
+    return 1;
+}
+
+Surface* EngineAutomation::surface() {
+    if (!surface_ && !desktopTried_ && windows_) {
+        desktopTried_ = true;
+        surface_ = windows_->desktop();
+    }
+    return surface_.get();
+}
+
+int EngineAutomation::bind(WindowHandle hwnd) {
+    if (!windows_) return 0;
+    auto bound = windows_->bindWindow(hwnd);
+    if (!bound) return 0;  // a failed bind keeps the previous binding
+    surface_ = std::move(bound);
+    bound_ = hwnd;
+    return 1;
+}
+
+int EngineAutomation::BindWindowEx(WindowHandle hwnd, std::string_view, std::string_view, std::string_view,
+                                   std::string_view, int) {
+    return bind(hwnd);
+}
+
+int EngineAutomation::BindWindow(WindowHandle hwnd, std::string_view, std::string_view, std::string_view, int) {
+    return bind(hwnd);
+}
+
+WindowHandle EngineAutomation::FindWindow(std::string_view className, std::string_view title) {
+    return windows_ ? windows_->findWindow(className, title) : 0;
+}
+
+void EngineAutomation::warnOnce(const std::string& message) {
+    if (warned_.size() < 256 && warned_.insert(message).second) Log(LogLevel::Warning, message);
+}
+
+const std::vector<const PictureSlot*>& EngineAutomation::slotsFor(std::string_view list) {
+    const std::string key(list);
+    if (auto it = listSlots_.find(key); it != listSlots_.end()) return it->second;
+    if (listSlots_.size() >= kMaxRememberedLists) listSlots_.clear();
+    std::vector<const PictureSlot*> slots;
+    for (auto name : SplitPictureList(list)) {
+        const std::string path = PicturePath(path_, name);
+        slots.push_back(path.empty() ? nullptr : PictureCache::instance().slot(path));
+    }
+    return listSlots_.emplace(key, std::move(slots)).first->second;
+}
+
+std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
+                                       std::string_view deltaColor, double sim, int dir) {
+    const auto delta = ParseDeltaColor(deltaColor);
+    if (!delta) {
+        warnOnce("FindPicE: DeltaColor '" + std::string(deltaColor.substr(0, 32)) + "' is not rrggbb; nothing found");
+        return std::string(kNotFound);
+    }
+    listPictures_.clear();
+    bool any = false;
+    for (const PictureSlot* slot : slotsFor(picList)) {
+        const Picture* p = slot ? slot->get() : nullptr;
+        any = any || p;
+        listPictures_.push_back(p);
+    }
+    Surface* s = surface();
+    if (!any || !s || !s->capture(frame_)) return std::string(kNotFound);
+    return ToResult(pictureSearch_.find(frame_, {x1, y1, x2, y2}, listPictures_, *delta, sim, dir));
+}
+
+std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::string_view text,
+                                       std::string_view colors, double sim) {
+    const auto colours = ParseTextColours(colors);
+    if (!colours) {
+        warnOnce("FindStrE: colours '" + std::string(colors.substr(0, 64)) + "' are not rrggbb-rrggbb|...; nothing found");
+        return std::string(kNotFound);
+    }
+    const Dictionary* dict = dicts_[0].get();
+    Surface* s = surface();
+    if (!dict || !s || !s->capture(frame_)) return std::string(kNotFound);
+    return ToResult(textSearch_.find(frame_, {x1, y1, x2, y2}, text, *colours, sim, *dict));
+}
+
+int EngineAutomation::MoveTo(int x, int y) {
+    Surface* s = surface();
+    return s && s->moveTo(x, y) ? 1 : 0;
+}
+int EngineAutomation::LeftClick() {
+    Surface* s = surface();
+    return s && s->click(MouseButton::Left) ? 1 : 0;
+}
+int EngineAutomation::RightClick() {
+    Surface* s = surface();
+    return s && s->click(MouseButton::Right) ? 1 : 0;
+}
+int EngineAutomation::LeftDoubleClick() {
+    Surface* s = surface();
+    return s && s->doubleClick() ? 1 : 0;
+}
+int EngineAutomation::WheelDown() {
+    Surface* s = surface();
+    return s && s->wheelDown() ? 1 : 0;
+}
+int EngineAutomation::KeyPress(int vk) {
+    Surface* s = surface();
+    return s && s->keyPress(vk) ? 1 : 0;
+}
+int EngineAutomation::KeyDown(int vk) {
+    Surface* s = surface();
+    return s && s->keyDown(vk) ? 1 : 0;
+}
+int EngineAutomation::KeyUp(int vk) {
+    Surface* s = surface();
+    return s && s->keyUp(vk) ? 1 : 0;
+}
+
+int EngineAutomation::SendString(WindowHandle hwnd, std::string_view text) {
+    if (hwnd == 0 || hwnd == bound_) {
+        Surface* s = surface();
+        return s && s->typeText(text) ? 1 : 0;
+    }
+    // Another window than the bound one: type into that window, leaving the binding alone.
+    auto other = windows_ ? windows_->bindWindow(hwnd) : nullptr;
+    return other && other->typeText(text) ? 1 : 0;
+}
+
+int EngineAutomation::LoadAi(std::string_view) { return 0; }
+int EngineAutomation::AiYoloSetVersion(std::string_view) { return 0; }
+int EngineAutomation::AiYoloSetModel(int, std::string_view, std::string_view) { return 0; }
+int EngineAutomation::AiYoloUseModel(int) { return 0; }
+std::string EngineAutomation::AiYoloDetectObjects(int, int, int, int, double, double) { return {}; }
+
+}  // namespace orlo

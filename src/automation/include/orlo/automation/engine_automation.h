@@ -1,0 +1,86 @@
+#pragma once
+// The automation engine: AutomationObject on our own vision code and a window system.
+// One instance per row; it reads pixels from and sends input to one Surface — the bound
+// window, or the whole desktop while unbound. Picture files come from the process-wide
+// picture cache, so instances share decoded templates and keep only scratch space of
+// their own (a frame buffer reused by every search, search buffers). Each instance is
+// used by one thread at a time; instances run in parallel without shared mutable state.
+
+#include "orlo/automation/automation_object.h"
+#include "orlo/automation/surface.h"
+#include "orlo/vision/dictionary.h"
+#include "orlo/vision/image.h"
+#include "orlo/vision/picture_cache.h"
+#include "orlo/vision/picture_search.h"
+#include "orlo/vision/text_search.h"
+
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orlo {
+
+class EngineAutomation : public AutomationObject {
+public:
+    // `windows` may be null: no window system, so nothing is captured and input fails.
+    explicit EngineAutomation(WindowSystem* windows);
+    ~EngineAutomation() override;
+
+    std::string Ver() override;
+    int SetPath(std::string_view folder) override;
+    int SetDict(int index, std::string_view file) override;
+
+    int BindWindowEx(WindowHandle hwnd, std::string_view display, std::string_view mouse, std::string_view keypad,
+                     std::string_view publicMode, int mode) override;
+    WindowHandle FindWindow(std::string_view className, std::string_view title) override;
+    int BindWindow(WindowHandle hwnd, std::string_view display, std::string_view mouse, std::string_view keypad,
+                   int mode) override;
+
+    std::string FindPicE(int x1, int y1, int x2, int y2, std::string_view picList, std::string_view deltaColor,
+                         double sim, int dir) override;
+    std::string FindStrE(int x1, int y1, int x2, int y2, std::string_view text, std::string_view colors,
+                         double sim) override;
+
+    int MoveTo(int x, int y) override;
+    int LeftClick() override;
+    int RightClick() override;
+    int LeftDoubleClick() override;
+    int WheelDown() override;
+    int KeyPress(int vk) override;
+    int KeyDown(int vk) override;
+    int KeyUp(int vk) override;
+    int SendString(WindowHandle hwnd, std::string_view text) override;
+
+    int LoadAi(std::string_view moduleFile) override;
+    int AiYoloSetVersion(std::string_view version) override;
+    int AiYoloSetModel(int index, std::string_view modelFile, std::string_view password) override;
+    int AiYoloUseModel(int index) override;
+    std::string AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence, double overlap) override;
+
+    WindowHandle boundWindow() const { return bound_; }
+    const std::string& path() const { return path_; }
+
+private:
+    Surface* surface();
+    int bind(WindowHandle hwnd);
+    const std::vector<const PictureSlot*>& slotsFor(std::string_view list);
+    void warnOnce(const std::string& message);
+
+    WindowSystem* windows_;
+    std::unique_ptr<Surface> surface_;
+    WindowHandle bound_ = 0;
+    bool desktopTried_ = false;
+    Image frame_;
+    std::string path_;
+    std::array<std::shared_ptr<const Dictionary>, 10> dicts_;
+    PictureSearch pictureSearch_;
+    TextSearch textSearch_;
+    std::unordered_map<std::string, std::vector<const PictureSlot*>> listSlots_;
+    std::vector<const Picture*> listPictures_;
+    std::set<std::string> warned_;
+};
+
+}  // namespace orlo
