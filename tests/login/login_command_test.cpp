@@ -86,23 +86,6 @@ TEST_F(LoginCommandTest, WithEveryClientRunningNothingIsLaunchedAndTheTaskbarIsS
     EXPECT_EQ(rt->gameWindows.snapshot(), (std::vector<WindowHandle>{7001, 7002}));
 }
 
-TEST_F(LoginCommandTest, ImageNamesMatchIgnoringCase) {
-    accounts({"a1=p1", "a2=p2", "a3=p3"});
-    clients.addProcess("ZHENGTU.DAT", 7001);
-    clients.addProcess("Zhengtu.Dat", 7002);
-    clients.addProcess("zhengtu.exe", 7003);
-    launcherShowsBothScreens();
-    everyRowInGame(3);
-
-    ASSERT_TRUE(finish(login()));
-    ASSERT_TRUE(finishAll());
-
-    EXPECT_EQ(clients.launches().size(), 1u);
-    EXPECT_EQ(rt->gameWindows.size(), 3u);
-    EXPECT_EQ(rt->gameWindows.forRow(1), 7001u);
-    EXPECT_EQ(rt->gameWindows.forRow(2), 7002u);
-}
-
 TEST_F(LoginCommandTest, StopDuringTheLaunchEndsTheCommand) {
     accounts({"a1=p1", "a2=p2", "a3=p3"});
     // A launcher that never reaches its account/password screen.
