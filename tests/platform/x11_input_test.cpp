@@ -134,7 +134,7 @@ TEST_F(InputTest, TypedTextArrivesDecodedChineseIncluded) {
     ASSERT_TRUE(surface);
     // Invalid UTF-8 types nothing at all.
     EXPECT_FALSE(surface->typeText("ab\xff"));
-    const std::string text = "Zhengtu 征途 账号：abc123!@#~ 登录";
+    const std::string text = "Zhengtu 征途 账号：abc123!@#~ 登录 ÉÀŁéàł";
     ASSERT_TRUE(surface->typeText(text));
     // More distinct characters than there are spare keycodes: borrowed keycodes are reused.
     std::string many;
