@@ -26,7 +26,9 @@ TaskTest::~TaskTest() {
     clock.threadFinished();
     const bool ended = clock.waitFor([&] { return rt->threads().runningCount() == 0; });
     EXPECT_TRUE(ended) << "workers did not end after the test";
-    if (!expiryExpected_) EXPECT_FALSE(clock.expired()) << "a run passed its virtual-time budget";
+    if (!expiryExpected_) {
+        EXPECT_FALSE(clock.expired()) << "a run passed its virtual-time budget";
+    }
     rt->table.unsubscribe(tableListener_);
     scope_.reset();
     rt.reset();
