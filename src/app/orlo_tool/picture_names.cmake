@@ -1,0 +1,22 @@
+# The table behind `orlo-tool pictures`: every picture name in the string literals of the
+# task sources, regenerated whenever one of those sources changes (or a file is added).
+set(ORLO_PICTURE_SOURCE_DIRS
+  ${CMAKE_SOURCE_DIR}/src/recognition ${CMAKE_SOURCE_DIR}/src/login
+  ${CMAKE_SOURCE_DIR}/src/tasks ${CMAKE_SOURCE_DIR}/src/standin)
+set(_orlo_picture_sources)
+foreach(dir IN LISTS ORLO_PICTURE_SOURCE_DIRS)
+  file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.cc ${dir}/*.h ${dir}/*.hpp)
+  list(APPEND _orlo_picture_sources ${_found})
+endforeach()
+
+add_executable(orlo_picture_scan
+  ${CMAKE_CURRENT_LIST_DIR}/picture_scan/scan_main.cpp ${CMAKE_CURRENT_LIST_DIR}/picture_scan/picture_literals.cpp)
+target_link_libraries(orlo_picture_scan PRIVATE orlo_vision)
+set_target_properties(orlo_picture_scan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+set(_orlo_picture_table ${CMAKE_CURRENT_BINARY_DIR}/picture_names_table.cpp)
+add_custom_command(OUTPUT ${_orlo_picture_table}
+  COMMAND orlo_picture_scan --out ${_orlo_picture_table} ${ORLO_PICTURE_SOURCE_DIRS}
+  DEPENDS orlo_picture_scan ${_orlo_picture_sources}
+  COMMENT "Listing the picture names the task code uses")
+target_sources(orlo-tool PRIVATE ${_orlo_picture_table})
