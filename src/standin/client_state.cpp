@@ -1,0 +1,226 @@
+#include "orlo/standin/client_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace orlo::standin {
+namespace {
+
+constexpr std::uint32_t kBoxColour = 0x9c9c9c;
+constexpr std::uint32_t kFocusedBoxColour = 0xa0a080;
+
+const Hotspot* FindHotspot(const Layer& layer, int x, int y, Gesture gesture) {
+    for (const auto& h : layer.hotspots)
+        if (h.gesture == gesture && h.rect.contains(x, y)) return &h;
+    return nullptr;
+}
+
+const KeyBinding* FindKey(const Layer& layer, std::uint32_t keysym) {
+    for (const auto& k : layer.keys)
+        if (k.keysym == keysym) return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+void PopUtf8(std::string& text) {
+    if (text.empty()) return;
+    std::size_t i = text.size() - 1;
+    // Step back over continuation bytes to the lead byte, at most three.
+    while (i > 0 && text.size() - i < 4 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t want = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (want == text.size() - i)
+        text.resize(i);
+    else
+        text.pop_back();  // not a whole character: drop one byte
+}
+
+void AppendUtf8(std::string& text, char32_t cp) {
+    if (cp < 0x80) {
+        text += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        text += static_cast<char>(0xC0 | (cp >> 6));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        text += static_cast<char>(0xE0 | (cp >> 12));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (cp >> 18));
+        text += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::size_t Utf8Length(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+ClientState::ClientState(const SceneBook& book, ClientOptions options) : book_(book), options_(std::move(options)) {
+    const Layer* start = book_.scene(options_.startScene);
+    if (!start) throw std::invalid_argument("unknown scene '" + options_.startScene + "'");
+    for (const auto& [scene, popups] : options_.popupsOnEntry) {
+        if (!book_.scene(scene)) throw std::invalid_argument("unknown scene '" + scene + "'");
+        for (const auto& p : popups)
+            if (!book_.popup(p)) throw std::invalid_argument("unknown popup '" + p + "'");
+    }
+    show(*start);
+}
+
+void ClientState::show(const Layer& scene) {
+    scene_ = &scene;
+    popups_.clear();
+    focus_.clear();
+    selection_.clear();
+    last_ = {};
+    if (auto it = options_.popupsOnEntry.find(scene.name); it != options_.popupsOnEntry.end())
+        for (const auto& name : it->second) popups_.push_back(book_.popup(name));
+}
+
+std::string ClientState::boxText(std::string_view box) const {
+    auto it = texts_.find(box);
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+bool ClientState::holds(const When& when) const {
+    if (when.empty()) return true;
+    if (when == "selected") return !selection_.empty();
+    if (when.rfind("focus=", 0) == 0) return !focus_.empty() && focus_ == std::string_view(when).substr(6);
+    return false;
+}
+
+const TextBox* ClientState::focusedBox() const {
+    for (const auto& b : scene_->boxes)
+        if (b.name == focus_) return &b;
+    return nullptr;
+}
+
+ClientState::Result ClientState::press(int x, int y, int button, std::int64_t timeMs) {
+    Gesture gesture = Gesture::RightClick;
+    if (button == 1) {
+        const bool twice = last_.valid && timeMs - last_.time <= options_.doubleClickMs &&
+                           std::abs(x - last_.x) <= options_.doubleClickSlop &&
+                           std::abs(y - last_.y) <= options_.doubleClickSlop;
+        gesture = twice ? Gesture::DoubleClick : Gesture::Click;
+        // A third press starts a new pair.
+        last_ = twice ? LastPress{} : LastPress{timeMs, x, y, true};
+    } else if (button != 3) {
+        return {};
+    }
+
+    auto hotspotIn = [&](const Layer& layer) {
+        const Hotspot* h = FindHotspot(layer, x, y, gesture);
+        // A double click where only a click is known is a second click.
+        if (!h && gesture == Gesture::DoubleClick) h = FindHotspot(layer, x, y, Gesture::Click);
+        return h;
+    };
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
+        const Layer* popup = *it;
+        if (!popup->area.contains(x, y)) continue;
+        const Hotspot* h = hotspotIn(*popup);
+        return h ? run(h->action, popup) : Result{};
+    }
+    const Hotspot* h = hotspotIn(*scene_);
+    return h ? run(h->action, nullptr) : Result{};
+}
+
+ClientState::Result ClientState::key(std::uint32_t keysym, bool control) {
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+        if (const KeyBinding* k = FindKey(**it, keysym)) return run(k->action, *it);
+    if (const KeyBinding* k = FindKey(*scene_, keysym)) return run(k->action, nullptr);
+
+    const TextBox* box = focusedBox();
+    if (!box) return {};
+    std::string& text = texts_[box->name];
+    const std::string before = text;
+    if (keysym == kKeyBackSpace) {
+        PopUtf8(text);  // the caret stays at the end of the text
+    } else if (keysym == kKeyDelete) {
+        // Nothing follows the caret.
+    } else if (const char32_t cp = KeysymToCodepoint(keysym); cp != 0 && !control) {
+        if (Utf8Length(text) < box->maxChars) AppendUtf8(text, cp);
+    }
+    Result result;
+    result.changed = text != before;
+    return result;
+}
+
+ClientState::Result ClientState::run(const Action& action, const Layer* popup) {
+    Result result;
+    switch (action.kind) {
+    case ActionKind::None:
+        return result;
+    case ActionKind::GoTo:
+        show(*book_.scene(action.target));
+        break;
+    case ActionKind::Focus:
+        if (focus_ == action.target) return result;
+        focus_ = action.target;
+        break;
+    case ActionKind::Submit: {
+        Submission s{scene_->name, {}};
+        for (const auto& b : scene_->boxes) s.fields.emplace_back(b.name, boxText(b.name));
+        if (s.fields.empty() || s.fields.front().second.empty()) return result;  // nothing to log in with
+        result.submitted = std::move(s);
+        show(*book_.scene(action.target));
+        break;
+    }
+    case ActionKind::Select:
+        if (selection_ == action.target) return result;
+        selection_ = action.target;
+        break;
+    case ActionKind::GoToIfSelected:
+        if (selection_.empty()) return result;
+        show(*book_.scene(action.target));
+        break;
+    case ActionKind::OpenPopup: {
+        const Layer* p = book_.popup(action.target);
+        if (std::find(popups_.begin(), popups_.end(), p) != popups_.end()) return result;
+        popups_.push_back(p);
+        break;
+    }
+    case ActionKind::ClosePopup:
+        if (!popup) return result;
+        std::erase(popups_, popup);
+        break;
+    case ActionKind::OpenGame:
+        show(*book_.scene(action.target));
+        result.windowChanged = true;
+        break;
+    }
+    result.changed = true;
+    return result;
+}
+
+Frame ClientState::frame() const {
+    Frame f;
+    f.window = scene_->window;
+    f.width = scene_->area.width();
+    f.height = scene_->area.height();
+    auto addLayer = [&](const Layer& layer) {
+        f.ops.push_back({DrawOp::Kind::Fill, layer.area, layer.background, {}, false});
+        for (const auto& p : layer.panels)
+            if (holds(p.when)) f.ops.push_back({DrawOp::Kind::Fill, p.rect, p.colour, {}, false});
+        for (const auto& b : layer.boxes) {
+            std::string shown = boxText(b.name);
+            if (b.secret) shown.assign(Utf8Length(shown), '*');
+            const bool focused = b.name == focus_;
+            f.ops.push_back({DrawOp::Kind::Box, b.rect, focused ? kFocusedBoxColour : kBoxColour, shown, focused});
+        }
+        for (const auto& p : layer.pictures)
+            if (holds(p.when)) f.ops.push_back({DrawOp::Kind::Picture, {p.x, p.y, p.x, p.y}, 0, p.picture, false});
+        for (const auto& t : layer.texts)
+            if (holds(t.when)) f.ops.push_back({DrawOp::Kind::Text, {t.x, t.y, t.x, t.y}, t.colour, t.word, false});
+        for (const auto& l : layer.labels)
+            f.ops.push_back({DrawOp::Kind::Label, {l.x, l.y, l.x, l.y}, 0, l.text, false});
+    };
+    addLayer(*scene_);
+    for (const Layer* p : popups_) addLayer(*p);
+    return f;
+}
+
+}  // namespace orlo::standin

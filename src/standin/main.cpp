@@ -1,0 +1,379 @@
+// zhengtu.dat: the stand-in game client. A plain Xlib program that shows the screens of
+// orlo/standin/scenes.h, drawn from the picture files and "zk.txt" of its data folder, and
+// reacts to clicks and keys, synthetic (XSendEvent) or real (XTest, a keyboard and mouse).
+//
+// Environment:
+//   ORLO_STANDIN_DATA      data folder (default: the program's own folder)
+//   ORLO_STANDIN_LOG       file to append to: one line per submitted login (with the typed
+//                          account and password: a test aid, never written anywhere else),
+//                          per window shown and per scene change
+//   ORLO_STANDIN_START     first scene (default "launcher"; "login", "charlist", "game", ...)
+//   ORLO_STANDIN_POPUPS    comma-separated popups opened whenever the game scene shows ("叉号")
+//   ORLO_STANDIN_GAME_POS  "X,Y": where the game window opens (default 0,0)
+
+#include "orlo/standin/client_state.h"
+#include "orlo/standin/render.h"
+#include "orlo/standin/scenes.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orlo;
+using namespace orlo::standin;
+
+constexpr const char* kProgram = "zhengtu.dat";
+constexpr const char* kGameTitle = "征途";
+constexpr const char* kLauncherTitle = "征途登录器";
+constexpr std::uint32_t kLabelColour = 0x202830;
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::filesystem::path ProgramFolder(const char* argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return exe.parent_path();
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Values in the log: one line each, so tabs and line ends are escaped.
+std::string Escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+class EventLog {
+public:
+    explicit EventLog(const std::string& path) {
+        if (path.empty()) return;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) std::fprintf(stderr, "%s: cannot open the log file %s\n", kProgram, path.c_str());
+    }
+    ~EventLog() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // One write per line, so lines of several clients sharing the file do not interleave.
+    void line(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& fields) {
+        if (fd_ < 0) return;
+        std::string text = kind + "\tpid=" + std::to_string(::getpid());
+        for (const auto& [k, v] : fields) text += "\t" + k + "=" + Escape(v);
+        text += '\n';
+        [[maybe_unused]] auto written = ::write(fd_, text.data(), text.size());
+    }
+
+private:
+    int fd_ = -1;
+};
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int ServerGone(Display*) { std::_Exit(0); }
+
+class Client {
+public:
+    Client(Display* d, ClientState& state, Assets& assets, EventLog& log, int gameX, int gameY)
+        : d_(d), state_(state), assets_(assets), log_(log), gameX_(gameX), gameY_(gameY) {
+        screen_ = DefaultScreen(d_);
+        visual_ = DefaultVisual(d_, screen_);
+        depth_ = DefaultDepth(d_, screen_);
+        deleteWindow_ = XInternAtom(d_, "WM_DELETE_WINDOW", False);
+    }
+
+    bool start() {
+        if (visual_->c_class != TrueColor || depth_ < 15) {
+            std::fprintf(stderr, "%s: the display needs a TrueColor visual\n", kProgram);
+            return false;
+        }
+        open();
+        sceneLogged_ = state_.scene().name;
+        log_.line("scene", {{"name", sceneLogged_}});
+        return true;
+    }
+
+    int run() {
+        for (;;) {
+            XEvent ev;
+            XNextEvent(d_, &ev);
+            if (ev.xany.window != window_ && ev.type != MappingNotify) continue;
+            switch (ev.type) {
+            case Expose:
+                if (ev.xexpose.count == 0) present(true);
+                break;
+            case ButtonPress:
+                apply(state_.press(ev.xbutton.x, ev.xbutton.y, static_cast<int>(ev.xbutton.button), NowMs()));
+                break;
+            case KeyPress: {
+                char buf[32];
+                KeySym keysym = NoSymbol;
+                XLookupString(&ev.xkey, buf, sizeof buf, &keysym, nullptr);
+                if (keysym != NoSymbol)
+                    apply(state_.key(static_cast<std::uint32_t>(keysym), (ev.xkey.state & ControlMask) != 0));
+                break;
+            }
+            case MappingNotify:
+                // Senders put characters that are not on the keyboard on spare keycodes: read the
+                // new mapping before decoding the next key.
+                XRefreshKeyboardMapping(&ev.xmapping);
+                break;
+            case ClientMessage:
+                if (static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow_) return 0;
+                break;
+            case DestroyNotify:
+                return 0;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    void apply(const ClientState::Result& r) {
+        if (r.submitted) log_.line("login", r.submitted->fields);
+        if (r.windowChanged) {
+            Window old = window_;
+            open();
+            XDestroyWindow(d_, old);
+        } else if (r.changed) {
+            present(false);
+        }
+        if (state_.scene().name != sceneLogged_) {
+            sceneLogged_ = state_.scene().name;
+            log_.line("scene", {{"name", sceneLogged_}});
+        }
+    }
+
+    void open() {
+        const bool game = state_.window() == WindowKind::Game;
+        const Rect g = game ? Rect{gameX_, gameY_, gameX_ + kGameWidth - 1, gameY_ + kGameHeight - 1}
+                            : kLauncherGeometry;
+        XSetWindowAttributes a{};
+        a.background_pixel = Pixel(0x808080);
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
+                       StructureNotifyMask;
+        window_ = XCreateWindow(d_, RootWindow(d_, screen_), g.x1, g.y1, static_cast<unsigned>(g.width()),
+                                static_cast<unsigned>(g.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWEventMask, &a);
+        const char* title = game ? kGameTitle : kLauncherTitle;
+        const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
+        for (Atom name : {XInternAtom(d_, "_NET_WM_NAME", False), Atom{XA_WM_NAME}, Atom{XA_WM_ICON_NAME}})
+            XChangeProperty(d_, window_, name, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title),
+                            static_cast<int>(std::strlen(title)));
+        long pid = ::getpid();
+        XChangeProperty(d_, window_, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0) {
+            XChangeProperty(d_, window_, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
+        }
+        XClassHint cls{const_cast<char*>(kProgram), const_cast<char*>("ZhengTu")};
+        XSetClassHint(d_, window_, &cls);
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
+        hints.x = g.x1;
+        hints.y = g.y1;
+        hints.min_width = hints.max_width = g.width();
+        hints.min_height = hints.max_height = g.height();
+        XSetWMNormalHints(d_, window_, &hints);
+        XSetWMProtocols(d_, window_, &deleteWindow_, 1);
+        if (!gc_) gc_ = XCreateGC(d_, window_, 0, nullptr);
+        shown_ = {};
+        XMapRaised(d_, window_);
+        XFlush(d_);
+        log_.line("window", {{"kind", game ? "game" : "launcher"}, {"id", std::to_string(window_)}});
+    }
+
+    unsigned long Pixel(std::uint32_t rgb) const {
+        auto channel = [](std::uint32_t value8, unsigned long mask) -> unsigned long {
+            if (!mask) return 0;
+            int shift = 0;
+            while (!((mask >> shift) & 1)) ++shift;
+            int bits = 0;
+            while ((mask >> (shift + bits)) & 1) ++bits;
+            const unsigned long v = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
+            return (v << shift) & mask;
+        };
+        return channel((rgb >> 16) & 0xFF, visual_->red_mask) | channel((rgb >> 8) & 0xFF, visual_->green_mask) |
+               channel(rgb & 0xFF, visual_->blue_mask);
+    }
+
+    bool directLayout() const {
+        return (depth_ == 24 || depth_ == 32) && visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
+               visual_->blue_mask == 0xFF;
+    }
+
+    // Sends the rendered frame: the part that changed, or all of it.
+    void present(bool full) {
+        const Frame f = state_.frame();
+        Render(f, assets_, image_);
+        for (const auto& p : assets_.takeProblems()) std::fprintf(stderr, "%s: %s\n", kProgram, p.c_str());
+
+        Rect dirty{0, 0, image_.width - 1, image_.height - 1};
+        if (!full && shown_.width == image_.width && shown_.height == image_.height) {
+            dirty = {image_.width, image_.height, -1, -1};
+            auto add = [&](int x1, int y1, int x2, int y2) {
+                dirty = {std::min(dirty.x1, x1), std::min(dirty.y1, y1), std::max(dirty.x2, x2),
+                         std::max(dirty.y2, y2)};
+            };
+            for (int y = 0; y < image_.height; ++y) {
+                const std::uint32_t* a = image_.row(y);
+                const std::uint32_t* b = shown_.row(y);
+                if (std::memcmp(a, b, sizeof(std::uint32_t) * static_cast<std::size_t>(image_.width)) == 0) continue;
+                int x1 = 0, x2 = image_.width - 1;
+                while (a[x1] == b[x1]) ++x1;
+                while (a[x2] == b[x2]) --x2;
+                add(x1, y, x2, y);
+            }
+            // A box whose text changed: its pixels are the same, its text is not.
+            for (const auto& op : f.ops)
+                if (op.kind == DrawOp::Kind::Box &&
+                    std::find(shownFrame_.ops.begin(), shownFrame_.ops.end(), op) == shownFrame_.ops.end())
+                    add(op.rect.x1, op.rect.y1, op.rect.x2, op.rect.y2);
+        }
+        if (dirty.x2 >= dirty.x1 && dirty.y2 >= dirty.y1) putImage(dirty);
+        drawText(f);
+        XFlush(d_);
+        shown_ = image_;
+        shownFrame_ = f;
+    }
+
+    void putImage(const Rect& r) {
+        XImage* xi = XCreateImage(d_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                                  static_cast<unsigned>(image_.width), static_cast<unsigned>(image_.height), 32, 0);
+        if (!xi) return;
+        std::vector<std::uint32_t> converted;
+        if (directLayout() && xi->bits_per_pixel == 32) {
+            const std::uint32_t probe = 1;
+            xi->byte_order = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
+            xi->bytes_per_line = image_.stride * 4;
+            xi->data = reinterpret_cast<char*>(image_.pixels.data());
+        } else {
+            converted.resize(static_cast<std::size_t>(xi->bytes_per_line) * image_.height / 4 + 1);
+            xi->data = reinterpret_cast<char*>(converted.data());
+            for (int y = r.y1; y <= r.y2; ++y)
+                for (int x = r.x1; x <= r.x2; ++x) XPutPixel(xi, x, y, Pixel(image_.at(x, y)));
+        }
+        XPutImage(d_, window_, gc_, xi, r.x1, r.y1, r.x1, r.y1, static_cast<unsigned>(r.width()),
+                  static_cast<unsigned>(r.height()));
+        xi->data = nullptr;
+        XDestroyImage(xi);
+    }
+
+    // Labels and the boxes' texts, in the server's built-in font (ASCII; anything else shows as '?').
+    void drawText(const Frame& f) {
+        XSetForeground(d_, gc_, Pixel(kLabelColour));
+        auto draw = [&](int x, int y, const std::string& text) {
+            std::string ascii;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (c < 0x80)
+                    ascii += c >= 0x20 ? static_cast<char>(c) : '?';
+                else if ((c & 0xC0) != 0x80)
+                    ascii += '?';
+            }
+            XDrawString(d_, window_, gc_, x, y, ascii.data(), static_cast<int>(ascii.size()));
+        };
+        for (const auto& op : f.ops) {
+            if (op.kind == DrawOp::Kind::Label) draw(op.rect.x1, op.rect.y1, op.name);
+            if (op.kind == DrawOp::Kind::Box) draw(op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, op.name);
+        }
+    }
+
+    Display* d_;
+    ClientState& state_;
+    Assets& assets_;
+    EventLog& log_;
+    int gameX_, gameY_;
+    int screen_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    Atom deleteWindow_ = 0;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    Image image_, shown_;
+    Frame shownFrame_;
+    std::string sceneLogged_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    (void)argc;
+    const std::string dataEnv = Env("ORLO_STANDIN_DATA");
+    const std::filesystem::path data = dataEnv.empty() ? ProgramFolder(argv[0]) : std::filesystem::path(dataEnv);
+
+    ClientOptions options;
+    if (const std::string start = Env("ORLO_STANDIN_START"); !start.empty()) options.startScene = start;
+    if (const auto popups = SplitCommas(Env("ORLO_STANDIN_POPUPS")); !popups.empty())
+        options.popupsOnEntry[std::string(kGameScene)] = popups;
+    int gameX = 0, gameY = 0;
+    if (const std::string pos = Env("ORLO_STANDIN_GAME_POS"); !pos.empty() &&
+                                                              std::sscanf(pos.c_str(), "%d,%d", &gameX, &gameY) != 2) {
+        std::fprintf(stderr, "%s: ORLO_STANDIN_GAME_POS must read X,Y\n", kProgram);
+        return 2;
+    }
+
+    std::optional<ClientState> state;
+    try {
+        state.emplace(StandinScenes(), options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        return 2;
+    }
+
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "%s: cannot open the display \"%s\"\n", kProgram, Env("DISPLAY").c_str());
+        return 1;
+    }
+    XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler(ServerGone);
+
+    Assets assets(data);
+    EventLog log(Env("ORLO_STANDIN_LOG"));
+    Client client(d, *state, assets, log, gameX, gameY);
+    if (!client.start()) return 1;
+    return client.run();
+}
