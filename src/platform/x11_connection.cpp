@@ -46,8 +46,11 @@ struct X11ErrorHandlers {
     // connection returns a failure.
     static void OnIOExit(Display* d, void* data) {
         static_cast<X11Connection*>(data)->lost_ = true;
-        // Xlib takes the display's user lock before it gives up on the connection; release it
-        // so the connection can still be closed from any thread.
+        // Xlib takes the display's user lock before it gives up on the connection and never
+        // gives it back; release it, or the next call from another thread would wait forever.
+        // (On this path libX11 1.8 also releases its internal display mutex twice; harmless
+        // with glibc's default mutexes, and no other thread is inside Xlib on this display
+        // because every use holds the connection's lock.)
         XUnlockDisplay(d);
     }
 
