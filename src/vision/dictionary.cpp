@@ -90,6 +90,10 @@ std::string CheckGlyphName(std::string_view name) {
     if (name.empty()) return "empty name";
     if (name.size() > 256) return "name too long";
     if (!ValidUtf8(name)) return "name is not UTF-8";
+    // A line starting with '#' is a comment, and a byte-order mark at the start of the file
+    // is dropped: a name starting with either would not read back.
+    if (name.front() == '#' || name.substr(0, 3) == "\xEF\xBB\xBF")
+        return "name starts with '#' or a byte-order mark";
     for (char c : name)
         if (c == '|' || c == '\t' || c == '\n' || c == '\r') return "name contains '|', a tab or a line end";
     return {};

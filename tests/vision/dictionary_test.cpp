@@ -45,6 +45,7 @@ TEST(Dictionary, SkipsMalformedLinesNamingEach) {
         {"\t1x1\t#", "empty name"},
         {"a|b\t1x1\t#", "'|'"},
         {"\xFF\xFE\t1x1\t#", "UTF-8"},
+        {"\xEF\xBB\xBF#x\t1x1\t#", "byte-order mark"},
         {"a\t1\t#", "bad size"},
         {"a\t0x1\t", "bad size"},
         {"a\t257x1\t#", "bad size"},
