@@ -1,6 +1,8 @@
 // orlo: the operator console. Builds the runtime (clock, 200 automation instances and the
 // shared per-row state), shows the main window and runs until the operator closes it.
 
+#include "command_bindings.h"
+#include "orlo/app/app_services.h"
 #include "orlo/console/control_options.h"
 #include "orlo/console/main_window.h"
 #include "orlo/core/automation_pool.h"
@@ -12,14 +14,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-
-// Where the automation instances come from. The seam for the real engine: this returns
-// inert instances until the engine (and its version check) is wired in here.
-orlo::AutomationFactory MakeAutomationFactory() { return orlo::NullAutomationFactory(); }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -37,13 +31,20 @@ int main(int argc, char** argv) {
     parser.addOption(screenshotOption);
     parser.process(app);
 
+    std::string displayProblem;
+    orlo::AppServices services = orlo::AppServices::Open({}, displayProblem);
+    if (!services.windows) std::fprintf(stderr, "orlo: %s: game windows cannot be driven\n", displayProblem.c_str());
+
     orlo::SystemClock clock;
     orlo::ControlOptions options;  // outlives the runtime and the window, both of which use it
-    orlo::Runtime runtime(clock, options, MakeAutomationFactory());
+    orlo::Runtime runtime(clock, options, services.checked);
+    orlo::RecheckProbe(runtime.pool, services.engines, services.bootstrap);
+    runtime.programDirectory = orlo::ProgramDirectory();
 
     int status = 0;
     {
         orlo::MainWindow window(runtime, options);
+        orlo::BindCommands(window, runtime, services);
         window.show();
         if (parser.isSet(importOption)) window.importAccounts();
         if (parser.isSet(screenshotOption)) {

@@ -42,6 +42,9 @@ public:
 
     void saveSettings() const;
 
+    // A message for the operator that does not block the GUI thread. GUI thread only.
+    void showMessage(const QString& text);
+
 private:
     void buildControls();
     void attachTips();
@@ -50,7 +53,6 @@ private:
     void wireCommands();
     void toggleSelectedRow();
     void chooseFile(const char* dialogId, const QStringList& filters, const char* editId);
-    void showMessage(const QString& text);
 
     Runtime& rt_;
     ControlOptions& options_;
