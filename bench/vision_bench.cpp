@@ -191,7 +191,8 @@ BENCHMARK(OpenCV_NationalCarts)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCV_FindStrE)->Unit(benchmark::kMillisecond);
 #endif
 
-// Prints the usual table, keeping each case's median (or single) time for the ratios.
+// Prints the usual table, keeping each case's median (or single) CPU time for the ratios:
+// CPU time, because the machines these run on are shared and wall time counts waiting.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
@@ -205,7 +206,7 @@ public:
                                 : run.time_unit == benchmark::kMicrosecond ? 1e-3
                                 : run.time_unit == benchmark::kNanosecond  ? 1e-6
                                                                            : 1e3;
-            ms[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedRealTime() * unit;
+            ms[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedCPUTime() * unit;
         }
     }
 };
@@ -218,16 +219,24 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     orlo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-34s %12s %12s %10s\n", "search", "Orlo ms", "OpenCV ms", "ratio");
-    for (const char* name : {"DismissConfirmations", "Icon30Found", "NationalCarts", "FindStrE"}) {
-        const auto orlo = reporter.ms.find(std::string("Orlo_") + name);
-        const auto cv = reporter.ms.find(std::string("OpenCV_") + name);
+    std::printf("\nmedian CPU time per search, one core\n%-34s %12s %12s %10s\n", "search", "Orlo ms", "OpenCV ms",
+                "ratio");
+    const std::pair<const char*, const char*> pairs[] = {
+        {"DismissConfirmations", "DismissConfirmations"},
+        {"Icon30Found", "Icon30Found"},
+        {"Icon30Found_Tolerant505050", "Icon30Found"},
+        {"NationalCarts", "NationalCarts"},
+        {"FindStrE", "FindStrE"},
+    };
+    for (const auto& [orloName, cvName] : pairs) {
+        const auto orlo = reporter.ms.find(std::string("Orlo_") + orloName);
+        const auto cv = reporter.ms.find(std::string("OpenCV_") + cvName);
         if (orlo == reporter.ms.end()) continue;
         if (cv == reporter.ms.end()) {
-            std::printf("%-34s %12.3f %12s %10s\n", name, orlo->second, "-", "-");
+            std::printf("%-34s %12.3f %12s %10s\n", orloName, orlo->second, "-", "-");
             continue;
         }
-        std::printf("%-34s %12.3f %12.1f %9.0fx\n", name, orlo->second, cv->second, cv->second / orlo->second);
+        std::printf("%-34s %12.3f %12.1f %9.0fx\n", orloName, orlo->second, cv->second, cv->second / orlo->second);
     }
     benchmark::Shutdown();
     return 0;

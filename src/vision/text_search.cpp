@@ -100,37 +100,106 @@ std::optional<std::vector<TextColour>> ParseTextColours(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The colour list without repeats, exact colours (deviation 0) apart: they need only a compare.
+struct PreparedColours {
+    std::vector<std::uint32_t> exact;
+    std::vector<TextColour> tolerant;
+};
+
+PreparedColours Prepare(std::span<const TextColour> colours) {
+    PreparedColours p;
+    for (const auto& c : colours) {
+        const TextColour t{c.colour & 0x00FFFFFFu, c.deviation & 0x00FFFFFFu};
+        if (t.deviation == 0) {
+            if (std::find(p.exact.begin(), p.exact.end(), t.colour) == p.exact.end()) p.exact.push_back(t.colour);
+        } else if (std::find_if(p.tolerant.begin(), p.tolerant.end(), [&](const TextColour& o) {
+                       return o.colour == t.colour && o.deviation == t.deviation;
+                   }) == p.tolerant.end()) {
+            p.tolerant.push_back(t);
+        }
+    }
+    return p;
+}
+
+bool Foreground(std::uint32_t px, const PreparedColours& p) {
+    for (auto c : p.exact)
+        if ((px & 0x00FFFFFFu) == c) return true;
+    for (const auto& c : p.tolerant)
+        if (NearColour(px, c)) return true;
+    return false;
+}
+
+#ifdef ORLO_X86
+// Sets the bits of pixels [x, w) of one row; returns the first pixel left for the scalar tail.
+__attribute__((target("avx2"))) int BinarizeRowAvx2(const std::uint32_t* src, int w, const PreparedColours& p,
+                                                   std::uint64_t* dst) {
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), rgb);
+        __m256i any = zero;
+        for (auto c : p.exact) any = _mm256_or_si256(any, _mm256_cmpeq_epi32(v, _mm256_set1_epi32(static_cast<int>(c))));
+        for (const auto& c : p.tolerant) {
+            const __m256i col = _mm256_set1_epi32(static_cast<int>(c.colour));
+            const __m256i dev = _mm256_set1_epi32(static_cast<int>(c.deviation | 0xFF000000u));
+            const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(v, col), _mm256_subs_epu8(col, v));
+            any = _mm256_or_si256(any, _mm256_cmpeq_epi32(_mm256_subs_epu8(diff, dev), zero));
+        }
+        const auto bits = static_cast<std::uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(any)));
+        dst[x >> 6] |= bits << (x & 63);
+    }
+    return x;
+}
+
+int BinarizeRowSse2(const std::uint32_t* src, int w, const PreparedColours& p, std::uint64_t* dst) {
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), rgb);
+        __m128i any = zero;
+        for (auto c : p.exact) any = _mm_or_si128(any, _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(c))));
+        for (const auto& c : p.tolerant) {
+            const __m128i col = _mm_set1_epi32(static_cast<int>(c.colour));
+            const __m128i dev = _mm_set1_epi32(static_cast<int>(c.deviation | 0xFF000000u));
+            const __m128i diff = _mm_or_si128(_mm_subs_epu8(v, col), _mm_subs_epu8(col, v));
+            any = _mm_or_si128(any, _mm_cmpeq_epi32(_mm_subs_epu8(diff, dev), zero));
+        }
+        const auto bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(any)));
+        dst[x >> 6] |= bits << (x & 63);
+    }
+    return x;
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+}  // namespace
+
 void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const TextColour> colours, BitMask& out) {
     out.width = std::max(w, 0);
     out.height = std::max(h, 0);
     out.words = (out.width + 63) / 64 + 2;
     out.bits.assign(static_cast<std::size_t>(out.words) * out.height, 0);
+    const PreparedColours p = Prepare(colours);
     for (int y = 0; y < out.height; ++y) {
         const std::uint32_t* src = screen.row(y0 + y) + x0;
         std::uint64_t* dst = out.bits.data() + static_cast<std::size_t>(y) * out.words;
         int x = 0;
 #ifdef ORLO_X86
-        const __m128i zero = _mm_setzero_si128();
-        for (; x + 4 <= out.width; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-            __m128i any = zero;
-            for (const auto& c : colours) {
-                const __m128i col = _mm_set1_epi32(static_cast<int>(c.colour));
-                const __m128i dev = _mm_set1_epi32(static_cast<int>(c.deviation | 0xFF000000u));
-                const __m128i diff = _mm_or_si128(_mm_subs_epu8(v, col), _mm_subs_epu8(col, v));
-                any = _mm_or_si128(any, _mm_cmpeq_epi32(_mm_subs_epu8(diff, dev), zero));
-            }
-            const auto bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(any)));
-            dst[x >> 6] |= bits << (x & 63);
-        }
+        x = HasAvx2() ? BinarizeRowAvx2(src, out.width, p, dst) : BinarizeRowSse2(src, out.width, p, dst);
 #endif
-        for (; x < out.width; ++x) {
-            for (const auto& c : colours)
-                if (NearColour(src[x], c)) {
-                    dst[x >> 6] |= std::uint64_t{1} << (x & 63);
-                    break;
-                }
-        }
+        for (; x < out.width; ++x)
+            if (Foreground(src[x], p)) dst[x >> 6] |= std::uint64_t{1} << (x & 63);
     }
 }
 
@@ -161,6 +230,33 @@ std::optional<Glyph> GlyphFromRegion(const Image& screen, SearchRect rect, std::
                 ++g.foreground;
             }
     return g;
+}
+
+// Row y of the result is the OR of mask rows y .. y + height − 1 (a match of a glyph of that
+// height with foreground needs a bit there), built by doubling and kept for the call.
+const std::uint64_t* TextSearch::orRows(int height) {
+    for (std::size_t i = 0; i < orUsed_; ++i)
+        if (orCache_[i].first == height) return orCache_[i].second.data();
+    const BitMask& m = mask_;
+    const std::size_t words = static_cast<std::size_t>(m.words);
+    orCur_.assign(m.bits.begin(), m.bits.end());
+    orNext_.resize(m.bits.size());
+    int span = 1;
+    while (span * 2 <= height) {
+        for (int y = 0; y + 2 * span <= m.height; ++y)
+            for (std::size_t w = 0; w < words; ++w)
+                orNext_[y * words + w] = orCur_[y * words + w] | orCur_[(y + span) * words + w];
+        orCur_.swap(orNext_);
+        span *= 2;
+    }
+    if (orUsed_ == orCache_.size()) orCache_.emplace_back();
+    auto& [h, rows] = orCache_[orUsed_++];
+    h = height;
+    rows.assign(m.bits.size(), 0);
+    for (int y = 0; y + height <= m.height; ++y)
+        for (std::size_t w = 0; w < words; ++w)
+            rows[y * words + w] = orCur_[y * words + w] | orCur_[(y + height - span) * words + w];
+    return rows.data();
 }
 
 std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, std::string_view text,
@@ -198,6 +294,7 @@ std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, 
         if (!chars.empty()) {
             if (!binarized) {
                 Binarize(screen, x0, y0, x1 - x0 + 1, y1 - y0 + 1, colours, mask_);
+                orUsed_ = 0;
                 binarized = true;
             }
             int tallest = 0;
@@ -234,29 +331,19 @@ std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, 
             };
 
             const auto& first = *chars[0];
+            firstBudgets_.clear();
+            for (const Glyph* g : first)
+                firstBudgets_.push_back(g->width * g->height - RequiredMatches(sim, g->width * g->height));
             for (int y = 0; y < m.height; ++y) {
                 // Matches of the first character's variants in this row, merged by x.
                 hits_.clear();
-                orHeights_.clear();
                 for (std::size_t vi = 0; vi < first.size() && vi < 4096; ++vi) {
                     const Glyph& g = *first[vi];
                     if (y + g.height > m.height || g.width > m.width) continue;
-                    const int cells = g.width * g.height;
-                    const int budget = cells - RequiredMatches(sim, cells);
+                    const int budget = firstBudgets_[vi];
                     if (budget < 0) continue;
-                    const std::uint64_t* orRow = nullptr;
-                    if (g.foreground > budget) {  // a match needs foreground in its window
-                        const auto slot = std::find(orHeights_.begin(), orHeights_.end(), g.height) - orHeights_.begin();
-                        if (static_cast<std::size_t>(slot) == orHeights_.size()) {
-                            orHeights_.push_back(g.height);
-                            orRows_.resize(orHeights_.size() * m.words);
-                            std::uint64_t* o = orRows_.data() + slot * m.words;
-                            std::copy(m.row(y), m.row(y) + m.words, o);
-                            for (int r = 1; r < g.height; ++r)
-                                for (int wi = 0; wi < m.words; ++wi) o[wi] |= m.row(y + r)[wi];
-                        }
-                        orRow = orRows_.data() + slot * m.words;
-                    }
+                    const std::uint64_t* orRow =
+                        g.foreground > budget ? orRows(g.height) + static_cast<std::size_t>(y) * m.words : nullptr;
                     const int xmax = m.width - g.width;
                     for (int x = 0; x <= xmax;) {
                         if (orRow) {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orlo {
@@ -59,10 +60,14 @@ public:
                                   std::span<const TextColour> colours, double sim, const Dictionary& dict);
 
 private:
+    const std::uint64_t* orRows(int height);
+
     BitMask mask_;
-    std::vector<std::uint64_t> orRows_;
-    std::vector<int> orHeights_;
+    std::vector<std::pair<int, std::vector<std::uint64_t>>> orCache_;  // by glyph height; reused
+    std::size_t orUsed_ = 0;
+    std::vector<std::uint64_t> orCur_, orNext_;
     std::vector<int> hits_;
+    std::vector<int> firstBudgets_;
 };
 
 }  // namespace orlo
