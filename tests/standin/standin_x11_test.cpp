@@ -1,0 +1,256 @@
+// zhengtu.dat on a private X server: its windows are found by the platform layer, captured
+// through the engine's window system, show the pictures where the login flow looks, and react
+// to real (XTest) and synthetic (XSendEvent) input the way the login worker sends it.
+
+#include "orlo/platform/process.h"
+#include "orlo/platform/windows.h"
+#include "orlo/platform/x11_window_system.h"
+#include "orlo/platform/xvfb_server.h"
+#include "orlo/standin/placeholders.h"
+#include "orlo/standin/scenes.h"
+#include "orlo/vision/image_codec.h"
+#include "orlo/vision/picture.h"
+#include "orlo/vision/picture_cache.h"
+#include "orlo/vision/picture_search.h"
+#include "orlo/vision/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace orlo::standin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kStandin = ORLO_STANDIN_EXE;
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class StandinX11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!XvfbServer::Available()) return;
+        server_ = XvfbServer::Start(XvfbServer::Options{}, &startError_);
+        data_ = fs::temp_directory_path() / ("orlo-standin-x11-" + std::to_string(::getpid()));
+        fs::remove_all(data_);
+        DataFolderReport report;
+        std::string error;
+        if (!WriteDataFolder(data_, StandinPictureNames(), StandinWords(), {}, report, error)) startError_ = error;
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        std::error_code ec;
+        fs::remove_all(data_, ec);
+    }
+
+    void SetUp() override {
+        if (!XvfbServer::Available()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 test skipped";
+        ASSERT_TRUE(server_) << "the private Xvfb did not start: " << startError_;
+        ASSERT_TRUE(fs::exists(data_ / "zk.txt")) << startError_;
+        ws_ = X11WindowSystem::Open(X11WindowSystemOptions{server_->display(), true, 2});
+        ASSERT_TRUE(ws_);
+        log_ = data_ / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) KillProcess(pid_);
+        ws_.reset();
+    }
+
+    // Starts the stand-in with these environment variables (and the test's data and log).
+    void Launch(const std::map<std::string, std::string>& env = {}) {
+        std::map<std::string, std::string> all = env;
+        all["DISPLAY"] = server_->display();
+        all["ORLO_STANDIN_DATA"] = data_.string();
+        all["ORLO_STANDIN_LOG"] = log_.string();
+        for (const auto& [k, v] : all) setenv(k.c_str(), v.c_str(), 1);
+        auto pid = LaunchProcess(kStandin);
+        for (const auto& [k, v] : all) unsetenv(k.c_str());
+        ASSERT_TRUE(pid);
+        pid_ = *pid;
+    }
+
+    X11Connection& conn() { return ws_->connection(); }
+
+    const Picture& picture(const std::string& name) {
+        auto it = pictures_.find(name);
+        if (it == pictures_.end()) {
+            Image img;
+            std::string error;
+            EXPECT_TRUE(LoadImageFile(PicturePath(data_.string(), name), img, error)) << error;
+            it = pictures_.emplace(name, std::make_unique<Picture>(std::move(img))).first;
+        }
+        return *it->second;
+    }
+
+    std::optional<SearchHit> find(const Image& frame, const std::string& name, SearchRect r,
+                                  std::string_view delta = "000000") {
+        const Picture* list[] = {&picture(name)};
+        return PictureSearch().find(frame, r, list, *ParseDeltaColor(delta), 0.9, 0);
+    }
+
+    std::optional<SearchHit> findTitle(const Image& frame) {
+        std::ifstream in(data_ / "zk.txt");
+        const Dictionary dict = ParseDictionary(std::string(std::istreambuf_iterator<char>(in), {}));
+        return TextSearch().find(frame, {547, 260, 733, 360}, "角色选择", *ParseTextColours("ffc800-303030"), 0.9,
+                                 dict);
+    }
+
+    // Captures until the frame satisfies `condition` (the client draws asynchronously).
+    bool waitFor(Surface& surface, const std::function<bool(const Image&)>& condition) {
+        Image frame;
+        return Eventually([&] { return surface.capture(frame) && condition(frame); });
+    }
+
+    static void ClickAt(Surface& s, int x, int y) {
+        ASSERT_TRUE(s.moveTo(x, y));
+        ASSERT_TRUE(s.click(MouseButton::Left));
+    }
+
+    static inline std::unique_ptr<XvfbServer> server_;
+    static inline std::string startError_;
+    static inline fs::path data_;
+
+    std::unique_ptr<X11WindowSystem> ws_;
+    fs::path log_;
+    ProcessId pid_ = 0;
+    std::map<std::string, std::unique_ptr<Picture>> pictures_;
+};
+
+TEST_F(StandinX11Test, LaunchesAndLogsInThroughItsScreens) {
+    Launch();
+    const WindowHandle launcher = WaitForWindowOfProcess(conn(), pid_, 10000ms);
+    ASSERT_NE(launcher, 0u);
+    EXPECT_EQ(WindowPid(conn(), launcher), pid_);
+    EXPECT_EQ(WindowClass(conn(), launcher), "ZhengTu");
+    EXPECT_EQ(WindowTitle(conn(), launcher), "征途登录器");
+
+    // The launch stage: real pointer clicks at screen positions.
+    auto desktop = ws_->openDesktop();
+    ASSERT_TRUE(waitFor(*desktop, [&](const Image& f) {
+        return find(f, "陆.bmp", {1292, 670, 1481, 757}, "050505").has_value();
+    }));
+    ClickAt(*desktop, 1482, 716);
+    ASSERT_TRUE(waitFor(*desktop, [&](const Image& f) {
+        return find(f, "密码陆.bmp", {1126, 432, 1190, 461}, "050505").has_value();
+    }));
+    ClickAt(*desktop, 1356, 119);
+    WindowHandle game = 0;
+    ASSERT_TRUE(Eventually([&] {
+        game = FindWindowOfProcess(conn(), pid_);
+        return game != 0 && game != launcher;
+    }));
+    EXPECT_EQ(WindowTitle(conn(), game), "征途");
+    EXPECT_FALSE(WindowExists(conn(), launcher));
+
+    // The login worker's input: synthetic events to the bound game window.
+    auto bound = ws_->bind(game);
+    ASSERT_TRUE(bound);
+    Image frame;
+    ASSERT_TRUE(bound->capture(frame));
+    EXPECT_EQ(frame.width, kGameWidth);
+    EXPECT_EQ(frame.height, kGameHeight);
+    const SearchRect softKeyboard{74, 204, 941, 690}, bar{410, 697, 862, 796};
+
+    ClickAt(*bound, 861, 278);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(bound->keyPress(8));
+        ASSERT_TRUE(bound->keyPress(46));
+    }
+    ASSERT_TRUE(bound->typeText("玩家user"));
+    ASSERT_TRUE(bound->capture(frame));
+    EXPECT_FALSE(find(frame, "小键盘回车.bmp", softKeyboard));
+    ClickAt(*bound, 882, 304);
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) { return find(f, "小键盘回车.bmp", softKeyboard).has_value(); }));
+    ASSERT_TRUE(bound->typeText("p@ss 密码x"));
+    ASSERT_TRUE(bound->keyPress(8));
+    ClickAt(*bound, 772, 375);
+    ASSERT_TRUE(bound->keyPress(13));
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        const auto hit = find(f, "登录确定.bmp", {394, 301, 624, 462});
+        return hit && hit->x == 502 && hit->y == 392;
+    }));
+    ClickAt(*bound, 514, 399);
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return find(f, "进入游戏.bmp", bar).has_value() && findTitle(f).has_value();
+    }));
+    ASSERT_TRUE(bound->moveTo(262, 363));
+    ASSERT_TRUE(bound->doubleClick());
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return find(f, "包裹栏.bmp", bar).has_value() && !findTitle(f) && !find(f, "进入游戏.bmp", bar);
+    }));
+
+    // A game window opened with a key closes with a click 2 px right of its close button's corner.
+    ASSERT_TRUE(bound->keyPress(123));  // F12
+    std::optional<SearchHit> close;
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) { return (close = find(f, "叉号.bmp", {3, -10, 1272, 795})).has_value(); }));
+    ClickAt(*bound, close->x + 2, close->y);
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) { return !find(f, "叉号.bmp", {3, -10, 1272, 795}); }));
+
+    const std::string pid = "pid=" + std::to_string(pid_);
+    const auto lines = ReadLines(log_);
+    std::vector<std::string> logins;
+    for (const auto& l : lines)
+        if (l.rfind("login\t", 0) == 0) logins.push_back(l);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0], "login\t" + pid + "\taccount=玩家user\tpassword=p@ss 密码");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "scene\t" + pid + "\tname=game"), lines.end());
+}
+
+TEST_F(StandinX11Test, StartsInTheGameWithAPopupWhenAsked) {
+    Launch({{"ORLO_STANDIN_START", "game"}, {"ORLO_STANDIN_POPUPS", "叉号"}, {"ORLO_STANDIN_GAME_POS", "100,50"}});
+    const WindowHandle game = WaitForWindowOfProcess(conn(), pid_, 10000ms);
+    ASSERT_NE(game, 0u);
+    EXPECT_EQ(WindowTitle(conn(), game), "征途");
+    // The window sits where asked: its top-left pixel on the desktop is the window's own.
+    auto bound = ws_->bind(game);
+    auto desktop = ws_->openDesktop();
+    std::optional<SearchHit> close;
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return (close = find(f, "叉号.bmp", {3, -10, 1272, 795})).has_value() && find(f, "包裹栏.bmp", {410, 697, 862, 796});
+    }));
+    EXPECT_EQ(close->x, 810);
+    EXPECT_EQ(close->y, 186);
+    ASSERT_TRUE(waitFor(*desktop, [&](const Image& f) {
+        const auto hit = find(f, "叉号.bmp", {0, 0, 1919, 1079});
+        return hit && hit->x == 910 && hit->y == 236;
+    }));
+
+    ClickAt(*bound, close->x + 2, close->y);
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return !find(f, "叉号.bmp", {3, -10, 1272, 795}) && find(f, "包裹栏.bmp", {410, 697, 862, 796});
+    }));
+}
+
+TEST_F(StandinX11Test, RefusesAnUnknownStartScene) {
+    Launch({{"ORLO_STANDIN_START", "nowhere"}});
+    EXPECT_TRUE(Eventually([&] { return !ProcessExists(pid_); }));
+    EXPECT_EQ(FindWindowOfProcess(conn(), pid_), 0u);
+}
+
+}  // namespace
+}  // namespace orlo::standin
