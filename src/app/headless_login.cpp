@@ -1,0 +1,176 @@
+#include "orlo/app/headless_login.h"
+
+#include "orlo/app/app_services.h"
+#include "orlo/core/clock.h"
+#include "orlo/core/options.h"
+#include "orlo/core/runtime.h"
+#include "orlo/login/login.h"
+#include "orlo/platform/process.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace orlo {
+namespace {
+
+constexpr std::string_view kLoggedIn = "游戏已登录";
+constexpr std::string_view kClientImage = "zhengtu.dat";
+
+std::filesystem::path WriteGeneratedAccounts(int rows, std::string& error) {
+    std::error_code ec;
+    const auto dir = std::filesystem::temp_directory_path(ec) / ("orlo-demo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir, ec);
+    const auto file = dir / "accounts.txt";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (int i = 1; i <= rows; ++i) out << "orlo" << i << "=demo" << i << "\r\n";
+    if (!out) error = "cannot write " + file.string();
+    return file;
+}
+
+bool AllLoggedIn(const std::vector<TableRow>& table) {
+    return !table.empty() && std::all_of(table.begin(), table.end(), [](const TableRow& row) {
+        return row.cells[AccountTable::kStatusColumn] == kLoggedIn;
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> FormatTable(const std::vector<TableRow>& table) {
+    std::vector<std::string> lines;
+    for (const auto& row : table) {
+        std::string line;
+        for (int c = 0; c < AccountTable::kColumnCount; ++c) {
+            if (c > 0) line += '\t';
+            line += row.cells[c];
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool SaveDesktopPng(const std::filesystem::path& file, std::string& error) {
+    std::string problem;
+    auto services = AppServices::Open({}, problem);
+    if (!services.windows) {
+        error = problem;
+        return false;
+    }
+    auto desktop = services.windows->desktop();
+    Image frame;
+    if (!desktop || !desktop->capture(frame)) {
+        error = "cannot capture the desktop";
+        return false;
+    }
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = png && info;  // volatile: read again after a longjmp from libpng
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    if (ok) {
+        png_init_io(png, out);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> line(static_cast<std::size_t>(frame.width) * 3);
+        for (int y = 0; y < frame.height; ++y) {
+            const std::uint32_t* px = frame.row(y);
+            for (int x = 0; x < frame.width; ++x) {
+                line[3 * x] = static_cast<png_byte>(px[x] >> 16);
+                line[3 * x + 1] = static_cast<png_byte>(px[x] >> 8);
+                line[3 * x + 2] = static_cast<png_byte>(px[x]);
+            }
+            png_write_row(png, line.data());
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    const bool closed = std::fclose(out) == 0;
+    if (!ok || !closed) error = "cannot write " + file.string();
+    return ok && closed;
+}
+
+HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
+    HeadlessLoginResult result;
+    auto say = [&](std::string_view line) {
+        if (options.print) options.print(line);
+    };
+
+    std::string problem;
+    AppServices services = AppServices::Open({}, problem);
+    if (!services.windows) {
+        result.error = problem;
+        return result;
+    }
+
+    const std::string programDir = ProgramDirectory();
+    const auto game = options.game.empty() ? std::filesystem::path(programDir) / kClientImage : options.game;
+    auto accounts = options.accounts;
+    if (accounts.empty()) accounts = WriteGeneratedAccounts(options.rows, result.error);
+    if (!result.error.empty()) return result;
+
+    const auto before = FindProcessesByName(kClientImage);
+    const std::set<ProcessId> runningBefore(before.begin(), before.end());
+
+    SystemClock clock;
+    MapOptions controls;
+    controls.setText("编辑框1", accounts.string());
+    controls.setText("编辑框2", game.string());
+    {
+        Runtime rt(clock, controls, services.checked);
+        rt.programDirectory = programDir;
+        PrepareRuntime(rt, services);
+
+        std::mutex printing;
+        const int listener = rt.table.subscribe([&](const TableChange& change) {
+            if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn) return;
+            std::lock_guard lock(printing);
+            say("row " + std::to_string(change.row) + "\t" + change.text);
+        });
+
+        LoginServices login;
+        login.clients = services.clients.get();
+        login.tell = [&](std::string_view text) {
+            std::lock_guard lock(printing);
+            say(std::string("message: ") + std::string(text));
+        };
+        auto command = StartLoginCommand(rt, login);
+
+        const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (AllLoggedIn(rt.table.snapshot())) break;
+            if (command->finished() && rt.threads().runningCount() == 0) break;  // nothing left to wait for
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        result.table = rt.table.snapshot();
+        result.allLoggedIn = AllLoggedIn(result.table);
+        rt.table.unsubscribe(listener);
+        if (!result.allLoggedIn && result.error.empty())
+            result.error = command->finished() ? "the login ended before every row was in the game"
+                                               : "timed out waiting for every row to reach " + std::string(kLoggedIn);
+    }  // the runtime asks its threads to stop and waits for them
+
+    if (!options.screenshot.empty()) {
+        std::string error;
+        if (SaveDesktopPng(options.screenshot, error))
+            say("screenshot: " + options.screenshot.string());
+        else
+            say("screenshot failed: " + error);
+    }
+    if (!options.keepClients)
+        for (ProcessId pid : FindProcessesByName(kClientImage))
+            if (!runningBefore.count(pid)) KillProcess(pid, kClientImage);
+    return result;
+}
+
+}  // namespace orlo
