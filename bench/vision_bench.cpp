@@ -206,7 +206,7 @@ public:
                                 : run.time_unit == benchmark::kMicrosecond ? 1e-3
                                 : run.time_unit == benchmark::kNanosecond  ? 1e-6
                                                                            : 1e3;
-            ms[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedCPUTime() * unit;
+            ms[run.run_name.function_name] = run.GetAdjustedCPUTime() * unit;
         }
     }
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -160,6 +161,7 @@ struct detail::SearchScratch {
     std::vector<std::uint16_t> votes;  // one padded band of positions, all zero between uses
     std::vector<std::int32_t> voteOffs;
     std::vector<std::uint8_t> marks;
+    std::vector<int> markMinX, markMaxX;
     std::vector<int> markSums;
 };
 
@@ -346,6 +348,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
     const std::size_t padCells = static_cast<std::size_t>(bandRows + 2 * (h - 1)) * padW;
     if (s.votes.size() < padCells) s.votes.assign(padCells, 0);
     s.marks.assign(static_cast<std::size_t>(bandRows + h), 0);
+    s.markMinX.resize(static_cast<std::size_t>(bandRows + h));
+    s.markMaxX.resize(static_cast<std::size_t>(bandRows + h));
     s.markSums.resize(static_cast<std::size_t>(bandRows + h) + 1);
     s.voteOffs.resize(gp.size());
     for (int g : s.gatherGroups)
@@ -354,6 +358,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
 
     auto voteAll = [&](const ColourGroup& g, int x, int y, int ry0) {
         s.marks[y - ry0] = 1;
+        s.markMinX[y - ry0] = std::min(s.markMinX[y - ry0], x);
+        s.markMaxX[y - ry0] = std::max(s.markMaxX[y - ry0], x);
         std::uint16_t* base =
             s.votes.data() + static_cast<std::size_t>(y - ry0 + h - 1) * padW + (x - a.x0 + w - 1);
         for (std::uint32_t p = g.first; p < g.first + g.count; ++p) ++*(base - s.voteOffs[p]);
@@ -392,11 +398,11 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
     const int nRest = static_cast<int>(s.restOffs.size());
     auto budgetAt = [&](const std::uint16_t* v, int c) { return v[c] >= votesNeeded ? v[c] - votesNeeded : -1; };
     // Settles the candidates of one row of votes (v[c] for position a.x0 + c); true when one matched.
-    auto settleRow = [&](const std::uint16_t* v, int y) {
+    auto settleRow = [&](const std::uint16_t* v, int y, int cLo, int cHi) {
         const std::uint32_t* row = j.screen.row(y) + a.x0;
         if (lanes == 1) {
-            for (int i = 0; i < pw; ++i) {
-                const int c = j.order.colsRight ? i : pw - 1 - i;
+            for (int i = cLo; i <= cHi; ++i) {
+                const int c = j.order.colsRight ? i : cLo + cHi - i;
                 const int allowed = budgetAt(v, c);
                 if (allowed < 0) continue;
                 int miss = 0;
@@ -413,7 +419,7 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
         }
         std::int32_t budgets[8];
         if (j.order.colsRight) {
-            for (int c = 0; c < pw;) {
+            for (int c = cLo; c <= cHi;) {
                 if (v[c] < votesNeeded) {
                     ++c;
                     continue;
@@ -428,7 +434,7 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
                 c = c0 + lanes;
             }
         } else {
-            for (int c = pw - 1; c >= 0;) {
+            for (int c = cHi; c >= cLo;) {
                 if (v[c] < votesNeeded) {
                     --c;
                     continue;
@@ -452,22 +458,41 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
         const int ry1 = ry0 + rowsHere - 1;
         const int occRows = rowsHere + h - 1;
         std::fill(s.marks.begin(), s.marks.begin() + occRows, 0);
+        std::fill(s.markMinX.begin(), s.markMinX.begin() + occRows, INT_MAX);
+        std::fill(s.markMaxX.begin(), s.markMaxX.begin() + occRows, INT_MIN);
         gather(ry0, ry1);
         s.markSums[0] = 0;
         for (int m = 0; m < occRows; ++m) s.markSums[m + 1] = s.markSums[m] + s.marks[m];
-        // Padded row pr holds votes from occurrence rows pr − h + 1 .. pr.
-        auto dirty = [&](int pr) {
-            const int lo = std::max(pr - h + 1, 0), hi = std::min(pr, occRows - 1);
-            return lo <= hi && s.markSums[hi + 1] != s.markSums[lo];
+        // Padded row pr holds votes from occurrence rows pr − h + 1 .. pr, for positions
+        // x − w + 1 .. x of their occurrences x; [lo, hi] bounds those positions.
+        auto dirty = [&](int pr, int& lo, int& hi) {
+            const int m0 = std::max(pr - h + 1, 0), m1 = std::min(pr, occRows - 1);
+            if (m0 > m1 || s.markSums[m1 + 1] == s.markSums[m0]) return false;
+            lo = INT_MAX;
+            hi = INT_MIN;
+            for (int m = m0; m <= m1; ++m)
+                if (s.marks[m]) {
+                    lo = std::min(lo, s.markMinX[m] - (w - 1));
+                    hi = std::max(hi, s.markMaxX[m]);
+                }
+            return true;
         };
+        int lo = 0, hi = 0;
         for (int i = 0; i < rowsHere && !found; ++i) {
             const int r = j.order.rowsDown ? i : rowsHere - 1 - i;
             const int pr = r + h - 1;
-            if (dirty(pr) && settleRow(s.votes.data() + static_cast<std::size_t>(pr) * padW + (w - 1), ry0 + r))
+            if (!dirty(pr, lo, hi)) continue;
+            const int cLo = std::max(lo - a.x0, 0), cHi = std::min(hi - a.x0, pw - 1);
+            if (cLo <= cHi &&
+                settleRow(s.votes.data() + static_cast<std::size_t>(pr) * padW + (w - 1), ry0 + r, cLo, cHi))
                 found = true;
         }
         for (int pr = 0; pr < rowsHere + 2 * (h - 1); ++pr)
-            if (dirty(pr)) std::memset(s.votes.data() + static_cast<std::size_t>(pr) * padW, 0, sizeof(std::uint16_t) * padW);
+            if (dirty(pr, lo, hi)) {  // padded columns of positions lo..hi
+                const int p0 = lo - (a.x0 - (w - 1)), p1 = hi - (a.x0 - (w - 1));
+                std::memset(s.votes.data() + static_cast<std::size_t>(pr) * padW + p0, 0,
+                            sizeof(std::uint16_t) * static_cast<std::size_t>(p1 - p0 + 1));
+            }
     }
     return true;
 }

@@ -255,6 +255,7 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnRandomCases) {
     std::mt19937 rng(1234);
     const char* deltas[] = {"000000", "000000", "101010", "502030"};
     const double sims[] = {1.0, 0.9, 0.8, 0.5, 0.3};
+    Search s(GetParam());  // one searcher throughout: nothing may carry over between searches
     for (int round = 0; round < 300; ++round) {
         const int palette = static_cast<int>(rng() % 6);  // 0 = all colours, else a few
         const int w = 8 + static_cast<int>(rng() % 40), h = 6 + static_cast<int>(rng() % 30);
@@ -278,7 +279,6 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnRandomCases) {
         const char* delta = deltas[rng() % 4];
         const double sim = sims[rng() % 5];
         const int dir = static_cast<int>(rng() % 4);
-        Search s(GetParam());
         ASSERT_EQ(Show(s.run(screen, r, list, delta, sim, dir)),
                   Show(Reference(screen, r, list, *ParseDeltaColor(delta), sim, dir)))
             << "round " << round << " delta " << delta << " sim " << sim << " dir " << dir;
@@ -288,6 +288,7 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnRandomCases) {
 // Larger frames reach the colour index's vote bands and the wide kernels' full blocks.
 TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnLargerFrames) {
     std::mt19937 rng(99);
+    Search s(GetParam());
     for (int round = 0; round < 8; ++round) {
         Image screen = NoiseImage(240, 160, rng(), round % 2 ? 24 : 0);
         const int tw = 6 + static_cast<int>(rng() % 20), th = 5 + static_cast<int>(rng() % 12);
@@ -297,7 +298,6 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnLargerFrames) {
         std::vector<const Image*> list{&other, &tpl};
         const double sim = round % 3 == 0 ? 0.3 : 0.75;
         const int dir = round % 4;
-        Search s(GetParam());
         ASSERT_EQ(Show(s.run(screen, {0, 0, 239, 159}, list, "000000", sim, dir)),
                   Show(Reference(screen, {0, 0, 239, 159}, list, {}, sim, dir)))
             << "round " << round;
