@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint32_t kBoxColour = 0x9c9c9c;
 constexpr std::uint32_t kFocusedBoxColour = 0xa0a080;
+constexpr std::uint32_t kEdgeColour = 0x606070;
 
 const Hotspot* FindHotspot(const Layer& layer, int x, int y, Gesture gesture) {
     for (const auto& h : layer.hotspots)
@@ -203,6 +204,11 @@ Frame ClientState::frame() const {
     f.height = scene_->area.height();
     auto addLayer = [&](const Layer& layer) {
         f.ops.push_back({DrawOp::Kind::Fill, layer.area, layer.background, {}, false});
+        // A 2-pixel edge, so overlapping windows and popups stand apart.
+        const Rect a = layer.area;
+        for (const Rect& edge : {Rect{a.x1, a.y1, a.x2, a.y1 + 1}, Rect{a.x1, a.y2 - 1, a.x2, a.y2},
+                                 Rect{a.x1, a.y1, a.x1 + 1, a.y2}, Rect{a.x2 - 1, a.y1, a.x2, a.y2}})
+            f.ops.push_back({DrawOp::Kind::Fill, edge, kEdgeColour, {}, false});
         for (const auto& p : layer.panels)
             if (holds(p.when)) f.ops.push_back({DrawOp::Kind::Fill, p.rect, p.colour, {}, false});
         for (const auto& b : layer.boxes) {

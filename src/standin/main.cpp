@@ -9,7 +9,8 @@
 //                          per window shown and per scene change
 //   ORLO_STANDIN_START     first scene (default "launcher"; "login", "charlist", "game", ...)
 //   ORLO_STANDIN_POPUPS    comma-separated popups opened whenever the game scene shows ("叉号")
-//   ORLO_STANDIN_GAME_POS  "X,Y": where the game window opens (default 0,0)
+//   ORLO_STANDIN_GAME_POS  "X,Y": where the game window opens (default: cascaded below the
+//                          game windows of other stand-ins, starting at 0,0)
 
 #include "orlo/standin/client_state.h"
 #include "orlo/standin/render.h"
@@ -38,6 +39,7 @@ using namespace orlo;
 using namespace orlo::standin;
 
 constexpr const char* kProgram = "zhengtu.dat";
+constexpr const char* kClass = "ZhengTu";
 constexpr const char* kGameTitle = "征途";
 constexpr const char* kLauncherTitle = "征途登录器";
 constexpr std::uint32_t kLabelColour = 0x202830;
@@ -113,8 +115,8 @@ int ServerGone(Display*) { std::_Exit(0); }
 
 class Client {
 public:
-    Client(Display* d, ClientState& state, Assets& assets, EventLog& log, int gameX, int gameY)
-        : d_(d), state_(state), assets_(assets), log_(log), gameX_(gameX), gameY_(gameY) {
+    Client(Display* d, ClientState& state, Assets& assets, EventLog& log, std::optional<std::pair<int, int>> gamePos)
+        : d_(d), state_(state), assets_(assets), log_(log), gamePos_(gamePos) {
         screen_ = DefaultScreen(d_);
         visual_ = DefaultVisual(d_, screen_);
         depth_ = DefaultDepth(d_, screen_);
@@ -186,8 +188,8 @@ private:
 
     void open() {
         const bool game = state_.window() == WindowKind::Game;
-        const Rect g = game ? Rect{gameX_, gameY_, gameX_ + kGameWidth - 1, gameY_ + kGameHeight - 1}
-                            : kLauncherGeometry;
+        const auto [gx, gy] = gamePos_ ? *gamePos_ : CascadePosition();
+        const Rect g = game ? Rect{gx, gy, gx + kGameWidth - 1, gy + kGameHeight - 1} : kLauncherGeometry;
         XSetWindowAttributes a{};
         a.background_pixel = Pixel(0x808080);
         a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
@@ -208,7 +210,7 @@ private:
             XChangeProperty(d_, window_, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
                             reinterpret_cast<unsigned char*>(host), static_cast<int>(std::strlen(host)));
         }
-        XClassHint cls{const_cast<char*>(kProgram), const_cast<char*>("ZhengTu")};
+        XClassHint cls{const_cast<char*>(kProgram), const_cast<char*>(kClass)};
         XSetClassHint(d_, window_, &cls);
         XSizeHints hints{};
         hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
@@ -223,6 +225,28 @@ private:
         XMapRaised(d_, window_);
         XFlush(d_);
         log_.line("window", {{"kind", game ? "game" : "launcher"}, {"id", std::to_string(window_)}});
+    }
+
+    // Game windows of several stand-ins open 40 px right and 30 px below each other (eight
+    // steps, then from the top again), so a desktop shows each of them.
+    std::pair<int, int> CascadePosition() {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        int others = 0;
+        if (XQueryTree(d_, RootWindow(d_, screen_), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes wa;
+                XClassHint cls{};
+                if (!XGetWindowAttributes(d_, children[i], &wa) || wa.map_state != IsViewable ||
+                    wa.width != kGameWidth || wa.height != kGameHeight || !XGetClassHint(d_, children[i], &cls))
+                    continue;
+                others += cls.res_class && std::strcmp(cls.res_class, kClass) == 0;
+                if (cls.res_name) XFree(cls.res_name);
+                if (cls.res_class) XFree(cls.res_class);
+            }
+            if (children) XFree(children);
+        }
+        return {others % 8 * 40, others % 8 * 30};
     }
 
     unsigned long Pixel(std::uint32_t rgb) const {
@@ -325,7 +349,7 @@ private:
     ClientState& state_;
     Assets& assets_;
     EventLog& log_;
-    int gameX_, gameY_;
+    std::optional<std::pair<int, int>> gamePos_;
     int screen_ = 0;
     Visual* visual_ = nullptr;
     int depth_ = 0;
@@ -348,11 +372,15 @@ int main(int argc, char** argv) {
     if (const std::string start = Env("ORLO_STANDIN_START"); !start.empty()) options.startScene = start;
     if (const auto popups = SplitCommas(Env("ORLO_STANDIN_POPUPS")); !popups.empty())
         options.popupsOnEntry[std::string(kGameScene)] = popups;
-    int gameX = 0, gameY = 0;
-    if (const std::string pos = Env("ORLO_STANDIN_GAME_POS"); !pos.empty() &&
-                                                              std::sscanf(pos.c_str(), "%d,%d", &gameX, &gameY) != 2) {
-        std::fprintf(stderr, "%s: ORLO_STANDIN_GAME_POS must read X,Y\n", kProgram);
-        return 2;
+    std::optional<std::pair<int, int>> gamePos;
+    if (const std::string pos = Env("ORLO_STANDIN_GAME_POS"); !pos.empty()) {
+        int x = 0, y = 0;
+        char extra = 0;
+        if (std::sscanf(pos.c_str(), "%d,%d%c", &x, &y, &extra) != 2) {
+            std::fprintf(stderr, "%s: ORLO_STANDIN_GAME_POS must read X,Y\n", kProgram);
+            return 2;
+        }
+        gamePos = {x, y};
     }
 
     std::optional<ClientState> state;
@@ -373,7 +401,7 @@ int main(int argc, char** argv) {
 
     Assets assets(data);
     EventLog log(Env("ORLO_STANDIN_LOG"));
-    Client client(d, *state, assets, log, gameX, gameY);
+    Client client(d, *state, assets, log, gamePos);
     if (!client.start()) return 1;
     return client.run();
 }

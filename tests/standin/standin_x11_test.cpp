@@ -77,7 +77,13 @@ protected:
     }
 
     void TearDown() override {
-        if (pid_ > 0) KillProcess(pid_);
+        // The next test starts on an empty desktop (the cascade counts the windows shown).
+        for (ProcessId pid : pids_) {
+            KillProcess(pid);
+            if (ws_) {
+                EXPECT_TRUE(Eventually([&] { return FindWindowOfProcess(conn(), pid) == 0; }));
+            }
+        }
         ws_.reset();
     }
 
@@ -92,6 +98,7 @@ protected:
         for (const auto& [k, v] : all) unsetenv(k.c_str());
         ASSERT_TRUE(pid);
         pid_ = *pid;
+        pids_.push_back(pid_);
     }
 
     X11Connection& conn() { return ws_->connection(); }
@@ -137,7 +144,8 @@ protected:
 
     std::unique_ptr<X11WindowSystem> ws_;
     fs::path log_;
-    ProcessId pid_ = 0;
+    ProcessId pid_ = 0;  // the last one launched
+    std::vector<ProcessId> pids_;
     std::map<std::string, std::unique_ptr<Picture>> pictures_;
 };
 
@@ -243,6 +251,19 @@ TEST_F(StandinX11Test, StartsInTheGameWithAPopupWhenAsked) {
     ClickAt(*bound, close->x + 2, close->y);
     ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
         return !find(f, "叉号.bmp", {3, -10, 1272, 795}) && find(f, "包裹栏.bmp", {410, 697, 862, 796});
+    }));
+}
+
+TEST_F(StandinX11Test, GameWindowsOfSeveralClientsCascade) {
+    Launch({{"ORLO_STANDIN_START", "game"}});
+    const ProcessId first = pid_;
+    ASSERT_NE(WaitForWindowOfProcess(conn(), first, 10000ms), 0u);
+    Launch({{"ORLO_STANDIN_START", "game"}});
+    ASSERT_NE(WaitForWindowOfProcess(conn(), pid_, 10000ms), 0u);
+    auto desktop = ws_->openDesktop();
+    ASSERT_TRUE(waitFor(*desktop, [&](const Image& f) {
+        const auto hit = find(f, "包裹栏.bmp", {0, 0, 1919, 1079});
+        return hit && hit->x == 560 + 40 && hit->y == 750 + 30;
     }));
 }
 
