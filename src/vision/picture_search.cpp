@@ -130,8 +130,11 @@ int RequiredMatches(double sim, int n) {
 }
 
 namespace detail {
-// Recorded occurrences of template colours per search call, at most this many.
-constexpr std::size_t kMaxOccurrences = std::size_t{1} << 21;
+// Recorded occurrences of template colours per search call, at most this many (3 MB of
+// scratch); beyond, the few templates that need them scan the region again. Buffers grown
+// past kKeptOccurrences are released after the call: 200 instances each keep little.
+constexpr std::size_t kMaxOccurrences = std::size_t{1} << 18;
+constexpr std::size_t kKeptOccurrences = std::size_t{1} << 16;
 // Positions whose votes are counted at once (a band of rows).
 constexpr int kBandPositions = 1 << 16;
 }  // namespace detail
@@ -538,9 +541,22 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
             }
         }
         if (!decided) found = Scan(job, s.offs.data(), s.cols.data(), x, y);
-        if (found) return SearchHit{static_cast<int>(index), x, y};
+        if (found) {
+            releaseLargeBuffers();
+            return SearchHit{static_cast<int>(index), x, y};
+        }
     }
+    releaseLargeBuffers();
     return std::nullopt;
+}
+
+void PictureSearch::releaseLargeBuffers() {
+    detail::SearchScratch& s = *s_;
+    if (s.recPos.capacity() > detail::kKeptOccurrences) {
+        std::vector<std::uint32_t>().swap(s.recIndex);
+        std::vector<std::uint32_t>().swap(s.recPos);
+        std::vector<std::uint32_t>().swap(s.occPos);
+    }
 }
 
 }  // namespace orlo

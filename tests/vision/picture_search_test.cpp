@@ -78,14 +78,16 @@ std::optional<SearchHit> Reference(const Image& screen, SearchRect r, const std:
             for (int b = 0; b <= px1 - px0; ++b) {
                 const int y = (dir == 0 || dir == 2) ? py0 + a : py1 - a;
                 const int x = (dir == 0 || dir == 1) ? px0 + b : px1 - b;
-                int matches = 0;
-                for (int ty = 0; ty < t->height; ++ty)
+                int matches = 0, misses = 0;
+                for (int ty = 0; ty < t->height && misses <= n - required; ++ty)
                     for (int tx = 0; tx < t->width; ++tx) {
                         const std::uint32_t tp = t->at(tx, ty), sp = screen.at(x + tx, y + ty);
                         if (transparent && tp == c) continue;
-                        matches += std::abs(int(tp >> 16 & 255) - int(sp >> 16 & 255)) <= d.r &&
-                                   std::abs(int(tp >> 8 & 255) - int(sp >> 8 & 255)) <= d.g &&
-                                   std::abs(int(tp & 255) - int(sp & 255)) <= d.b;
+                        const bool match = std::abs(int(tp >> 16 & 255) - int(sp >> 16 & 255)) <= d.r &&
+                                           std::abs(int(tp >> 8 & 255) - int(sp >> 8 & 255)) <= d.g &&
+                                           std::abs(int(tp & 255) - int(sp & 255)) <= d.b;
+                        matches += match;
+                        misses += !match;
                     }
                 if (matches >= required) return SearchHit{static_cast<int>(i), x, y};
             }
@@ -301,6 +303,22 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnLargerFrames) {
         ASSERT_EQ(Show(s.run(screen, {0, 0, 239, 159}, list, "000000", sim, dir)),
                   Show(Reference(screen, {0, 0, 239, 159}, list, {}, sim, dir)))
             << "round " << round;
+    }
+}
+
+// A frame where the templates' colours are everywhere: more occurrences than the colour
+// index records, so it gathers votes by scanning the region instead.
+TEST_P(PictureSearchTest, AgreesWithTheDefinitionWhenColoursAreEverywhere) {
+    std::mt19937 rng(7);
+    Image screen = NoiseImage(600, 480, 8, 2);
+    const Image tpl = Crop(screen, 500, 400, 7, 5);
+    const Image other = NoiseImage(7, 5, 9, 2);
+    Search s(GetParam());
+    for (int dir : {0, 3}) {
+        const std::vector<const Image*> list{&other, &tpl};
+        ASSERT_EQ(Show(s.run(screen, {0, 0, 599, 479}, list, "000000", 0.95, dir)),
+                  Show(Reference(screen, {0, 0, 599, 479}, list, {}, 0.95, dir)))
+            << "dir " << dir;
     }
 }
 

@@ -69,6 +69,8 @@ public:
     void setLanes(int lanes) { lanes_ = lanes; }
 
 private:
+    void releaseLargeBuffers();
+
     std::unique_ptr<detail::SearchScratch> s_;
     SearchMethod method_ = SearchMethod::Auto;
     int lanes_ = 0;
