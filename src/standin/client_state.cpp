@@ -31,7 +31,11 @@ void PopUtf8(std::string& text) {
     // Step back over continuation bytes to the lead byte, at most three.
     while (i > 0 && text.size() - i < 4 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
     const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t want = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t want = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
     if (want == text.size() - i)
         text.resize(i);
     else
@@ -57,11 +61,12 @@ void AppendUtf8(std::string& text, char32_t cp) {
 }
 
 std::size_t Utf8Length(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-ClientState::ClientState(const SceneBook& book, ClientOptions options) : book_(book), options_(std::move(options)) {
+ClientState::ClientState(const SceneBook& book, ClientOptions options)
+    : book_(book), options_(std::move(options)) {
     const Layer* start = book_.scene(options_.startScene);
     if (!start) throw std::invalid_argument("unknown scene '" + options_.startScene + "'");
     for (const auto& [scene, popups] : options_.popupsOnEntry) {
@@ -215,12 +220,15 @@ Frame ClientState::frame() const {
             std::string shown = boxText(b.name);
             if (b.secret) shown.assign(Utf8Length(shown), '*');
             const bool focused = b.name == focus_;
-            f.ops.push_back({DrawOp::Kind::Box, b.rect, focused ? kFocusedBoxColour : kBoxColour, shown, focused});
+            f.ops.push_back(
+                {DrawOp::Kind::Box, b.rect, focused ? kFocusedBoxColour : kBoxColour, shown, focused});
         }
         for (const auto& p : layer.pictures)
-            if (holds(p.when)) f.ops.push_back({DrawOp::Kind::Picture, {p.x, p.y, p.x, p.y}, 0, p.picture, false});
+            if (holds(p.when))
+                f.ops.push_back({DrawOp::Kind::Picture, {p.x, p.y, p.x, p.y}, 0, p.picture, false});
         for (const auto& t : layer.texts)
-            if (holds(t.when)) f.ops.push_back({DrawOp::Kind::Text, {t.x, t.y, t.x, t.y}, t.colour, t.word, false});
+            if (holds(t.when))
+                f.ops.push_back({DrawOp::Kind::Text, {t.x, t.y, t.x, t.y}, t.colour, t.word, false});
         for (const auto& l : layer.labels)
             f.ops.push_back({DrawOp::Kind::Label, {l.x, l.y, l.x, l.y}, 0, l.text, false});
     };

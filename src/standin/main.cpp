@@ -68,7 +68,8 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 }
 
 std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -77,11 +78,20 @@ std::string Escape(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -115,7 +125,8 @@ int ServerGone(Display*) { std::_Exit(0); }
 
 class Client {
 public:
-    Client(Display* d, ClientState& state, Assets& assets, EventLog& log, std::optional<std::pair<int, int>> gamePos)
+    Client(Display* d, ClientState& state, Assets& assets, EventLog& log,
+           std::optional<std::pair<int, int>> gamePos)
         : d_(d), state_(state), assets_(assets), log_(log), gamePos_(gamePos) {
         screen_ = DefaultScreen(d_);
         visual_ = DefaultVisual(d_, screen_);
@@ -195,12 +206,13 @@ private:
         a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
                        StructureNotifyMask;
         window_ = XCreateWindow(d_, RootWindow(d_, screen_), g.x1, g.y1, static_cast<unsigned>(g.width()),
-                                static_cast<unsigned>(g.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel | CWEventMask, &a);
+                                static_cast<unsigned>(g.height()), 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixel | CWEventMask, &a);
         const char* title = game ? kGameTitle : kLauncherTitle;
         const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
         for (Atom name : {XInternAtom(d_, "_NET_WM_NAME", False), Atom{XA_WM_NAME}, Atom{XA_WM_ICON_NAME}})
-            XChangeProperty(d_, window_, name, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title),
+            XChangeProperty(d_, window_, name, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(title),
                             static_cast<int>(std::strlen(title)));
         long pid = ::getpid();
         XChangeProperty(d_, window_, XInternAtom(d_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
@@ -238,7 +250,8 @@ private:
                 XWindowAttributes wa;
                 XClassHint cls{};
                 if (!XGetWindowAttributes(d_, children[i], &wa) || wa.map_state != IsViewable ||
-                    wa.width != kGameWidth || wa.height != kGameHeight || !XGetClassHint(d_, children[i], &cls))
+                    wa.width != kGameWidth || wa.height != kGameHeight ||
+                    !XGetClassHint(d_, children[i], &cls))
                     continue;
                 others += cls.res_class && std::strcmp(cls.res_class, kClass) == 0;
                 if (cls.res_name) XFree(cls.res_name);
@@ -259,13 +272,13 @@ private:
             const unsigned long v = bits >= 8 ? value8 << (bits - 8) : value8 >> (8 - bits);
             return (v << shift) & mask;
         };
-        return channel((rgb >> 16) & 0xFF, visual_->red_mask) | channel((rgb >> 8) & 0xFF, visual_->green_mask) |
-               channel(rgb & 0xFF, visual_->blue_mask);
+        return channel((rgb >> 16) & 0xFF, visual_->red_mask) |
+               channel((rgb >> 8) & 0xFF, visual_->green_mask) | channel(rgb & 0xFF, visual_->blue_mask);
     }
 
     bool directLayout() const {
-        return (depth_ == 24 || depth_ == 32) && visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
-               visual_->blue_mask == 0xFF;
+        return (depth_ == 24 || depth_ == 32) && visual_->red_mask == 0xFF0000 &&
+               visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
     }
 
     // Sends the rendered frame: the part that changed, or all of it.
@@ -284,7 +297,8 @@ private:
             for (int y = 0; y < image_.height; ++y) {
                 const std::uint32_t* a = image_.row(y);
                 const std::uint32_t* b = shown_.row(y);
-                if (std::memcmp(a, b, sizeof(std::uint32_t) * static_cast<std::size_t>(image_.width)) == 0) continue;
+                if (std::memcmp(a, b, sizeof(std::uint32_t) * static_cast<std::size_t>(image_.width)) == 0)
+                    continue;
                 int x1 = 0, x2 = image_.width - 1;
                 while (a[x1] == b[x1]) ++x1;
                 while (a[x2] == b[x2]) --x2;
@@ -304,8 +318,9 @@ private:
     }
 
     void putImage(const Rect& r) {
-        XImage* xi = XCreateImage(d_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                                  static_cast<unsigned>(image_.width), static_cast<unsigned>(image_.height), 32, 0);
+        XImage* xi =
+            XCreateImage(d_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(image_.width), static_cast<unsigned>(image_.height), 32, 0);
         if (!xi) return;
         std::vector<std::uint32_t> converted;
         if (directLayout() && xi->bits_per_pixel == 32) {
@@ -341,7 +356,8 @@ private:
         };
         for (const auto& op : f.ops) {
             if (op.kind == DrawOp::Kind::Label) draw(op.rect.x1, op.rect.y1, op.name);
-            if (op.kind == DrawOp::Kind::Box) draw(op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, op.name);
+            if (op.kind == DrawOp::Kind::Box)
+                draw(op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, op.name);
         }
     }
 
@@ -366,7 +382,8 @@ private:
 int main(int argc, char** argv) {
     (void)argc;
     const std::string dataEnv = Env("ORLO_STANDIN_DATA");
-    const std::filesystem::path data = dataEnv.empty() ? ProgramFolder(argv[0]) : std::filesystem::path(dataEnv);
+    const std::filesystem::path data =
+        dataEnv.empty() ? ProgramFolder(argv[0]) : std::filesystem::path(dataEnv);
 
     ClientOptions options;
     if (const std::string start = Env("ORLO_STANDIN_START"); !start.empty()) options.startScene = start;

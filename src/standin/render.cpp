@@ -41,7 +41,8 @@ void DrawGlyph(Image& img, const Glyph& g, int x0, int y0, std::uint32_t colour)
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
             const int tx = x0 + x, ty = y0 + y;
-            if (g.at(x, y) && tx >= 0 && ty >= 0 && tx < img.width && ty < img.height) img.at(tx, ty) = colour;
+            if (g.at(x, y) && tx >= 0 && ty >= 0 && tx < img.width && ty < img.height)
+                img.at(tx, ty) = colour;
         }
 }
 
@@ -49,7 +50,8 @@ void DrawGlyph(Image& img, const Glyph& g, int x0, int y0, std::uint32_t colour)
 
 Assets::Assets(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-Assets::Assets(std::map<std::string, Image, std::less<>> pictures, std::shared_ptr<const Dictionary> dictionary)
+Assets::Assets(std::map<std::string, Image, std::less<>> pictures,
+               std::shared_ptr<const Dictionary> dictionary)
     : fromFiles_(false), dictionary_(std::move(dictionary)), dictionaryTried_(true) {
     for (auto& [name, image] : pictures) pictures_.emplace(name, std::move(image));
 }
@@ -112,8 +114,10 @@ void Render(const Frame& frame, Assets& assets, Image& out) {
             if (const Image* pic = assets.picture(op.name))
                 Blit(out, *pic, op.rect.x1, op.rect.y1);
             else
-                Fill(out, {op.rect.x1, op.rect.y1, op.rect.x1 + kMissingWidth - 1, op.rect.y1 + kMissingHeight - 1},
-                     kMissingPictureColour);
+                Fill(
+                    out,
+                    {op.rect.x1, op.rect.y1, op.rect.x1 + kMissingWidth - 1, op.rect.y1 + kMissingHeight - 1},
+                    kMissingPictureColour);
             break;
         case DrawOp::Kind::Text:
             if (const Glyph* g = assets.glyph(op.name)) DrawGlyph(out, *g, op.rect.x1, op.rect.y1, op.colour);

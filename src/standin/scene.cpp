@@ -11,7 +11,8 @@ const Layer* Find(const std::vector<Layer>& layers, std::string_view name) {
 }
 
 bool HasBox(const Layer& layer, std::string_view name) {
-    return std::any_of(layer.boxes.begin(), layer.boxes.end(), [&](const TextBox& b) { return b.name == name; });
+    return std::any_of(layer.boxes.begin(), layer.boxes.end(),
+                       [&](const TextBox& b) { return b.name == name; });
 }
 
 bool GoodWhen(const Layer& layer, const When& when) {
@@ -69,11 +70,13 @@ std::vector<std::string> SceneBook::check() const {
         }
         for (const auto& k : layer.keys) checkAction(layer, k.action, isPopup);
         for (const auto& b : layer.boxes)
-            if (!layer.area.contains(b.rect)) problems.push_back(where + "text box '" + b.name + "' outside the layer");
+            if (!layer.area.contains(b.rect))
+                problems.push_back(where + "text box '" + b.name + "' outside the layer");
         for (const auto& p : layer.panels)
             if (!GoodWhen(layer, p.when)) problems.push_back(where + "bad condition '" + p.when + "'");
         for (const auto& p : layer.pictures) {
-            if (!layer.area.contains(p.x, p.y)) problems.push_back(where + "picture '" + p.picture + "' outside");
+            if (!layer.area.contains(p.x, p.y))
+                problems.push_back(where + "picture '" + p.picture + "' outside");
             if (!GoodWhen(layer, p.when)) problems.push_back(where + "bad condition '" + p.when + "'");
         }
         for (const auto& t : layer.texts) {
@@ -96,7 +99,8 @@ char32_t KeysymToCodepoint(std::uint32_t keysym) {
     if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff)) return keysym;
     if ((keysym & 0xff000000u) == 0x01000000u) {
         const char32_t cp = keysym & 0x00ffffffu;
-        if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0) || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
+        if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0) || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return 0;
         return cp;
     }
     if (keysym >= 0xffb0 && keysym <= 0xffb9) return U'0' + (keysym - 0xffb0);  // KP_0 .. KP_9

@@ -23,7 +23,9 @@ namespace {
 constexpr int kLx = kLauncherGeometry.x1, kLy = kLauncherGeometry.y1;
 
 // Launcher layers are written in screen pixels and stored in window pixels.
-constexpr Rect OnLauncher(Rect screen) { return {screen.x1 - kLx, screen.y1 - kLy, screen.x2 - kLx, screen.y2 - kLy}; }
+constexpr Rect OnLauncher(Rect screen) {
+    return {screen.x1 - kLx, screen.y1 - kLy, screen.x2 - kLx, screen.y2 - kLy};
+}
 constexpr int LauncherX(int screenX) { return screenX - kLx; }
 constexpr int LauncherY(int screenY) { return screenY - kLy; }
 
@@ -135,7 +137,8 @@ SceneBook Build() {
     book.scenes.push_back(std::move(login));
 
     Layer confirm = NewLayer(kConfirmScene, WindowKind::Game, kGameArea, kLoginBack);
-    confirm.panels = {{kLoginDialog, kDialog, {}}, {kConfirmDialog, kDialog, {}}, {kConfirmButton, kButton, {}}};
+    confirm.panels = {
+        {kLoginDialog, kDialog, {}}, {kConfirmDialog, kDialog, {}}, {kConfirmButton, kButton, {}}};
     confirm.labels = {{712, 258, "Zhengtu login"}, {420, 345, "Logged in. Continue?"}};
     confirm.pictures = {{"登录确定.bmp", kConfirmX, kConfirmY, {}}};
     confirm.hotspots = {{kConfirmButton, Gesture::Click, GoTo(kCharacterListScene)}};

@@ -85,16 +85,27 @@ TEST(StandinScenes, CheckFindsBrokenBooks) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"unknown scene", [](SceneBook& b) { b.scenes[0].hotspots[0].action.target = "nowhere"; }, "unknown scene"},
-        {"other window", [](SceneBook& b) { b.scenes[0].hotspots[0].action.target = "game"; }, "another window"},
+        {"unknown scene", [](SceneBook& b) { b.scenes[0].hotspots[0].action.target = "nowhere"; },
+         "unknown scene"},
+        {"other window", [](SceneBook& b) { b.scenes[0].hotspots[0].action.target = "game"; },
+         "another window"},
         {"unknown box",
-         [](SceneBook& b) { b.scenes[2].hotspots[0].action = {ActionKind::Focus, "nothing"}; }, "unknown text box"},
-        {"hotspot outside", [](SceneBook& b) { b.scenes[5].hotspots.push_back({{1270, 790, 1290, 810}, {}, {}}); },
+         [](SceneBook& b) {
+             b.scenes[2].hotspots[0].action = {ActionKind::Focus, "nothing"};
+         },
+         "unknown text box"},
+        {"hotspot outside",
+         [](SceneBook& b) {
+             b.scenes[5].hotspots.push_back({{1270, 790, 1290, 810}, {}, {}});
+         },
          "hotspot outside"},
         {"scene closing itself",
-         [](SceneBook& b) { b.scenes[5].keys.push_back({kKeyEscape, {ActionKind::ClosePopup, {}}}); },
+         [](SceneBook& b) {
+             b.scenes[5].keys.push_back({kKeyEscape, {ActionKind::ClosePopup, {}}});
+         },
          "only a popup"},
-        {"bad condition", [](SceneBook& b) { b.scenes[2].pictures[0].when = "focus=nothing"; }, "bad condition"},
+        {"bad condition", [](SceneBook& b) { b.scenes[2].pictures[0].when = "focus=nothing"; },
+         "bad condition"},
         {"name twice", [](SceneBook& b) { b.scenes.push_back(b.scenes[0]); }, "used twice"},
     };
     for (const auto& c : cases) {
@@ -103,9 +114,9 @@ TEST(StandinScenes, CheckFindsBrokenBooks) {
         ASSERT_EQ(book.scenes[5].name, kGameScene);
         c.breakIt(book);
         const auto problems = book.check();
-        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
-                                [&](const std::string& p) { return p.find(c.expected) != std::string::npos; }))
-            << c.what;
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const std::string& p) {
+            return p.find(c.expected) != std::string::npos;
+        })) << c.what;
     }
 }
 
@@ -122,25 +133,42 @@ TEST(ClientState, InputMovesBetweenScenes) {
         {"launcher start button", kLauncherScene, {OnScreen(1482, 716)}, kLauncherLoginScene, ""},
         {"launcher: a click beside the button", kLauncherScene, {OnScreen(1425, 716)}, kLauncherScene, ""},
         {"launcher play button opens the game", kLauncherLoginScene, {OnScreen(1356, 119)}, kLoginScene, ""},
-        {"launcher: the start button is gone", kLauncherLoginScene, {OnScreen(1482, 716)}, kLauncherLoginScene, ""},
+        {"launcher: the start button is gone",
+         kLauncherLoginScene,
+         {OnScreen(1482, 716)},
+         kLauncherLoginScene,
+         ""},
         {"account box", kLoginScene, {At(861, 278)}, kLoginScene, "account"},
         {"password box", kLoginScene, {At(882, 304)}, kLoginScene, "password"},
-        {"focus stays on a click beside the boxes", kLoginScene, {At(882, 304), At(600, 100)}, kLoginScene,
+        {"focus stays on a click beside the boxes",
+         kLoginScene,
+         {At(882, 304), At(600, 100)},
+         kLoginScene,
          "password"},
         {"login button", kLoginScene, {At(861, 278), typeA, At(772, 375)}, kConfirmScene, ""},
         {"Enter", kLoginScene, {At(861, 278), typeA, At(882, 304), Key(kKeyReturn)}, kConfirmScene, ""},
         {"keypad Enter", kLoginScene, {At(861, 278), typeA, Key(kKeyKpEnter)}, kConfirmScene, ""},
-        {"no login without an account", kLoginScene, {At(882, 304), typeA, At(772, 375)}, kLoginScene,
+        {"no login without an account",
+         kLoginScene,
+         {At(882, 304), typeA, At(772, 375)},
+         kLoginScene,
          "password"},
         {"confirmation button", kConfirmScene, {At(514, 399)}, kCharacterListScene, ""},
         {"Enter does not confirm", kConfirmScene, {Key(kKeyReturn)}, kConfirmScene, ""},
         {"double click enters the game", kCharacterListScene, {Double(262, 363)}, kGameScene, ""},
         {"one click only selects", kCharacterListScene, {At(262, 363)}, kCharacterListScene, ""},
         {"a slow pair is two clicks", kCharacterListScene, {Slow(262, 363)}, kCharacterListScene, ""},
-        {"right clicks do not select", kCharacterListScene, {At(262, 363, 3), Key(kKeyEscape)},
-         kCharacterListScene, ""},
+        {"right clicks do not select",
+         kCharacterListScene,
+         {At(262, 363, 3), Key(kKeyEscape)},
+         kCharacterListScene,
+         ""},
         {"Esc without a selection stays", kCharacterListScene, {Key(kKeyEscape)}, kCharacterListScene, ""},
-        {"Esc after a selection enters", kCharacterListScene, {At(262, 363), Key(kKeyEscape)}, kGameScene, ""},
+        {"Esc after a selection enters",
+         kCharacterListScene,
+         {At(262, 363), Key(kKeyEscape)},
+         kGameScene,
+         ""},
         {"enter button needs a selection", kCharacterListScene, {At(612, 748)}, kCharacterListScene, ""},
         {"enter button after a selection", kCharacterListScene, {At(262, 363), At(612, 748)}, kGameScene, ""},
         {"Esc in the game does nothing", kGameScene, {Key(kKeyEscape)}, kGameScene, ""},
@@ -199,7 +227,8 @@ TEST(ClientState, TypingEditsTheFocusedBox) {
     EXPECT_EQ(state.boxText(kAccountBox), "");
     // The password shows as stars.
     const Frame f = state.frame();
-    auto box = std::find_if(f.ops.begin(), f.ops.end(), [](const DrawOp& op) { return op.kind == DrawOp::Kind::Box && op.focused; });
+    auto box = std::find_if(f.ops.begin(), f.ops.end(),
+                            [](const DrawOp& op) { return op.kind == DrawOp::Kind::Box && op.focused; });
     ASSERT_NE(box, f.ops.end());
     EXPECT_EQ(box->name, "**");
 }
@@ -234,13 +263,14 @@ TEST(ClientState, LoginWorkerSequenceEndsInTheGame) {
     for (int i = 0; i < 6; ++i) p.play({Key(kKeyEscape)});
     EXPECT_EQ(state.scene().name, kGameScene);
     ASSERT_TRUE(Shows(state, "叉号.bmp"));  // Esc leaves the popup open ...
-    p.play({At(810 + 2, 186)});                  // ... its close button closes it
+    p.play({At(810 + 2, 186)});             // ... its close button closes it
     EXPECT_FALSE(Shows(state, "叉号.bmp"));
     EXPECT_TRUE(Shows(state, "包裹栏.bmp"));
 
     ASSERT_EQ(p.submitted.size(), 1u);  // the click and the Enter after it log in once
     EXPECT_EQ(p.submitted[0].scene, kLoginScene);
-    const std::vector<std::pair<std::string, std::string>> fields = {{"account", "玩家01"}, {"password", "pa=ss 密"}};
+    const std::vector<std::pair<std::string, std::string>> fields = {{"account", "玩家01"},
+                                                                     {"password", "pa=ss 密"}};
     EXPECT_EQ(p.submitted[0].fields, fields);
 }
 
@@ -279,9 +309,9 @@ TEST(ClientState, KeysymsTypeTheirCharacters) {
         std::uint32_t keysym;
         char32_t cp;
     };
-    const Case cases[] = {{'a', U'a'},       {0xe9, U'é'},          {0x01004e2d, U'中'}, {0x0101f600, U'😀'},
-                          {0xffb3, U'3'},    {kKeyReturn, 0},       {0x1000007, 0},      {0x0100d800, 0},
-                          {0x01110000, 0},   {0x7f, 0},             {0xff, U'ÿ'},        {0x0100, 0}};
+    const Case cases[] = {{'a', U'a'},     {0xe9, U'é'},    {0x01004e2d, U'中'}, {0x0101f600, U'😀'},
+                          {0xffb3, U'3'},  {kKeyReturn, 0}, {0x1000007, 0},      {0x0100d800, 0},
+                          {0x01110000, 0}, {0x7f, 0},       {0xff, U'ÿ'},        {0x0100, 0}};
     for (const auto& c : cases) EXPECT_EQ(KeysymToCodepoint(c.keysym), c.cp) << std::hex << c.keysym;
 }
 
@@ -289,8 +319,14 @@ TEST(ClientState, PopUtf8RemovesWholeCharacters) {
     struct Case {
         std::string in, out;
     };
-    const Case cases[] = {{"", ""},           {"a", ""},          {"ab", "a"},       {"a中", "a"},
-                          {"a😀", "a"},       {"a\xe4\xb8", "a\xe4"}, {"\x80\x80", "\x80"}, {"é", ""}};
+    const Case cases[] = {{"", ""},
+                          {"a", ""},
+                          {"ab", "a"},
+                          {"a中", "a"},
+                          {"a😀", "a"},
+                          {"a\xe4\xb8", "a\xe4"},
+                          {"\x80\x80", "\x80"},
+                          {"é", ""}};
     for (const auto& c : cases) {
         std::string s = c.in;
         PopUtf8(s);

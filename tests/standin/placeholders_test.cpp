@@ -113,7 +113,11 @@ TEST(Placeholders, DataFolderHoldsEveryNameInItsSubFolder) {
         "确定.bmp|确定1.bmp||确定.bmp",
         "新区功能\\\\一键创号\\\\荐字.bmp",
         "日常活动\\日常活动.bmp|日常活动/日常活动.bmp",
-        "../outside.bmp", "/absolute.bmp", "C:\\x.bmp", "a\\..\\..\\b.bmp", "folder\\\\",
+        "../outside.bmp",
+        "/absolute.bmp",
+        "C:\\x.bmp",
+        "a\\..\\..\\b.bmp",
+        "folder\\\\",
     };
     const std::vector<std::string> words = {"角色选择", "bad\tword", "a|b", "角色选择"};
     DataFolderReport report;
@@ -122,7 +126,8 @@ TEST(Placeholders, DataFolderHoldsEveryNameInItsSubFolder) {
     EXPECT_EQ(report.pictures, 4);
     EXPECT_EQ(report.skipped.size(), 7u);  // five names, two words
 
-    for (const char* name : {"确定.bmp", "确定1.bmp", "新区功能/一键创号/荐字.bmp", "日常活动/日常活动.bmp"}) {
+    for (const char* name :
+         {"确定.bmp", "确定1.bmp", "新区功能/一键创号/荐字.bmp", "日常活动/日常活动.bmp"}) {
         Image img;
         ASSERT_TRUE(LoadImageFile((dir.path() / name).string(), img, error)) << name << ": " << error;
         EXPECT_EQ(img.pixels, PlaceholderPicture(name).pixels) << name;
@@ -143,9 +148,7 @@ TEST(Placeholders, KeepExistingLeavesCapturesAlone) {
     Image capture(30, 20, 0x123456);
     std::string error;
     ASSERT_TRUE(SaveBmp((dir.path() / "包裹栏.bmp").string(), capture, error));
-    {
-        std::ofstream(dir.path() / "zk.txt") << "角\t1x1\t#\n";
-    }
+    { std::ofstream(dir.path() / "zk.txt") << "角\t1x1\t#\n"; }
     const std::vector<std::string> names = {"包裹栏.bmp", "叉号.bmp"};
     const std::vector<std::string> words = {"角色选择"};
     DataFolderReport report;

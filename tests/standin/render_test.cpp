@@ -81,8 +81,11 @@ TEST(StandinRender, NoPictureShowsOnAScreenThatDoesNotDrawIt) {
         bool passwordFocus;
         bool popup;
     };
-    const Screen screens[] = {{kLoginScene, false, false}, {kLoginScene, true, false}, {kConfirmScene, false, false},
-                              {kCharacterListScene, false, false}, {kGameScene, false, true}};
+    const Screen screens[] = {{kLoginScene, false, false},
+                              {kLoginScene, true, false},
+                              {kConfirmScene, false, false},
+                              {kCharacterListScene, false, false},
+                              {kGameScene, false, true}};
     for (const auto& s : screens) {
         ClientState state = Start(s.scene);
         if (s.passwordFocus) state.press(882, 304, 1, 0);
@@ -145,7 +148,8 @@ TEST(StandinRender, MissingFilesAreDrawnAsAMarkAndReportedOnce) {
 }
 
 TEST(StandinRender, AssetsReadTheDataFolder) {
-    const auto dir = std::filesystem::temp_directory_path() / ("orlo-standin-assets-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("orlo-standin-assets-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::vector<std::string> names = {"新区功能\\\\一键创号\\\\荐字.bmp", "包裹栏.bmp"};
     const std::vector<std::string> words = {"角色选择"};

@@ -59,7 +59,8 @@ protected:
         fs::remove_all(data_);
         DataFolderReport report;
         std::string error;
-        if (!WriteDataFolder(data_, StandinPictureNames(), StandinWords(), {}, report, error)) startError_ = error;
+        if (!WriteDataFolder(data_, StandinPictureNames(), StandinWords(), {}, report, error))
+            startError_ = error;
     }
     static void TearDownTestSuite() {
         server_.reset();
@@ -68,12 +69,14 @@ protected:
     }
 
     void SetUp() override {
-        if (!XvfbServer::Available()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 test skipped";
+        if (!XvfbServer::Available())
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 test skipped";
         ASSERT_TRUE(server_) << "the private Xvfb did not start: " << startError_;
         ASSERT_TRUE(fs::exists(data_ / "zk.txt")) << startError_;
         ws_ = X11WindowSystem::Open(X11WindowSystemOptions{server_->display(), true, 2});
         ASSERT_TRUE(ws_);
-        log_ = data_ / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+        log_ =
+            data_ / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
     }
 
     void TearDown() override {
@@ -123,8 +126,8 @@ protected:
     std::optional<SearchHit> findTitle(const Image& frame) {
         std::ifstream in(data_ / "zk.txt");
         const Dictionary dict = ParseDictionary(std::string(std::istreambuf_iterator<char>(in), {}));
-        return TextSearch().find(frame, {547, 260, 733, 360}, "角色选择", *ParseTextColours("ffc800-303030"), 0.9,
-                                 dict);
+        return TextSearch().find(frame, {547, 260, 733, 360}, "角色选择", *ParseTextColours("ffc800-303030"),
+                                 0.9, dict);
     }
 
     // Captures until the frame satisfies `condition` (the client draws asynchronously).
@@ -193,7 +196,8 @@ TEST_F(StandinX11Test, LaunchesAndLogsInThroughItsScreens) {
     ASSERT_TRUE(bound->capture(frame));
     EXPECT_FALSE(find(frame, "小键盘回车.bmp", softKeyboard));
     ClickAt(*bound, 882, 304);
-    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) { return find(f, "小键盘回车.bmp", softKeyboard).has_value(); }));
+    ASSERT_TRUE(
+        waitFor(*bound, [&](const Image& f) { return find(f, "小键盘回车.bmp", softKeyboard).has_value(); }));
     ASSERT_TRUE(bound->typeText("p@ss 密码x"));
     ASSERT_TRUE(bound->keyPress(8));
     ClickAt(*bound, 772, 375);
@@ -215,7 +219,9 @@ TEST_F(StandinX11Test, LaunchesAndLogsInThroughItsScreens) {
     // A game window opened with a key closes with a click 2 px right of its close button's corner.
     ASSERT_TRUE(bound->keyPress(123));  // F12
     std::optional<SearchHit> close;
-    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) { return (close = find(f, "叉号.bmp", {3, -10, 1272, 795})).has_value(); }));
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return (close = find(f, "叉号.bmp", {3, -10, 1272, 795})).has_value();
+    }));
     ClickAt(*bound, close->x + 2, close->y);
     ASSERT_TRUE(waitFor(*bound, [&](const Image& f) { return !find(f, "叉号.bmp", {3, -10, 1272, 795}); }));
 
@@ -230,7 +236,9 @@ TEST_F(StandinX11Test, LaunchesAndLogsInThroughItsScreens) {
 }
 
 TEST_F(StandinX11Test, StartsInTheGameWithAPopupWhenAsked) {
-    Launch({{"ORLO_STANDIN_START", "game"}, {"ORLO_STANDIN_POPUPS", "叉号"}, {"ORLO_STANDIN_GAME_POS", "100,50"}});
+    Launch({{"ORLO_STANDIN_START", "game"},
+            {"ORLO_STANDIN_POPUPS", "叉号"},
+            {"ORLO_STANDIN_GAME_POS", "100,50"}});
     const WindowHandle game = WaitForWindowOfProcess(conn(), pid_, 10000ms);
     ASSERT_NE(game, 0u);
     EXPECT_EQ(WindowTitle(conn(), game), "征途");
@@ -239,7 +247,8 @@ TEST_F(StandinX11Test, StartsInTheGameWithAPopupWhenAsked) {
     auto desktop = ws_->openDesktop();
     std::optional<SearchHit> close;
     ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
-        return (close = find(f, "叉号.bmp", {3, -10, 1272, 795})).has_value() && find(f, "包裹栏.bmp", {410, 697, 862, 796});
+        return (close = find(f, "叉号.bmp", {3, -10, 1272, 795})).has_value() &&
+               find(f, "包裹栏.bmp", {410, 697, 862, 796});
     }));
     EXPECT_EQ(close->x, 810);
     EXPECT_EQ(close->y, 186);

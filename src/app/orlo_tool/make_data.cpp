@@ -20,7 +20,8 @@ std::span<const char* const> PictureNameTable();
 namespace {
 
 // Words the task code reads with text search.
-const std::vector<std::string> kSearchedWords = {"角色选择", "南郊", "边境", "jc", "jc1", "jc3", "检测", "检测1", "国标绑银"};
+const std::vector<std::string> kSearchedWords = {"角色选择", "南郊", "边境",  "jc",      "jc1",
+                                                 "jc3",      "检测", "检测1", "国标绑银"};
 
 // Every picture name the task code and the stand-in use.
 std::vector<std::string> AllPictureNames() {
@@ -63,7 +64,8 @@ int MakeData(const std::vector<std::string>& args) {
         std::fprintf(stderr, "orlo-tool make-data: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%d placeholder pictures and zk.txt (%zu words) in %s", report.pictures, words.size(), out.c_str());
+    std::printf("%d placeholder pictures and zk.txt (%zu words) in %s", report.pictures, words.size(),
+                out.c_str());
     if (report.kept > 0) std::printf("; %d existing files kept", report.kept);
     std::printf("\n");
     return 0;

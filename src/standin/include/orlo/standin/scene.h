@@ -46,7 +46,7 @@ struct Label {
 struct TextBox {
     std::string name;
     Rect rect;
-    bool secret = false;     // shown as '*'
+    bool secret = false;  // shown as '*'
     std::size_t maxChars = 32;
 };
 
@@ -68,11 +68,11 @@ struct TextItem {
 enum class Gesture { Click, DoubleClick, RightClick };
 
 enum class ActionKind {
-    None,            // the input is taken and nothing happens
-    GoTo,            // show scene `target`
-    Focus,           // give text box `target` the keyboard focus
-    Submit,          // record the scene's text boxes and show scene `target` (refused while the first is empty)
-    Select,          // remember `target` as the selection (e.g. a character of the list)
+    None,    // the input is taken and nothing happens
+    GoTo,    // show scene `target`
+    Focus,   // give text box `target` the keyboard focus
+    Submit,  // record the scene's text boxes and show scene `target` (refused while the first is empty)
+    Select,  // remember `target` as the selection (e.g. a character of the list)
     GoToIfSelected,  // show scene `target` once something is selected
     OpenPopup,       // open popup `target` over the scene
     ClosePopup,      // close the popup the input went to
