@@ -14,7 +14,9 @@
 
 namespace orlo::bench {
 
-inline int Clamp8(int v) { return std::clamp(v, 0, 255); }
+inline int Clamp8(int v) {
+    return std::clamp(v, 0, 255);
+}
 
 inline Image Terrain(int w, int h, std::uint32_t seed) {
     std::mt19937 rng(seed);
@@ -29,7 +31,9 @@ inline Image Terrain(int w, int h, std::uint32_t seed) {
             const int fx = x % kCell, fy = y % kCell;
             int c[3];
             for (int k = 0; k < 3; ++k) {
-                auto g = [&](int gx, int gy) { return grid[(static_cast<std::size_t>(gy) * gw + gx) * 3 + k]; };
+                auto g = [&](int gx, int gy) {
+                    return grid[(static_cast<std::size_t>(gy) * gw + gx) * 3 + k];
+                };
                 const int top = g(cx, cy) * (kCell - fx) + g(cx + 1, cy) * fx;
                 const int bottom = g(cx, cy + 1) * (kCell - fx) + g(cx + 1, cy + 1) * fx;
                 c[k] = (top * (kCell - fy) + bottom * fy) / (kCell * kCell) + static_cast<int>(rng() % 7) - 3;
@@ -50,13 +54,16 @@ inline void Paste(Image& dst, const Image& src, int x0, int y0) {
 }
 
 // Label strokes: a pseudo-character pattern with anti-aliased edge colours.
-inline void Label(Image& img, int x0, int y0, int w, int h, std::uint32_t seed, std::uint32_t ink, std::uint32_t edge) {
+inline void Label(Image& img, int x0, int y0, int w, int h, std::uint32_t seed, std::uint32_t ink,
+                  std::uint32_t edge) {
     std::mt19937 rng(seed);
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) {
             const auto r = rng() % 10;
-            if (r < 3) img.at(x, y) = ink;
-            else if (r < 4) img.at(x, y) = edge;
+            if (r < 3)
+                img.at(x, y) = ink;
+            else if (r < 4)
+                img.at(x, y) = edge;
         }
 }
 
@@ -65,8 +72,8 @@ inline Image Button(int w, int h, std::uint32_t labelSeed, int style) {
     Image b(w, h);
     for (int y = 0; y < h; ++y) {
         const int t = y * 255 / (h - 1);
-        const std::uint32_t row = style == 0 ? Rgb(180 - t / 4, 120 - t / 5, 40 - t / 8)
-                                             : Rgb(60 + t / 6, 90 + t / 5, 150 - t / 4);
+        const std::uint32_t row =
+            style == 0 ? Rgb(180 - t / 4, 120 - t / 5, 40 - t / 8) : Rgb(60 + t / 6, 90 + t / 5, 150 - t / 4);
         for (int x = 0; x < w; ++x) b.at(x, y) = row;
     }
     for (int x = 0; x < w; ++x) b.at(x, 0) = b.at(x, h - 1) = Rgb(30, 20, 10);
@@ -80,8 +87,8 @@ inline Image Icon(int w, int h, std::uint32_t seed) {
     Image img(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.at(x, y) = Rgb(static_cast<int>(90 + (x * 5 + rng() % 20) % 160), static_cast<int>(60 + (y * 7) % 150),
-                               static_cast<int>(rng() % 256));
+            img.at(x, y) = Rgb(static_cast<int>(90 + (x * 5 + rng() % 20) % 160),
+                               static_cast<int>(60 + (y * 7) % 150), static_cast<int>(rng() % 256));
     return img;
 }
 

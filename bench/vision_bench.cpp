@@ -38,19 +38,21 @@ struct Scene {
         Paste(frame, Button(64, 24, 101, 0), 300, 650);
         Paste(frame, Button(80, 26, 102, 1), 1000, 200);
         for (int i = 0; i < 11; ++i)
-            confirms.push_back(std::make_unique<Picture>(Button(i % 3 == 2 ? 80 : 64, i % 3 == 2 ? 26 : 24,
-                                                                200 + i, i % 3 == 2 ? 1 : 0)));
+            confirms.push_back(std::make_unique<Picture>(
+                Button(i % 3 == 2 ? 80 : 64, i % 3 == 2 ? 26 : 24, 200 + i, i % 3 == 2 ? 1 : 0)));
         const Image iconImage = Icon(30, 30, 7);
         Paste(frame, iconImage, 1230, 750);
         icon = std::make_unique<Picture>(iconImage);
-        for (int i = 0; i < 8; ++i) carts.push_back(std::make_unique<Picture>(Cart(48, 32, 300 + static_cast<std::uint32_t>(i))));
+        for (int i = 0; i < 8; ++i)
+            carts.push_back(std::make_unique<Picture>(Cart(48, 32, 300 + static_cast<std::uint32_t>(i))));
 
         const char* names[] = {"jc", "jc1", "jc3", "国", "标", "绑", "银", "检", "测", "检测1"};
         const int widths[] = {15, 15, 15, 12, 12, 12, 12, 11, 10, 23};
         for (int i = 0; i < 10; ++i) dict.add(GlyphPattern(names[i], widths[i], i < 3 ? 10 : 12, 50 + i));
         const std::uint32_t white = Rgb(255, 255, 255), green = Rgb(0, 255, 0);
         for (int line = 0; line < 6; ++line)  // white text that is not foreground
-            for (int c = 0; c < 20; ++c) DrawGlyph(frame, dict.at(3 + (c + line) % 6), 910 + c * 13 % 330, 100 + line * 30, white);
+            for (int c = 0; c < 20; ++c)
+                DrawGlyph(frame, dict.at(3 + (c + line) % 6), 910 + c * 13 % 330, 100 + line * 30, white);
         DrawGlyph(frame, *dict.lookup("国")[0], 600, 300, green);  // a run that stops short
         DrawGlyph(frame, *dict.lookup("标")[0], 613, 300, green);
         DrawGlyph(frame, *dict.lookup("检")[0], 1150, 620, green);
@@ -63,7 +65,8 @@ const Scene& TheScene() {
     return scene;
 }
 
-std::vector<const Picture*> Pointers(const std::vector<std::unique_ptr<Picture>>& v, bool leadingEmpty = false) {
+std::vector<const Picture*> Pointers(const std::vector<std::unique_ptr<Picture>>& v,
+                                     bool leadingEmpty = false) {
     std::vector<const Picture*> out;
     if (leadingEmpty) out.push_back(nullptr);
     for (auto& p : v) out.push_back(p.get());
@@ -75,8 +78,9 @@ void Expect(benchmark::State& state, const std::optional<SearchHit>& hit, int in
     if (!ok) state.SkipWithError("wrong search result");
 }
 
-void PictureCase(benchmark::State& state, SearchRect r, const std::vector<const Picture*>& list, const char* delta,
-                 double sim, int dir, int index, int x, int y, SearchMethod method = SearchMethod::Auto) {
+void PictureCase(benchmark::State& state, SearchRect r, const std::vector<const Picture*>& list,
+                 const char* delta, double sim, int dir, int index, int x, int y,
+                 SearchMethod method = SearchMethod::Auto) {
     const Scene& s = TheScene();
     PictureSearch search;
     search.setMethod(method);
@@ -106,7 +110,8 @@ void Orlo_FindStrE(benchmark::State& state) {
     TextSearch search;
     const auto colours = *ParseTextColours(s.colours);
     Expect(state, search.find(s.frame, {0, 0, 1260, 656}, s.text, colours, 0.9, s.dict), 3, 1150, 620);
-    for (auto _ : state) benchmark::DoNotOptimize(search.find(s.frame, {0, 0, 1260, 656}, s.text, colours, 0.9, s.dict));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(search.find(s.frame, {0, 0, 1260, 656}, s.text, colours, 0.9, s.dict));
 }
 
 BENCHMARK(Orlo_DismissConfirmations)->Unit(benchmark::kMillisecond);
@@ -120,7 +125,8 @@ BENCHMARK(Orlo_FindStrE)->Unit(benchmark::kMillisecond);
 cv::Mat ToMat(const Image& img, int x0, int y0, int x1, int y1) {
     x1 = std::min(x1, img.width - 1);
     y1 = std::min(y1, img.height - 1);
-    cv::Mat bgra(img.height, img.width, CV_8UC4, const_cast<std::uint32_t*>(img.pixels.data()), img.stride * 4);
+    cv::Mat bgra(img.height, img.width, CV_8UC4, const_cast<std::uint32_t*>(img.pixels.data()),
+                 img.stride * 4);
     cv::Mat bgr;
     cv::cvtColor(bgra(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)), bgr, cv::COLOR_BGRA2BGR);
     return bgr;
@@ -146,7 +152,9 @@ void OpenCvCase(benchmark::State& state, SearchRect r, const std::vector<const P
 void OpenCV_DismissConfirmations(benchmark::State& state) {
     OpenCvCase(state, {3, 2, 1272, 795}, Pointers(TheScene().confirms));
 }
-void OpenCV_Icon30Found(benchmark::State& state) { OpenCvCase(state, {0, 0, 1279, 799}, {TheScene().icon.get()}); }
+void OpenCV_Icon30Found(benchmark::State& state) {
+    OpenCvCase(state, {0, 0, 1279, 799}, {TheScene().icon.get()});
+}
 void OpenCV_NationalCarts(benchmark::State& state) {
     OpenCvCase(state, {183, 125, 1280, 800}, Pointers(TheScene().carts));
 }
@@ -219,8 +227,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     orlo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmedian CPU time per search, one core\n%-34s %12s %12s %10s\n", "search", "Orlo ms", "OpenCV ms",
-                "ratio");
+    std::printf("\nmedian CPU time per search, one core\n%-34s %12s %12s %10s\n", "search", "Orlo ms",
+                "OpenCV ms", "ratio");
     const std::pair<const char*, const char*> pairs[] = {
         {"DismissConfirmations", "DismissConfirmations"},
         {"Icon30Found", "Icon30Found"},
@@ -236,7 +244,8 @@ int main(int argc, char** argv) {
             std::printf("%-34s %12.3f %12s %10s\n", orloName, orlo->second, "-", "-");
             continue;
         }
-        std::printf("%-34s %12.3f %12.1f %9.0fx\n", orloName, orlo->second, cv->second, cv->second / orlo->second);
+        std::printf("%-34s %12.3f %12.1f %9.0fx\n", orloName, orlo->second, cv->second,
+                    cv->second / orlo->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -19,7 +19,9 @@ constexpr std::size_t kMaxRememberedLists = 4096;
 EngineAutomation::EngineAutomation(WindowSystem* windows) : windows_(windows) {}
 EngineAutomation::~EngineAutomation() = default;
 
-std::string EngineAutomation::Ver() { return std::string(kExpectedAutomationVersion); }
+std::string EngineAutomation::Ver() {
+    return std::string(kExpectedAutomationVersion);
+}
 
 int EngineAutomation::SetPath(std::string_view folder) {
     path_ = std::string(folder);
@@ -63,7 +65,8 @@ int EngineAutomation::BindWindowEx(WindowHandle hwnd, std::string_view, std::str
     return bind(hwnd);
 }
 
-int EngineAutomation::BindWindow(WindowHandle hwnd, std::string_view, std::string_view, std::string_view, int) {
+int EngineAutomation::BindWindow(WindowHandle hwnd, std::string_view, std::string_view, std::string_view,
+                                 int) {
     return bind(hwnd);
 }
 
@@ -91,7 +94,8 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
                                        std::string_view deltaColor, double sim, int dir) {
     const auto delta = ParseDeltaColor(deltaColor);
     if (!delta) {
-        warnOnce("FindPicE: DeltaColor '" + std::string(deltaColor.substr(0, 32)) + "' is not rrggbb; nothing found");
+        warnOnce("FindPicE: DeltaColor '" + std::string(deltaColor.substr(0, 32)) +
+                 "' is not rrggbb; nothing found");
         return std::string(kNotFound);
     }
     listPictures_.clear();
@@ -110,7 +114,8 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
                                        std::string_view colors, double sim) {
     const auto colours = ParseTextColours(colors);
     if (!colours) {
-        warnOnce("FindStrE: colours '" + std::string(colors.substr(0, 64)) + "' are not rrggbb-rrggbb|...; nothing found");
+        warnOnce("FindStrE: colours '" + std::string(colors.substr(0, 64)) +
+                 "' are not rrggbb-rrggbb|...; nothing found");
         return std::string(kNotFound);
     }
     const Dictionary* dict = dicts_[0].get();
@@ -162,10 +167,20 @@ int EngineAutomation::SendString(WindowHandle hwnd, std::string_view text) {
     return other && other->typeText(text) ? 1 : 0;
 }
 
-int EngineAutomation::LoadAi(std::string_view) { return 0; }
-int EngineAutomation::AiYoloSetVersion(std::string_view) { return 0; }
-int EngineAutomation::AiYoloSetModel(int, std::string_view, std::string_view) { return 0; }
-int EngineAutomation::AiYoloUseModel(int) { return 0; }
-std::string EngineAutomation::AiYoloDetectObjects(int, int, int, int, double, double) { return {}; }
+int EngineAutomation::LoadAi(std::string_view) {
+    return 0;
+}
+int EngineAutomation::AiYoloSetVersion(std::string_view) {
+    return 0;
+}
+int EngineAutomation::AiYoloSetModel(int, std::string_view, std::string_view) {
+    return 0;
+}
+int EngineAutomation::AiYoloUseModel(int) {
+    return 0;
+}
+std::string EngineAutomation::AiYoloDetectObjects(int, int, int, int, double, double) {
+    return {};
+}
 
 }  // namespace orlo

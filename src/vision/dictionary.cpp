@@ -142,7 +142,8 @@ std::shared_ptr<const Dictionary> LoadDictionaryFile(const std::string& path, st
         error = "file missing";
         return nullptr;
     }
-    const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::int64_t mtime =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     std::lock_guard lock(mutex);
     Entry& e = cache[path];
     if (e.dict && e.size == st.st_size && e.time == mtime) return e.dict;
@@ -150,8 +151,8 @@ std::shared_ptr<const Dictionary> LoadDictionaryFile(const std::string& path, st
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, bytes, error)) return nullptr;
     std::vector<DictionaryProblem> problems;
-    auto dict = std::make_shared<const Dictionary>(
-        ParseDictionary(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &problems));
+    auto dict = std::make_shared<const Dictionary>(ParseDictionary(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &problems));
     for (const auto& p : problems)
         Log(LogLevel::Warning, path + " line " + std::to_string(p.line) + ": " + p.reason + "; line skipped");
     e = Entry{static_cast<std::int64_t>(st.st_size), mtime, dict};

@@ -36,7 +36,8 @@ struct Field {
     }
     std::uint32_t get(std::uint32_t px) const {
         const std::uint32_t v = (px & mask) >> shift;
-        return max == 255 ? v : static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) * 255 + max / 2) / max);
+        return max == 255 ? v
+                          : static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) * 255 + max / 2) / max);
     }
 };
 
@@ -104,8 +105,8 @@ bool DecodeBmp(std::span<const std::uint8_t> b, Image& out, std::string& error) 
                 return false;
             }
         }
-        customFields = fields[0].mask != 0x00FF0000u || fields[1].mask != 0x0000FF00u ||
-                       fields[2].mask != 0x000000FFu;
+        customFields =
+            fields[0].mask != 0x00FF0000u || fields[1].mask != 0x0000FF00u || fields[2].mask != 0x000000FFu;
     } else if (compression != 0) {
         error = "unsupported BMP compression " + std::to_string(compression);
         return false;
@@ -127,13 +128,12 @@ bool DecodeBmp(std::span<const std::uint8_t> b, Image& out, std::string& error) 
         const std::uint8_t* src = b.data() + offBits + static_cast<std::size_t>(fileRow) * rowBytes;
         std::uint32_t* dst = out.row(y);
         if (bytesPerPixel == 3 || !customFields) {
-            for (int x = 0; x < w; ++x, src += bytesPerPixel)
-                dst[x] = Rgb(src[2], src[1], src[0]);
+            for (int x = 0; x < w; ++x, src += bytesPerPixel) dst[x] = Rgb(src[2], src[1], src[0]);
         } else {
             for (int x = 0; x < w; ++x, src += 4) {
-                const std::uint32_t px = static_cast<std::uint32_t>(src[0]) | static_cast<std::uint32_t>(src[1]) << 8 |
-                                         static_cast<std::uint32_t>(src[2]) << 16 |
-                                         static_cast<std::uint32_t>(src[3]) << 24;
+                const std::uint32_t px =
+                    static_cast<std::uint32_t>(src[0]) | static_cast<std::uint32_t>(src[1]) << 8 |
+                    static_cast<std::uint32_t>(src[2]) << 16 | static_cast<std::uint32_t>(src[3]) << 24;
                 dst[x] = Rgb(static_cast<int>(fields[0].get(px)), static_cast<int>(fields[1].get(px)),
                              static_cast<int>(fields[2].get(px)));
             }
@@ -172,7 +172,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string& err
 
 bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string& error) {
     static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0) return DecodePng(bytes, out, error);
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
+        return DecodePng(bytes, out, error);
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes, out, error);
     error = "not a BMP or PNG file";
     return false;

@@ -28,7 +28,8 @@ Picture::Picture(Image image) : image_(std::move(image)) {
     } else if (pixels.empty()) {  // nothing but the corner colour: every pixel counts
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                pixels.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), image_.at(x, y)});
+                pixels.push_back(
+                    {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), image_.at(x, y)});
     }
 
     // Probe order: rarest coarse colour (4 bits a channel) first; among equals, a fixed

@@ -9,7 +9,8 @@ namespace orlo {
 namespace {
 
 std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -65,7 +66,8 @@ const Picture* PictureSlot::retry() const {
         const PictureSlot& slot;
         std::int64_t at;
         ~Later() {
-            if (!slot.picture_.load(std::memory_order_relaxed)) slot.nextTry_.store(at, std::memory_order_relaxed);
+            if (!slot.picture_.load(std::memory_order_relaxed))
+                slot.nextTry_.store(at, std::memory_order_relaxed);
         }
     } later{*this, now + PictureCache::instance().retryIntervalNs()};
 
@@ -80,7 +82,8 @@ const Picture* PictureSlot::retry() const {
         lastSize_ = -1;
         return nullptr;
     }
-    const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::int64_t mtime =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     if (st.st_size == lastSize_ && mtime == lastTime_) return nullptr;  // unchanged since it failed
 
     Image image;

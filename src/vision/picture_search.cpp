@@ -35,7 +35,8 @@ struct Clip {
 };
 
 Clip ClipRect(const Image& screen, SearchRect r) {
-    return {std::max(r.x1, 0), std::max(r.y1, 0), std::min(r.x2, screen.width - 1), std::min(r.y2, screen.height - 1)};
+    return {std::max(r.x1, 0), std::max(r.y1, 0), std::min(r.x2, screen.width - 1),
+            std::min(r.y2, screen.height - 1)};
 }
 
 bool PositionArea(const Clip& c, int w, int h, Area& a) {
@@ -88,7 +89,9 @@ public:
     }
     std::size_t size() const { return size_; }
     // The filter as 32-bit words (little-endian view of the same bits) for kernels::FilterRow.
-    const std::uint32_t* filterWords() const { return reinterpret_cast<const std::uint32_t*>(filter_.data()); }
+    const std::uint32_t* filterWords() const {
+        return reinterpret_cast<const std::uint32_t*>(filter_.data());
+    }
 
 private:
     static constexpr int kFilterBits = 16;
@@ -117,7 +120,8 @@ std::optional<ColorTolerance> ParseDeltaColor(std::string_view text) {
     int v[6];
     for (int i = 0; i < 6; ++i)
         if ((v[i] = HexDigit(text[i])) < 0) return std::nullopt;
-    return ColorTolerance{static_cast<std::uint8_t>(v[0] * 16 + v[1]), static_cast<std::uint8_t>(v[2] * 16 + v[3]),
+    return ColorTolerance{static_cast<std::uint8_t>(v[0] * 16 + v[1]),
+                          static_cast<std::uint8_t>(v[2] * 16 + v[3]),
                           static_cast<std::uint8_t>(v[4] * 16 + v[5])};
 }
 
@@ -221,7 +225,8 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
             int x = j.area.x1;  // highest position not yet tried
             if (block)
                 for (; x - lanes + 1 >= j.area.x0; x -= lanes)
-                    if (const std::uint32_t m = block(row + x - lanes + 1, offs, cols, n, j.budget, j.deltaWord)) {
+                    if (const std::uint32_t m =
+                            block(row + x - lanes + 1, offs, cols, n, j.budget, j.deltaWord)) {
                         outX = x - lanes + 1 + (31 - std::countl_zero(m));
                         outY = y;
                         return true;
@@ -262,7 +267,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
         for (int y = j.clip.y0; y <= j.clip.y1; ++y) {
             const std::uint32_t* row = j.screen.row(y);
             const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
-            const int hits = kernels::FilterRow(row + j.clip.x0, clipW, s.countTable.filterWords(), s.rowHits.data());
+            const int hits =
+                kernels::FilterRow(row + j.clip.x0, clipW, s.countTable.filterWords(), s.rowHits.data());
             for (int i = 0; i < hits; ++i) {
                 const int x = j.clip.x0 + s.rowHits[i];
                 const int prevIndex = s.countTable.find(row[x] & kRgbMask);
@@ -284,7 +290,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
             for (std::size_t i = 0; i < s.counts.size(); ++i) s.occStart[i + 1] = s.occStart[i] + s.counts[i];
             s.occCursor.assign(s.occStart.begin(), s.occStart.end() - 1);
             s.occPos.resize(s.recPos.size());
-            for (std::size_t i = 0; i < s.recPos.size(); ++i) s.occPos[s.occCursor[s.recIndex[i]]++] = s.recPos[i];
+            for (std::size_t i = 0; i < s.recPos.size(); ++i)
+                s.occPos[s.occCursor[s.recIndex[i]]++] = s.recPos[i];
         }
         s.countsValid = true;
     }
@@ -381,7 +388,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
                     last = std::lower_bound(first, last, hi);
                 }
                 for (; first != last; ++first)
-                    voteAll(groups[g], static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16), ry0);
+                    voteAll(groups[g], static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16),
+                            ry0);
             }
             return;
         }
@@ -392,14 +400,17 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
             for (int x = j.clip.x0; x <= j.clip.x1; ++x) {
                 const std::uint32_t c = row[x] & kRgbMask;
                 if (!s.gatherTable.mayContain(c)) continue;
-                if (const int gi = s.gatherTable.find(c); gi >= 0) voteAll(groups[s.gatherGroups[gi]], x, y, ry0);
+                if (const int gi = s.gatherTable.find(c); gi >= 0)
+                    voteAll(groups[s.gatherGroups[gi]], x, y, ry0);
             }
         }
     };
 
     const int lanes = j.k.exactBudgets && pw >= j.k.lanes ? j.k.lanes : 1;
     const int nRest = static_cast<int>(s.restOffs.size());
-    auto budgetAt = [&](const std::uint16_t* v, int c) { return v[c] >= votesNeeded ? v[c] - votesNeeded : -1; };
+    auto budgetAt = [&](const std::uint16_t* v, int c) {
+        return v[c] >= votesNeeded ? v[c] - votesNeeded : -1;
+    };
     // Settles the candidates of one row of votes (v[c] for position a.x0 + c); true when one matched.
     auto settleRow = [&](const std::uint16_t* v, int y, int cLo, int cHi) {
         const std::uint32_t* row = j.screen.row(y) + a.x0;
@@ -429,7 +440,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
                 }
                 const int c0 = std::min(c, pw - lanes);  // lanes before c are already settled
                 for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l < c ? -1 : budgetAt(v, c0 + l);
-                if (const std::uint32_t m = j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
+                if (const std::uint32_t m =
+                        j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
                     outX = a.x0 + c0 + std::countr_zero(m);
                     outY = y;
                     return true;
@@ -444,7 +456,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
                 }
                 const int c0 = std::max(c - lanes + 1, 0);  // lanes after c are already settled
                 for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l > c ? -1 : budgetAt(v, c0 + l);
-                if (const std::uint32_t m = j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
+                if (const std::uint32_t m =
+                        j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
                     outX = a.x0 + c0 + (31 - std::countl_zero(m));
                     outY = y;
                     return true;
@@ -503,8 +516,8 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
 }  // namespace
 
 std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rect,
-                                             std::span<const Picture* const> list, ColorTolerance delta, double sim,
-                                             int dir) {
+                                             std::span<const Picture* const> list, ColorTolerance delta,
+                                             double sim, int dir) {
     if (dir < 0 || dir > 3) dir = 0;
     detail::SearchScratch& s = *s_;
     s.countsValid = false;
@@ -537,7 +550,8 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
         if (delta.exact() && required > 0 && method_ != SearchMethod::Scan && n <= 65535) {
             const double scanCost = static_cast<double>(area.count()) * std::min(n, job.budget + 1) / k.lanes;
             if (method_ == SearchMethod::ColourIndex || scanCost > static_cast<double>(clip.pixels())) {
-                decided = ColourIndexFind(s, job, list, index, method_ == SearchMethod::ColourIndex, scanCost, x, y, found);
+                decided = ColourIndexFind(s, job, list, index, method_ == SearchMethod::ColourIndex, scanCost,
+                                          x, y, found);
             }
         }
         if (!decided) found = Scan(job, s.offs.data(), s.cols.data(), x, y);

@@ -25,7 +25,8 @@ std::uint32_t ExactSse2(const std::uint32_t* base, const std::int32_t* offs, con
         const int end = k + step < n ? k + step : n;
         for (; k < end; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offs[k]));
-            const __m128i eq = _mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_set1_epi32(static_cast<int>(cols[k])));
+            const __m128i eq =
+                _mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_set1_epi32(static_cast<int>(cols[k])));
             matches = _mm_sub_epi32(matches, eq);
         }
         const __m128i alive = _mm_cmpgt_epi32(matches, _mm_set1_epi32(k - 1 - budget));
@@ -36,8 +37,8 @@ std::uint32_t ExactSse2(const std::uint32_t* base, const std::int32_t* offs, con
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(matches, _mm_set1_epi32(n - 1 - budget)))));
 }
 
-std::uint32_t TolerantSse2(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols, int n,
-                           int budget, std::uint32_t deltaWord) {
+std::uint32_t TolerantSse2(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
+                           int n, int budget, std::uint32_t deltaWord) {
     const __m128i delta = _mm_set1_epi32(static_cast<int>(deltaWord | 0xFF000000u));
     const __m128i zero = _mm_setzero_si128();
     __m128i matches = zero;
@@ -81,7 +82,8 @@ __attribute__((target("avx2"))) std::uint32_t ExactAvx2(const std::uint32_t* bas
         _mm256_castsi256_ps(_mm256_cmpgt_epi32(matches, _mm256_set1_epi32(n - 1 - budget)))));
 }
 
-__attribute__((target("avx2"))) std::uint32_t TolerantAvx2(const std::uint32_t* base, const std::int32_t* offs,
+__attribute__((target("avx2"))) std::uint32_t TolerantAvx2(const std::uint32_t* base,
+                                                           const std::int32_t* offs,
                                                            const std::uint32_t* cols, int n, int budget,
                                                            std::uint32_t deltaWord) {
     const __m256i delta = _mm256_set1_epi32(static_cast<int>(deltaWord | 0xFF000000u));
@@ -116,28 +118,33 @@ std::uint32_t ExactBudgetsSse2(const std::uint32_t* base, const std::int32_t* of
         const int end = k + 4 < n ? k + 4 : n;
         for (; k < end; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offs[k]));
-            acc = _mm_sub_epi32(acc, _mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_set1_epi32(static_cast<int>(cols[k]))));
+            acc = _mm_sub_epi32(
+                acc, _mm_cmpeq_epi32(_mm_and_si128(v, mask), _mm_set1_epi32(static_cast<int>(cols[k]))));
         }
         if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(acc, _mm_set1_epi32(k - 1)))) == 0) return 0;
     }
-    return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(acc, _mm_set1_epi32(n - 1)))));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(acc, _mm_set1_epi32(n - 1)))));
 }
 
-__attribute__((target("avx2"))) std::uint32_t ExactBudgetsAvx2(const std::uint32_t* base, const std::int32_t* offs,
+__attribute__((target("avx2"))) std::uint32_t ExactBudgetsAvx2(const std::uint32_t* base,
+                                                               const std::int32_t* offs,
                                                                const std::uint32_t* cols, int n,
                                                                const std::int32_t* budgets) {
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(kRgbMask));
     __m256i acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(budgets));
     int k = 0;
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(acc, _mm256_set1_epi32(-1)))) == 0) return 0;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(acc, _mm256_set1_epi32(-1)))) == 0)
+        return 0;
     while (k < n) {
         const int end = k + 4 < n ? k + 4 : n;
         for (; k < end; ++k) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + offs[k]));
-            acc = _mm256_sub_epi32(
-                acc, _mm256_cmpeq_epi32(_mm256_and_si256(v, mask), _mm256_set1_epi32(static_cast<int>(cols[k]))));
+            acc = _mm256_sub_epi32(acc, _mm256_cmpeq_epi32(_mm256_and_si256(v, mask),
+                                                           _mm256_set1_epi32(static_cast<int>(cols[k]))));
         }
-        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(acc, _mm256_set1_epi32(k - 1)))) == 0) return 0;
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(acc, _mm256_set1_epi32(k - 1)))) == 0)
+            return 0;
     }
     return static_cast<std::uint32_t>(
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(acc, _mm256_set1_epi32(n - 1)))));
@@ -153,17 +160,20 @@ int FilterRowScalar(const std::uint32_t* row, int n, const std::uint32_t* filter
     return count;
 }
 
-__attribute__((target("avx2"))) int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32,
-                                                  std::int32_t* out) {
+__attribute__((target("avx2"))) int FilterRowAvx2(const std::uint32_t* row, int n,
+                                                  const std::uint32_t* filter32, std::int32_t* out) {
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(kRgbMask));
     const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
     const __m256i low5 = _mm256_set1_epi32(31);
     int count = 0, i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), mask);
+        const __m256i v =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), mask);
         const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(v, mult), 16);
-        const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
-        const __m256i bit = _mm256_sllv_epi32(_mm256_srlv_epi32(w, _mm256_and_si256(h, low5)), _mm256_set1_epi32(31));
+        const __m256i w =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
+        const __m256i bit =
+            _mm256_sllv_epi32(_mm256_srlv_epi32(w, _mm256_and_si256(h, low5)), _mm256_set1_epi32(31));
         auto m = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
         while (m) {
             out[count++] = i + std::countr_zero(m);
@@ -189,7 +199,9 @@ bool HasAvx2() {
 
 }  // namespace
 
-const BlockKernels& Best() { return HasAvx2() ? kAvx2 : kSse2; }
+const BlockKernels& Best() {
+    return HasAvx2() ? kAvx2 : kSse2;
+}
 
 int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
     return HasAvx2() ? FilterRowAvx2(row, n, filter32, out) : FilterRowScalar(row, n, filter32, out);
@@ -206,7 +218,9 @@ const BlockKernels& WithLanes(int lanes) {
 namespace {
 const BlockKernels kNone{1, nullptr, nullptr, nullptr};
 }
-const BlockKernels& Best() { return kNone; }
+const BlockKernels& Best() {
+    return kNone;
+}
 
 int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
     int count = 0;
@@ -217,7 +231,9 @@ int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, st
     }
     return count;
 }
-const BlockKernels& WithLanes(int) { return kNone; }
+const BlockKernels& WithLanes(int) {
+    return kNone;
+}
 
 #endif
 

@@ -11,12 +11,12 @@ inline constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
 
 // offs[k] is the k-th probe's offset from the position's pixel; cols[k] its colour.
 // deltaWord is 0x00RRGGBB of the per-channel tolerance (ignored by the exact kernels).
-using BlockFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
-                                  int n, int budget, std::uint32_t deltaWord);
+using BlockFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs,
+                                  const std::uint32_t* cols, int n, int budget, std::uint32_t deltaWord);
 
 // Exact colours with a budget per lane (lanes with a negative budget take no part).
-using BudgetFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
-                                   int n, const std::int32_t* budgets);
+using BudgetFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs,
+                                   const std::uint32_t* cols, int n, const std::int32_t* budgets);
 
 struct BlockKernels {
     int lanes = 1;
@@ -53,8 +53,8 @@ inline bool CheckExact(const std::uint32_t* base, const std::int32_t* offs, cons
     return true;
 }
 
-inline bool CheckTolerant(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols, int n,
-                          int budget, std::uint32_t deltaWord) {
+inline bool CheckTolerant(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
+                          int n, int budget, std::uint32_t deltaWord) {
     int miss = 0;
     for (int k = 0; k < n; ++k)
         if (!Near(base[offs[k]], cols[k], deltaWord) && ++miss > budget) return false;

@@ -113,7 +113,8 @@ PreparedColours Prepare(std::span<const TextColour> colours) {
     for (const auto& c : colours) {
         const TextColour t{c.colour & 0x00FFFFFFu, c.deviation & 0x00FFFFFFu};
         if (t.deviation == 0) {
-            if (std::find(p.exact.begin(), p.exact.end(), t.colour) == p.exact.end()) p.exact.push_back(t.colour);
+            if (std::find(p.exact.begin(), p.exact.end(), t.colour) == p.exact.end())
+                p.exact.push_back(t.colour);
         } else if (std::find_if(p.tolerant.begin(), p.tolerant.end(), [&](const TextColour& o) {
                        return o.colour == t.colour && o.deviation == t.deviation;
                    }) == p.tolerant.end()) {
@@ -134,14 +135,16 @@ bool Foreground(std::uint32_t px, const PreparedColours& p) {
 #ifdef ORLO_X86
 // Sets the bits of pixels [x, w) of one row; returns the first pixel left for the scalar tail.
 __attribute__((target("avx2"))) int BinarizeRowAvx2(const std::uint32_t* src, int w, const PreparedColours& p,
-                                                   std::uint64_t* dst) {
+                                                    std::uint64_t* dst) {
     const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= w; x += 8) {
-        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), rgb);
+        const __m256i v =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), rgb);
         __m256i any = zero;
-        for (auto c : p.exact) any = _mm256_or_si256(any, _mm256_cmpeq_epi32(v, _mm256_set1_epi32(static_cast<int>(c))));
+        for (auto c : p.exact)
+            any = _mm256_or_si256(any, _mm256_cmpeq_epi32(v, _mm256_set1_epi32(static_cast<int>(c))));
         for (const auto& c : p.tolerant) {
             const __m256i col = _mm256_set1_epi32(static_cast<int>(c.colour));
             const __m256i dev = _mm256_set1_epi32(static_cast<int>(c.deviation | 0xFF000000u));
@@ -161,7 +164,8 @@ int BinarizeRowSse2(const std::uint32_t* src, int w, const PreparedColours& p, s
     for (; x + 4 <= w; x += 4) {
         const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), rgb);
         __m128i any = zero;
-        for (auto c : p.exact) any = _mm_or_si128(any, _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(c))));
+        for (auto c : p.exact)
+            any = _mm_or_si128(any, _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(c))));
         for (const auto& c : p.tolerant) {
             const __m128i col = _mm_set1_epi32(static_cast<int>(c.colour));
             const __m128i dev = _mm_set1_epi32(static_cast<int>(c.deviation | 0xFF000000u));
@@ -185,7 +189,8 @@ bool HasAvx2() {
 
 }  // namespace
 
-void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const TextColour> colours, BitMask& out) {
+void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const TextColour> colours,
+              BitMask& out) {
     out.width = std::max(w, 0);
     out.height = std::max(h, 0);
     out.words = (out.width + 63) / 64 + 2;
@@ -203,8 +208,8 @@ void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const
     }
 }
 
-std::optional<Glyph> GlyphFromRegion(const Image& screen, SearchRect rect, std::span<const TextColour> colours,
-                                     std::string name) {
+std::optional<Glyph> GlyphFromRegion(const Image& screen, SearchRect rect,
+                                     std::span<const TextColour> colours, std::string name) {
     const int x0 = std::max(rect.x1, 0), y0 = std::max(rect.y1, 0);
     const int x1 = std::min(rect.x2, screen.width - 1), y1 = std::min(rect.y2, screen.height - 1);
     if (x0 > x1 || y0 > y1) return std::nullopt;
@@ -260,7 +265,8 @@ const std::uint64_t* TextSearch::orRows(int height) {
 }
 
 std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, std::string_view text,
-                                          std::span<const TextColour> colours, double sim, const Dictionary& dict) {
+                                          std::span<const TextColour> colours, double sim,
+                                          const Dictionary& dict) {
     const int x0 = std::max(rect.x1, 0), y0 = std::max(rect.y1, 0);
     const int x1 = std::min(rect.x2, screen.width - 1), y1 = std::min(rect.y2, screen.height - 1);
     if (x0 > x1 || y0 > y1 || colours.empty()) return std::nullopt;
@@ -312,7 +318,8 @@ std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, 
                         const int budget = v->width * v->height - RequiredMatches(sim, v->width * v->height);
                         if (budget < 0) continue;
                         const int top = std::max(0, (centre2 - tallest + 1) / 2 - slackY);
-                        const int bottom = std::min(m.height - v->height, (centre2 + tallest) / 2 + slackY - v->height);
+                        const int bottom =
+                            std::min(m.height - v->height, (centre2 + tallest) / 2 + slackY - v->height);
                         const int left = std::max(0, right - 1);
                         const int far = std::min(m.width - v->width, right + gapX);
                         for (int nx = left; nx <= far; ++nx)
@@ -343,7 +350,8 @@ std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, 
                     const int budget = firstBudgets_[vi];
                     if (budget < 0) continue;
                     const std::uint64_t* orRow =
-                        g.foreground > budget ? orRows(g.height) + static_cast<std::size_t>(y) * m.words : nullptr;
+                        g.foreground > budget ? orRows(g.height) + static_cast<std::size_t>(y) * m.words
+                                              : nullptr;
                     const int xmax = m.width - g.width;
                     for (int x = 0; x <= xmax;) {
                         if (orRow) {
@@ -354,14 +362,16 @@ std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, 
                                 continue;
                             }
                         }
-                        if (Disagreements(m, g, x, y, budget) <= budget) hits_.push_back(x * 4096 + static_cast<int>(vi));
+                        if (Disagreements(m, g, x, y, budget) <= budget)
+                            hits_.push_back(x * 4096 + static_cast<int>(vi));
                         ++x;
                     }
                 }
                 std::sort(hits_.begin(), hits_.end());
                 for (int h : hits_) {
                     const Glyph& g = *first[h % 4096];
-                    if (chars.size() == 1 || extend(g, h / 4096, y)) return SearchHit{index, x0 + h / 4096, y0 + y};
+                    if (chars.size() == 1 || extend(g, h / 4096, y))
+                        return SearchHit{index, x0 + h / 4096, y0 + y};
                 }
             }
         }

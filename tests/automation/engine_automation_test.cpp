@@ -151,7 +151,8 @@ TEST_F(EngineTest, FindStrEUsesTheDictionaryOfSetDict) {
     std::ofstream(dir.str() + "/zk.txt") << "口\t3x2\t###/#.#\n日\t2x2\t#./##\nbad line\n";
     Image screen(80, 60, 0);
     const std::uint32_t white = 0x00FFFFFF;
-    for (auto [x, y] : {std::pair{40, 30}, {41, 30}, {42, 30}, {40, 31}, {42, 31}, {44, 30}, {44, 31}, {45, 31}})
+    for (auto [x, y] :
+         {std::pair{40, 30}, {41, 30}, {42, 30}, {40, 31}, {42, 31}, {44, 30}, {44, 31}, {45, 31}})
         screen.at(x, y) = white;
     windows.add(9, screen);
     EngineAutomation e(&windows);

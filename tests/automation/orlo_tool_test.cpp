@@ -59,8 +59,8 @@ protected:
 };
 
 TEST_F(ToolTest, FindPicPrintsTheEngineResult) {
-    const auto found = Tool({"findpic", screenPath(), "0", "0", "119", "79", "无.bmp|子\\图.bmp", "000000", "0.9",
-                             "0", "--path", dir.str()});
+    const auto found = Tool({"findpic", screenPath(), "0", "0", "119", "79", "无.bmp|子\\图.bmp", "000000",
+                             "0.9", "0", "--path", dir.str()});
     EXPECT_EQ(found.exit, 0);
     EXPECT_EQ(found.out, "1|70|40\n");
     const auto none = Tool({"--path", dir.str()});  // not a command
@@ -74,12 +74,12 @@ TEST_F(ToolTest, FindPicPrintsTheEngineResult) {
 TEST_F(ToolTest, FindPicRejectsBadArgumentsWithExitTwo) {
     const std::string s = screenPath(), d = dir.str();
     const std::vector<std::vector<std::string>> cases = {
-        {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "0.9"},                       // too few
-        {"findpic", s, "x", "0", "119", "79", "a.bmp", "000000", "0.9", "0", "--path", d},     // X1
-        {"findpic", s, "0", "0", "119", "7.5", "a.bmp", "000000", "0.9", "0", "--path", d},    // Y2
-        {"findpic", s, "0", "0", "119", "79", "a.bmp", "00000g", "0.9", "0", "--path", d},     // DELTA
-        {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "high", "0", "--path", d},    // SIM
-        {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "0.9", "4", "--path", d},     // DIR
+        {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "0.9"},                     // too few
+        {"findpic", s, "x", "0", "119", "79", "a.bmp", "000000", "0.9", "0", "--path", d},   // X1
+        {"findpic", s, "0", "0", "119", "7.5", "a.bmp", "000000", "0.9", "0", "--path", d},  // Y2
+        {"findpic", s, "0", "0", "119", "79", "a.bmp", "00000g", "0.9", "0", "--path", d},   // DELTA
+        {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "high", "0", "--path", d},  // SIM
+        {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "0.9", "4", "--path", d},   // DIR
         {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "0.9", "0", "--path", d + "/none"},
         {"findpic", s, "0", "0", "119", "79", "a.bmp", "000000", "0.9", "0", "--bogus", d},
         {"findpic", d + "/none.bmp", "0", "0", "119", "79", "a.bmp", "000000", "0.9", "0", "--path", d},
@@ -95,14 +95,15 @@ TEST_F(ToolTest, FindPicRejectsBadArgumentsWithExitTwo) {
 
 TEST_F(ToolTest, DictAddThenFindStr) {
     Image screen(60, 30, 0);
-    for (auto [x, y] : {std::pair{20, 10}, {21, 10}, {22, 10}, {20, 11}, {22, 11}, {20, 12}, {21, 12}, {22, 12}})
+    for (auto [x, y] :
+         {std::pair{20, 10}, {21, 10}, {22, 10}, {20, 11}, {22, 11}, {20, 12}, {21, 12}, {22, 12}})
         screen.at(x, y) = 0x00FFC800;
     std::string error;
     ASSERT_TRUE(SaveBmp(dir.str() + "/text.bmp", screen, error));
     const std::string dict = dir.str() + "/zk.txt";
     std::ofstream(dict) << "x\t1x1\t#";  // no final line end: dict-add starts a new line
-    const auto added = Tool({"dict-add", "--dict", dict, "--name", "口", dir.str() + "/text.bmp", "15", "5", "30",
-                             "20", "ffc800-000000"});
+    const auto added = Tool({"dict-add", "--dict", dict, "--name", "口", dir.str() + "/text.bmp", "15", "5",
+                             "30", "20", "ffc800-000000"});
     EXPECT_EQ(added.exit, 0);
     std::vector<DictionaryProblem> problems;
     std::ifstream in(dict);
@@ -113,21 +114,22 @@ TEST_F(ToolTest, DictAddThenFindStr) {
     ASSERT_EQ(d.lookup("口").size(), 1u);
     EXPECT_EQ(FormatDictionaryLine(*d.lookup("口")[0]), "口\t3x3\t###/#.#/###");
 
-    const auto found = Tool({"findstr", dir.str() + "/text.bmp", "0", "0", "59", "29", "日|口", "ffc800-000000",
-                             "0.9", "--dict", dict});
+    const auto found = Tool({"findstr", dir.str() + "/text.bmp", "0", "0", "59", "29", "日|口",
+                             "ffc800-000000", "0.9", "--dict", dict});
     EXPECT_EQ(found.exit, 0);
     EXPECT_EQ(found.out, "1|20|10\n");
 
-    EXPECT_EQ(Tool({"dict-add", "--dict", dict, "--name", "空", dir.str() + "/text.bmp", "40", "0", "59", "29",
-                    "ffc800-000000"})
+    EXPECT_EQ(Tool({"dict-add", "--dict", dict, "--name", "空", dir.str() + "/text.bmp", "40", "0", "59",
+                    "29", "ffc800-000000"})
                   .exit,
               1)
         << "no foreground";
-    EXPECT_EQ(Tool({"dict-add", "--dict", dict, "--name", "a|b", dir.str() + "/text.bmp", "0", "0", "59", "29",
-                    "ffc800-000000"})
+    EXPECT_EQ(Tool({"dict-add", "--dict", dict, "--name", "a|b", dir.str() + "/text.bmp", "0", "0", "59",
+                    "29", "ffc800-000000"})
                   .exit,
               2);
-    EXPECT_EQ(Tool({"findstr", dir.str() + "/text.bmp", "0", "0", "59", "29", "口", "ffc800", "0.9", "--dict", dict})
+    EXPECT_EQ(Tool({"findstr", dir.str() + "/text.bmp", "0", "0", "59", "29", "口", "ffc800", "0.9", "--dict",
+                    dict})
                   .exit,
               2);
     EXPECT_EQ(Tool({"findstr", dir.str() + "/text.bmp", "0", "0", "59", "29", "口", "ffc800-000000", "0.9",

@@ -61,7 +61,8 @@ TEST(BmpCodec, ReadsBitfieldMasks) {
     ExpectSamePixels(img, out);
 }
 
-std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t value, int size = 4) {
+std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t value,
+                                  int size = 4) {
     for (int i = 0; i < size; ++i) b.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
     return b;
 }

@@ -18,12 +18,8 @@ TEST(PictureNames, SplitKeepsEmptyEntries) {
         std::vector<std::string_view> parts;
     };
     const Case cases[] = {
-        {"a.bmp", {"a.bmp"}},
-        {"a.bmp|b.bmp", {"a.bmp", "b.bmp"}},
-        {"|a.bmp", {"", "a.bmp"}},
-        {"a.bmp|", {"a.bmp", ""}},
-        {"a.bmp||b.bmp", {"a.bmp", "", "b.bmp"}},
-        {"", {""}},
+        {"a.bmp", {"a.bmp"}},      {"a.bmp|b.bmp", {"a.bmp", "b.bmp"}},      {"|a.bmp", {"", "a.bmp"}},
+        {"a.bmp|", {"a.bmp", ""}}, {"a.bmp||b.bmp", {"a.bmp", "", "b.bmp"}}, {"", {""}},
     };
     for (const auto& c : cases) EXPECT_EQ(SplitPictureList(c.list), c.parts) << c.list;
 }

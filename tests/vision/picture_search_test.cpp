@@ -22,8 +22,10 @@ struct Variant {
     int lanes;
 };
 const Variant kVariants[] = {
-    {"auto", SearchMethod::Auto, 0},          {"scan-scalar", SearchMethod::Scan, 1},
-    {"scan-sse2", SearchMethod::Scan, 4},     {"scan-avx2", SearchMethod::Scan, 8},
+    {"auto", SearchMethod::Auto, 0},
+    {"scan-scalar", SearchMethod::Scan, 1},
+    {"scan-sse2", SearchMethod::Scan, 4},
+    {"scan-avx2", SearchMethod::Scan, 8},
     {"colour-index", SearchMethod::ColourIndex, 0},
 };
 
@@ -33,8 +35,9 @@ public:
         search_.setMethod(v.method);
         search_.setLanes(v.lanes);
     }
-    std::optional<SearchHit> run(const Image& screen, SearchRect r, const std::vector<const Image*>& templates,
-                                 const char* delta, double sim, int dir) {
+    std::optional<SearchHit> run(const Image& screen, SearchRect r,
+                                 const std::vector<const Image*>& templates, const char* delta, double sim,
+                                 int dir) {
         pictures_.clear();
         std::vector<const Picture*> list;
         for (const Image* t : templates) {
@@ -54,8 +57,9 @@ private:
 };
 
 // The definition, written out plainly, to hold the fast paths to.
-std::optional<SearchHit> Reference(const Image& screen, SearchRect r, const std::vector<const Image*>& templates,
-                                   ColorTolerance d, double sim, int dir) {
+std::optional<SearchHit> Reference(const Image& screen, SearchRect r,
+                                   const std::vector<const Image*>& templates, ColorTolerance d, double sim,
+                                   int dir) {
     const int cx0 = std::max(r.x1, 0), cy0 = std::max(r.y1, 0);
     const int cx1 = std::min(r.x2, screen.width - 1), cy1 = std::min(r.y2, screen.height - 1);
     for (std::size_t i = 0; i < templates.size(); ++i) {
@@ -96,7 +100,8 @@ std::optional<SearchHit> Reference(const Image& screen, SearchRect r, const std:
 }
 
 std::string Show(const std::optional<SearchHit>& h) {
-    return h ? std::to_string(h->index) + "|" + std::to_string(h->x) + "|" + std::to_string(h->y) : "-1|-1|-1";
+    return h ? std::to_string(h->index) + "|" + std::to_string(h->x) + "|" + std::to_string(h->y)
+             : "-1|-1|-1";
 }
 
 class PictureSearchTest : public ::testing::TestWithParam<Variant> {};
@@ -104,14 +109,16 @@ class PictureSearchTest : public ::testing::TestWithParam<Variant> {};
 TEST(PictureSearchParse, DeltaColorAndRequiredMatches) {
     EXPECT_EQ(ParseDeltaColor("505050")->r, 0x50);
     EXPECT_EQ(ParseDeltaColor("0a0B0c")->b, 0x0C);
-    for (const char* bad : {"", "50505", "5050500", "50505g", "-50505"}) EXPECT_FALSE(ParseDeltaColor(bad)) << bad;
+    for (const char* bad : {"", "50505", "5050500", "50505g", "-50505"})
+        EXPECT_FALSE(ParseDeltaColor(bad)) << bad;
 
     struct Case {
         double sim;
         int n, required;
     };
-    const Case cases[] = {{0.9, 10, 9}, {0.9, 11, 10}, {0.8, 5, 4}, {0.3, 10, 3}, {0.31, 10, 4}, {1.0, 7, 7},
-                          {0.0, 7, 0},  {-1, 7, 0},    {1.01, 7, 8}, {NAN, 7, 8}, {0.95, 900, 855}};
+    const Case cases[] = {{0.9, 10, 9},  {0.9, 11, 10}, {0.8, 5, 4},     {0.3, 10, 3},
+                          {0.31, 10, 4}, {1.0, 7, 7},   {0.0, 7, 0},     {-1, 7, 0},
+                          {1.01, 7, 8},  {NAN, 7, 8},   {0.95, 900, 855}};
     for (const auto& c : cases) EXPECT_EQ(RequiredMatches(c.sim, c.n), c.required) << c.sim << " of " << c.n;
 }
 
@@ -177,8 +184,8 @@ TEST_P(PictureSearchTest, SimilarityCountsMatchingPixels) {
         double sim;
         bool found;
     };
-    const Case cases[] = {{0, 1.0, true},  {1, 1.0, false}, {1, 0.9, true}, {2, 0.9, false}, {2, 0.8, true},
-                          {7, 0.3, true},  {8, 0.3, false}, {10, 0.0, true}, {0, 1.5, false}};
+    const Case cases[] = {{0, 1.0, true}, {1, 1.0, false}, {1, 0.9, true},  {2, 0.9, false}, {2, 0.8, true},
+                          {7, 0.3, true}, {8, 0.3, false}, {10, 0.0, true}, {0, 1.5, false}};
     for (const auto& c : cases) {
         Image screen(12, 6, Rgb(0, 0, 0));
         Image placed = tpl;
@@ -198,10 +205,12 @@ TEST_P(PictureSearchTest, DirectionPicksTheFirstPositionInItsOrder) {
     const char* expected[] = {"0|3|2", "0|3|25", "0|30|2", "0|30|25"};
     for (int dir = 0; dir < 4; ++dir) {
         Search s(GetParam());
-        EXPECT_EQ(Show(s.run(screen, {0, 0, 39, 29}, {&tpl}, "000000", 1.0, dir)), expected[dir]) << "dir " << dir;
+        EXPECT_EQ(Show(s.run(screen, {0, 0, 39, 29}, {&tpl}, "000000", 1.0, dir)), expected[dir])
+            << "dir " << dir;
     }
     Search s(GetParam());
-    EXPECT_EQ(Show(s.run(screen, {0, 0, 39, 29}, {&tpl}, "000000", 1.0, 7)), "0|3|2") << "unknown dir scans as 0";
+    EXPECT_EQ(Show(s.run(screen, {0, 0, 39, 29}, {&tpl}, "000000", 1.0, 7)), "0|3|2")
+        << "unknown dir scans as 0";
 }
 
 TEST_P(PictureSearchTest, ListOrderAndEmptyEntries) {
@@ -234,13 +243,11 @@ TEST_P(PictureSearchTest, RegionsClipToTheImage) {
         {{-50, -50, 1000, 1000}, 0, "0|0|0"},  // crossing every edge
         {{-5, -5, 3, 2}, 0, "0|0|0"},          // exactly the match, from negative starts
         {{-5, -5, 2, 2}, 0, "-1|-1|-1"},       // one column short: the match is cut
-        {{1, 0, 29, 19}, 0, "0|26|17"},
-        {{10, 10, 100, 100}, 3, "0|26|17"},
-        {{10, 10, 9, 20}, 0, "-1|-1|-1"},      // empty: x1 > x2
-        {{0, 5, 29, 4}, 0, "-1|-1|-1"},        // empty: y1 > y2
-        {{40, 0, 60, 19}, 0, "-1|-1|-1"},      // entirely outside
-        {{-9, -9, -1, -1}, 0, "-1|-1|-1"},
-        {{5, 5, 7, 7}, 0, "-1|-1|-1"},         // smaller than the template
+        {{1, 0, 29, 19}, 0, "0|26|17"},       {{10, 10, 100, 100}, 3, "0|26|17"},
+        {{10, 10, 9, 20}, 0, "-1|-1|-1"},                                     // empty: x1 > x2
+        {{0, 5, 29, 4}, 0, "-1|-1|-1"},                                       // empty: y1 > y2
+        {{40, 0, 60, 19}, 0, "-1|-1|-1"},                                     // entirely outside
+        {{-9, -9, -1, -1}, 0, "-1|-1|-1"},    {{5, 5, 7, 7}, 0, "-1|-1|-1"},  // smaller than the template
     };
     for (const auto& c : cases) {
         Search s(GetParam());
@@ -265,7 +272,8 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnRandomCases) {
         std::vector<Image> templates;
         for (int t = 0; t < 3; ++t) {
             const int tw = 1 + static_cast<int>(rng() % 6), th = 1 + static_cast<int>(rng() % 5);
-            const int sx = static_cast<int>(rng() % (w - tw + 1)), sy = static_cast<int>(rng() % (h - th + 1));
+            const int sx = static_cast<int>(rng() % (w - tw + 1)),
+                      sy = static_cast<int>(rng() % (h - th + 1));
             Image tpl = Crop(screen, sx, sy, tw, th);
             for (int k = static_cast<int>(rng() % 4); k > 0; --k)  // disturb a few pixels
                 tpl.pixels[rng() % tpl.pixels.size()] ^= 0x00302010u * (rng() % 3);
@@ -294,7 +302,8 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnLargerFrames) {
     for (int round = 0; round < 8; ++round) {
         Image screen = NoiseImage(240, 160, rng(), round % 2 ? 24 : 0);
         const int tw = 6 + static_cast<int>(rng() % 20), th = 5 + static_cast<int>(rng() % 12);
-        Image tpl = Crop(screen, static_cast<int>(rng() % (240 - tw)), static_cast<int>(rng() % (160 - th)), tw, th);
+        Image tpl =
+            Crop(screen, static_cast<int>(rng() % (240 - tw)), static_cast<int>(rng() % (160 - th)), tw, th);
         for (int k = 0; k < tw * th / 5; ++k) tpl.pixels[rng() % tpl.pixels.size()] = rng() & 0xFFFFFF;
         const Image other = NoiseImage(tw, th, rng(), 24);
         std::vector<const Image*> list{&other, &tpl};
@@ -322,13 +331,12 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionWhenColoursAreEverywhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, PictureSearchTest, ::testing::ValuesIn(kVariants),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (auto& c : n)
-                                 if (c == '-') c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllPaths, PictureSearchTest, ::testing::ValuesIn(kVariants), [](const auto& info) {
+    std::string n = info.param.name;
+    for (auto& c : n)
+        if (c == '-') c = '_';
+    return n;
+});
 
 }  // namespace
 }  // namespace orlo

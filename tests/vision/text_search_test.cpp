@@ -52,8 +52,8 @@ protected:
         dict.add(MakeGlyph("二", 11, 7, 5));
         dict.add(MakeGlyph("二", 9, 6, 6));  // a second variant of the same character
     }
-    std::string find(std::string_view text, SearchRect r = {0, 0, 199, 79}, const char* colours = "ffc800-000000",
-                     double sim = 0.9) {
+    std::string find(std::string_view text, SearchRect r = {0, 0, 199, 79},
+                     const char* colours = "ffc800-000000", double sim = 0.9) {
         const auto c = ParseTextColours(colours);
         const auto hit = search.find(screen, r, text, *c, sim, dict);
         return hit ? std::to_string(hit->index) + "|" + std::to_string(hit->x) + "|" + std::to_string(hit->y)
@@ -90,7 +90,8 @@ TEST_F(TextSearchTest, RunGeometryLimits) {
         bool found;
     };
     // Tallest glyph 12: gaps −1..6 and centre offsets within the band (±3 beyond the line).
-    const Case cases[] = {{0, 0, true}, {6, 0, true}, {9, 0, false}, {2, 3, true}, {2, 8, false}, {2, -8, false}};
+    const Case cases[] = {{0, 0, true}, {6, 0, true},  {9, 0, false},
+                          {2, 3, true}, {2, 8, false}, {2, -8, false}};
     for (const auto& c : cases) {
         Image clean = screen;
         std::swap(screen, clean);

@@ -18,7 +18,8 @@ inline Image NoiseImage(int w, int h, std::uint32_t seed, int paletteSize = 0) {
     for (auto& px : img.pixels) {
         if (paletteSize > 0) {
             const std::uint32_t k = rng() % static_cast<std::uint32_t>(paletteSize);
-            px = Rgb(static_cast<int>(k * 37 % 256), static_cast<int>(k * 91 % 256), static_cast<int>(k * 53 % 256));
+            px = Rgb(static_cast<int>(k * 37 % 256), static_cast<int>(k * 91 % 256),
+                     static_cast<int>(k * 53 % 256));
         } else {
             px = rng() & 0x00FFFFFFu;
         }

@@ -20,8 +20,9 @@ int DictAdd(const std::vector<std::string>& args) {
     const auto dict = Option(options, "--dict");
     const auto name = Option(options, "--name");
     if (p.size() != 6 || !dict || !name) {
-        std::fprintf(stderr, "orlo-tool dict-add: expected --dict FILE --name NAME and 6 arguments "
-                             "(see orlo-tool dict-add --help)\n");
+        std::fprintf(stderr,
+                     "orlo-tool dict-add: expected --dict FILE --name NAME and 6 arguments "
+                     "(see orlo-tool dict-add --help)\n");
         return 2;
     }
     if (const auto why = CheckGlyphName(*name); !why.empty()) {

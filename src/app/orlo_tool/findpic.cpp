@@ -16,14 +16,16 @@ int FindPic(const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> options;
     if (!SplitOptions(args, {"--path"}, p, options, kName)) return 2;
     if (p.size() != 9) {
-        std::fprintf(stderr, "orlo-tool findpic: expected 9 arguments, got %zu (see orlo-tool findpic --help)\n",
+        std::fprintf(stderr,
+                     "orlo-tool findpic: expected 9 arguments, got %zu (see orlo-tool findpic --help)\n",
                      p.size());
         return 2;
     }
     int r[4];
     if (!ParseRegion(p, 1, r, kName)) return 2;
     if (!ParseDeltaColor(p[6])) {
-        std::fprintf(stderr, "orlo-tool findpic: DELTA must be six hexadecimal digits rrggbb, not '%s'\n", p[6].c_str());
+        std::fprintf(stderr, "orlo-tool findpic: DELTA must be six hexadecimal digits rrggbb, not '%s'\n",
+                     p[6].c_str());
         return 2;
     }
     const auto sim = ParseDouble(p[7]);

@@ -18,7 +18,9 @@ int FindStr(const std::vector<std::string>& args) {
     if (!SplitOptions(args, {"--dict"}, p, options, kName)) return 2;
     const auto dict = Option(options, "--dict");
     if (p.size() != 8 || !dict) {
-        std::fprintf(stderr, "orlo-tool findstr: expected 8 arguments and --dict FILE (see orlo-tool findstr --help)\n");
+        std::fprintf(
+            stderr,
+            "orlo-tool findstr: expected 8 arguments and --dict FILE (see orlo-tool findstr --help)\n");
         return 2;
     }
     int r[4];

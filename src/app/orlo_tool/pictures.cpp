@@ -13,7 +13,9 @@ namespace orlo::tool {
 
 // Defined by the generated table; this weak stand-in (an empty list) only keeps orlo-tool
 // linkable in a build that does not generate it.
-__attribute__((weak)) std::span<const char* const> PictureNameTable() { return {}; }
+__attribute__((weak)) std::span<const char* const> PictureNameTable() {
+    return {};
+}
 
 namespace {
 

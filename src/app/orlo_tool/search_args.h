@@ -38,15 +38,15 @@ inline std::optional<double> ParseDouble(const std::string& s) {
 // Splits `args` into positional ones and "--name value" options listed in `names`;
 // false (with a message) when an option lacks its value or is unknown.
 inline bool SplitOptions(const std::vector<std::string>& args, const std::vector<std::string>& names,
-                         std::vector<std::string>& positional, std::vector<std::pair<std::string, std::string>>& options,
-                         const char* command) {
+                         std::vector<std::string>& positional,
+                         std::vector<std::pair<std::string, std::string>>& options, const char* command) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i].size() > 2 && args[i].rfind("--", 0) == 0) {
             bool known = false;
             for (const auto& n : names) known = known || args[i] == n;
             if (!known || i + 1 >= args.size()) {
-                std::fprintf(stderr, "orlo-tool %s: %s '%s'\n", command, known ? "missing value for" : "unknown option",
-                             args[i].c_str());
+                std::fprintf(stderr, "orlo-tool %s: %s '%s'\n", command,
+                             known ? "missing value for" : "unknown option", args[i].c_str());
                 return false;
             }
             options.emplace_back(args[i], args[i + 1]);
@@ -69,12 +69,14 @@ inline std::optional<std::string> Option(const std::vector<std::pair<std::string
 inline bool LoadScreen(const std::string& path, Image& out, const char* command) {
     std::string error;
     if (LoadImageFile(path, out, error)) return true;
-    std::fprintf(stderr, "orlo-tool %s: cannot read screen image '%s': %s\n", command, path.c_str(), error.c_str());
+    std::fprintf(stderr, "orlo-tool %s: cannot read screen image '%s': %s\n", command, path.c_str(),
+                 error.c_str());
     return false;
 }
 
 // Four region corners from positional[first..first+3]; prints the bad one.
-inline bool ParseRegion(const std::vector<std::string>& p, std::size_t first, int out[4], const char* command) {
+inline bool ParseRegion(const std::vector<std::string>& p, std::size_t first, int out[4],
+                        const char* command) {
     static const char* kNames[] = {"X1", "Y1", "X2", "Y2"};
     for (int i = 0; i < 4; ++i) {
         const auto v = ParseInt(p[first + i]);

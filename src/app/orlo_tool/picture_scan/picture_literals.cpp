@@ -7,7 +7,9 @@
 namespace orlo::tool {
 namespace {
 
-bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -29,12 +31,26 @@ std::size_t ReadQuoted(std::string_view s, std::size_t i, char quote, std::strin
         i += 2;
         char out = e;
         switch (e) {
-            case 'n': out = '\n'; break;
-            case 't': out = '\t'; break;
-            case 'r': out = '\r'; break;
-            case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+            case 'n':
+                out = '\n';
+                break;
+            case 't':
+                out = '\t';
+                break;
+            case 'r':
+                out = '\r';
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7': {
                 int v = e - '0';
-                for (int k = 0; k < 2 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++k) v = v * 8 + (s[i++] - '0');
+                for (int k = 0; k < 2 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++k)
+                    v = v * 8 + (s[i++] - '0');
                 out = static_cast<char>(v);
                 break;
             }
@@ -44,7 +60,8 @@ std::size_t ReadQuoted(std::string_view s, std::size_t i, char quote, std::strin
                 out = static_cast<char>(v);
                 break;
             }
-            default: break;  // \\ \" \' \? and anything else: the character itself
+            default:
+                break;  // \\ \" \' \? and anything else: the character itself
         }
         if (value) value->push_back(out);
     }
@@ -64,7 +81,7 @@ void Collect(const std::string& literal, std::vector<std::string>& names) {
 
 std::vector<std::string> ExtractPictureNames(std::string_view s) {
     std::vector<std::string> names;
-    std::string pending;   // the literal being joined with adjacent ones
+    std::string pending;     // the literal being joined with adjacent ones
     bool inLiteral = false;  // `pending` holds a literal that may continue
     std::size_t i = 0;
     auto flush = [&] {
@@ -103,8 +120,9 @@ std::vector<std::string> ExtractPictureNames(std::string_view s) {
             std::size_t p = i;
             while (p > 0 && IdentChar(s[p - 1])) --p;
             const std::string_view prefix = s.substr(p, i - p);
-            const bool raw = !prefix.empty() && prefix.back() == 'R' &&
-                             (prefix == "R" || prefix == "u8R" || prefix == "uR" || prefix == "UR" || prefix == "LR");
+            const bool raw =
+                !prefix.empty() && prefix.back() == 'R' &&
+                (prefix == "R" || prefix == "u8R" || prefix == "uR" || prefix == "UR" || prefix == "LR");
             std::string value;
             if (raw) {
                 const auto open = s.find('(', i + 1);

@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
            "const char* const kNames[] = {\n";
     for (const auto& n : names) out << "    " << CppString(n) << ",\n";
     out << "    nullptr,\n};\n}  // namespace\n\n"
-           "std::span<const char* const> PictureNameTable() { return {kNames, " << names.size() << "}; }\n\n"
+           "std::span<const char* const> PictureNameTable() { return {kNames, "
+        << names.size()
+        << "}; }\n\n"
            "}  // namespace orlo::tool\n";
     out.flush();
     if (!out) {

@@ -33,14 +33,14 @@ public:
     int SetPath(std::string_view folder) override;
     int SetDict(int index, std::string_view file) override;
 
-    int BindWindowEx(WindowHandle hwnd, std::string_view display, std::string_view mouse, std::string_view keypad,
-                     std::string_view publicMode, int mode) override;
+    int BindWindowEx(WindowHandle hwnd, std::string_view display, std::string_view mouse,
+                     std::string_view keypad, std::string_view publicMode, int mode) override;
     WindowHandle FindWindow(std::string_view className, std::string_view title) override;
-    int BindWindow(WindowHandle hwnd, std::string_view display, std::string_view mouse, std::string_view keypad,
-                   int mode) override;
+    int BindWindow(WindowHandle hwnd, std::string_view display, std::string_view mouse,
+                   std::string_view keypad, int mode) override;
 
-    std::string FindPicE(int x1, int y1, int x2, int y2, std::string_view picList, std::string_view deltaColor,
-                         double sim, int dir) override;
+    std::string FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
+                         std::string_view deltaColor, double sim, int dir) override;
     std::string FindStrE(int x1, int y1, int x2, int y2, std::string_view text, std::string_view colors,
                          double sim) override;
 
@@ -58,7 +58,8 @@ public:
     int AiYoloSetVersion(std::string_view version) override;
     int AiYoloSetModel(int index, std::string_view modelFile, std::string_view password) override;
     int AiYoloUseModel(int index) override;
-    std::string AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence, double overlap) override;
+    std::string AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence,
+                                    double overlap) override;
 
     WindowHandle boundWindow() const { return bound_; }
     const std::string& path() const { return path_; }

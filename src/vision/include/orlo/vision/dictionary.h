@@ -28,8 +28,12 @@ struct Glyph {
     std::vector<std::uint64_t> bits;  // height × words; bit x of a row is column x
     int foreground = 0;               // number of '#' cells
 
-    bool at(int x, int y) const { return (bits[static_cast<std::size_t>(y) * words + x / 64] >> (x % 64)) & 1; }
-    void set(int x, int y) { bits[static_cast<std::size_t>(y) * words + x / 64] |= std::uint64_t{1} << (x % 64); }
+    bool at(int x, int y) const {
+        return (bits[static_cast<std::size_t>(y) * words + x / 64] >> (x % 64)) & 1;
+    }
+    void set(int x, int y) {
+        bits[static_cast<std::size_t>(y) * words + x / 64] |= std::uint64_t{1} << (x % 64);
+    }
     void resize(int w, int h) {
         width = w;
         height = h;

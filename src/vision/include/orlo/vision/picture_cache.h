@@ -53,7 +53,7 @@ private:
     mutable std::atomic<std::int64_t> nextTry_{0};  // steady-clock ns of the next look at the file
     mutable std::mutex loadMutex_;
     mutable std::unique_ptr<const Picture> owned_;
-    mutable std::string lastProblem_;                // what was last logged for this file
+    mutable std::string lastProblem_;                    // what was last logged for this file
     mutable std::int64_t lastSize_ = -1, lastTime_ = 0;  // file state of the last failed decode
 };
 

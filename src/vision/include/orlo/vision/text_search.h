@@ -46,12 +46,13 @@ struct BitMask {
 };
 
 // Foreground mask of the w × h pixels at (x0, y0) of `screen` (the caller clips).
-void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const TextColour> colours, BitMask& out);
+void Binarize(const Image& screen, int x0, int y0, int w, int h, std::span<const TextColour> colours,
+              BitMask& out);
 
 // The region's foreground cropped to its bounding box, as a glyph named `name`; nullopt
 // when the region has no foreground. The glyph may exceed kMaxGlyphSide: callers check.
-std::optional<Glyph> GlyphFromRegion(const Image& screen, SearchRect rect, std::span<const TextColour> colours,
-                                     std::string name);
+std::optional<Glyph> GlyphFromRegion(const Image& screen, SearchRect rect,
+                                     std::span<const TextColour> colours, std::string name);
 
 // Per-caller scratch (mask and row buffers). Not thread-safe.
 class TextSearch {
