@@ -79,15 +79,14 @@ void EngineAutomation::warnOnce(const std::string& message) {
 }
 
 const std::vector<const PictureSlot*>& EngineAutomation::slotsFor(std::string_view list) {
-    const std::string key(list);
-    if (auto it = listSlots_.find(key); it != listSlots_.end()) return it->second;
+    if (auto it = listSlots_.find(list); it != listSlots_.end()) return it->second;
     if (listSlots_.size() >= kMaxRememberedLists) listSlots_.clear();
     std::vector<const PictureSlot*> slots;
     for (auto name : SplitPictureList(list)) {
         const std::string path = PicturePath(path_, name);
         slots.push_back(path.empty() ? nullptr : PictureCache::instance().slot(path));
     }
-    return listSlots_.emplace(key, std::move(slots)).first->second;
+    return listSlots_.emplace(std::string(list), std::move(slots)).first->second;
 }
 
 std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,

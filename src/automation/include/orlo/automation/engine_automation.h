@@ -15,6 +15,7 @@
 #include "orlo/vision/text_search.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,7 +80,12 @@ private:
     std::array<std::shared_ptr<const Dictionary>, 10> dicts_;
     PictureSearch pictureSearch_;
     TextSearch textSearch_;
-    std::unordered_map<std::string, std::vector<const PictureSlot*>> listSlots_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The cache slots each PictureList text names (looked up without building a string).
+    std::unordered_map<std::string, std::vector<const PictureSlot*>, TextHash, std::equal_to<>> listSlots_;
     std::vector<const Picture*> listPictures_;
     std::set<std::string> warned_;
 };
