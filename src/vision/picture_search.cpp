@@ -157,6 +157,12 @@ struct detail::SearchScratch {
     std::vector<std::uint32_t> recIndex, recPos, occStart, occCursor, occPos;
     std::vector<std::int32_t> rowHits;
 
+    // Per call, tolerant searches: a coarse colour histogram of (a sample of) the region,
+    // as 3-D prefix sums over 8 levels a channel, to order the probes.
+    bool histogramValid = false;
+    std::uint32_t histogram[9][9][9] = {};
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> probeRank;  // (share, probe)
+
     // Per template.
     ColourTable gatherTable;
     std::vector<int> gatherGroups;  // the voting colour groups
@@ -513,6 +519,48 @@ bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Pic
     return true;
 }
 
+// Areas with fewer positions are scanned in the template's own probe order.
+constexpr long long kReorderPositions = 4096;
+
+void BuildColourHistogram(detail::SearchScratch& s, const Image& screen, const Clip& clip) {
+    std::uint32_t bins[8][8][8] = {};
+    for (int y = clip.y0; y <= clip.y1; y += 2) {  // every other row, every third pixel
+        const std::uint32_t* row = screen.row(y);
+        for (int x = clip.x0 + (y & 1); x <= clip.x1; x += 3) {
+            const std::uint32_t c = row[x];
+            ++bins[(c >> 21) & 7][(c >> 13) & 7][(c >> 5) & 7];
+        }
+    }
+    for (int r = 0; r <= 8; ++r)
+        for (int g = 0; g <= 8; ++g)
+            for (int b = 0; b <= 8; ++b) {
+                if (!r || !g || !b) {
+                    s.histogram[r][g][b] = 0;
+                    continue;
+                }
+                s.histogram[r][g][b] = bins[r - 1][g - 1][b - 1] + s.histogram[r - 1][g][b] + s.histogram[r][g - 1][b] +
+                                       s.histogram[r][g][b - 1] - s.histogram[r - 1][g - 1][b] -
+                                       s.histogram[r - 1][g][b - 1] - s.histogram[r][g - 1][b - 1] +
+                                       s.histogram[r - 1][g - 1][b - 1];
+            }
+    s.histogramValid = true;
+}
+
+// How many sampled region pixels lie in the bins that overlap the tolerance box of `c`.
+std::uint32_t BoxShare(const detail::SearchScratch& s, std::uint32_t c, ColorTolerance d) {
+    auto range = [](int v, int dv, int& lo, int& hi) {
+        lo = std::max(v - dv, 0) >> 5;
+        hi = (std::min(v + dv, 255) >> 5) + 1;
+    };
+    int r0, r1, g0, g1, b0, b1;
+    range(static_cast<int>((c >> 16) & 255), d.r, r0, r1);
+    range(static_cast<int>((c >> 8) & 255), d.g, g0, g1);
+    range(static_cast<int>(c & 255), d.b, b0, b1);
+    const auto& h = s.histogram;
+    return h[r1][g1][b1] - h[r0][g1][b1] - h[r1][g0][b1] - h[r1][g1][b0] + h[r0][g0][b1] + h[r0][g1][b0] +
+           h[r1][g0][b0] - h[r0][g0][b0];
+}
+
 }  // namespace
 
 std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rect,
@@ -521,6 +569,7 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
     if (dir < 0 || dir > 3) dir = 0;
     detail::SearchScratch& s = *s_;
     s.countsValid = false;
+    s.histogramValid = false;
     const Clip clip = ClipRect(screen, rect);
     if (clip.empty() || screen.empty()) return std::nullopt;
     const auto& k = lanes_ == 0 ? kernels::Best() : kernels::WithLanes(lanes_);
@@ -538,10 +587,25 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
 
         s.offs.resize(n);
         s.cols.resize(n);
-        for (int i = 0; i < n; ++i) {
-            const auto& p = pic->probes()[i];
-            s.offs[i] = p.dy * screen.stride + p.dx;
-            s.cols[i] = p.colour;
+        const auto& probes = pic->probes();
+        if (!delta.exact() && area.count() >= kReorderPositions && job.budget > 0) {
+            // Tolerant scan: probe first the pixels whose tolerance box holds the fewest of
+            // the region's colours, so that positions run out of budget sooner.
+            if (!s.histogramValid) BuildColourHistogram(s, screen, clip);
+            s.probeRank.resize(n);
+            for (int i = 0; i < n; ++i)
+                s.probeRank[i] = {BoxShare(s, probes[i].colour, delta), static_cast<std::uint32_t>(i)};
+            std::sort(s.probeRank.begin(), s.probeRank.end());
+            for (int i = 0; i < n; ++i) {
+                const auto& p = probes[s.probeRank[i].second];
+                s.offs[i] = p.dy * screen.stride + p.dx;
+                s.cols[i] = p.colour;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                s.offs[i] = probes[i].dy * screen.stride + probes[i].dx;
+                s.cols[i] = probes[i].colour;
+            }
         }
 
         int x = 0, y = 0;

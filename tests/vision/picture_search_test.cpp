@@ -309,8 +309,10 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnLargerFrames) {
         std::vector<const Image*> list{&other, &tpl};
         const double sim = round % 3 == 0 ? 0.3 : 0.75;
         const int dir = round % 4;
-        ASSERT_EQ(Show(s.run(screen, {0, 0, 239, 159}, list, "000000", sim, dir)),
-                  Show(Reference(screen, {0, 0, 239, 159}, list, {}, sim, dir)))
+        // Tolerant rounds take the reordered probes of large areas.
+        const char* delta = round % 4 == 1 ? "303030" : "000000";
+        ASSERT_EQ(Show(s.run(screen, {0, 0, 239, 159}, list, delta, sim, dir)),
+                  Show(Reference(screen, {0, 0, 239, 159}, list, *ParseDeltaColor(delta), sim, dir)))
             << "round " << round;
     }
 }
