@@ -2,6 +2,10 @@
 
 #include "search_kernels.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -162,6 +166,10 @@ struct detail::SearchScratch {
     bool histogramValid = false;
     std::uint32_t histogram[9][9][9] = {};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> probeRank;  // (share, probe)
+    // Tolerant pair scan: min and max images of vertical pixel pairs for a band of rows.
+    std::vector<std::uint32_t> pairMin, pairMax, pairLo, pairHi;
+    std::vector<std::int32_t> pairOffs;
+    std::vector<std::uint32_t> blockAlive;
 
     // Per template.
     ColourTable gatherTable;
@@ -203,48 +211,183 @@ bool CheckAt(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, 
                            : kernels::CheckTolerant(base, offs, cols, n, j.budget, j.deltaWord);
 }
 
-// Every position in direction order, a block of lanes at a time.
-bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int& outX, int& outY) {
+// The positions of row y in column order, a block of lanes at a time.
+bool ScanRow(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int y, int& outX, int& outY) {
     const int lanes = j.k.lanes;
     const int n = j.pic.pixelCount();
     const kernels::BlockFn block = lanes > 1 ? (j.delta.exact() ? j.k.exact : j.k.tolerant) : nullptr;
+    const std::uint32_t* row = j.screen.row(y);
+    if (j.order.colsRight) {
+        int x = j.area.x0;
+        if (block)
+            for (; x + lanes - 1 <= j.area.x1; x += lanes)
+                if (const std::uint32_t m = block(row + x, offs, cols, n, j.budget, j.deltaWord)) {
+                    outX = x + std::countr_zero(m);
+                    outY = y;
+                    return true;
+                }
+        for (; x <= j.area.x1; ++x)
+            if (CheckAt(j, offs, cols, x, y)) {
+                outX = x;
+                outY = y;
+                return true;
+            }
+    } else {
+        int x = j.area.x1;  // highest position not yet tried
+        if (block)
+            for (; x - lanes + 1 >= j.area.x0; x -= lanes)
+                if (const std::uint32_t m =
+                        block(row + x - lanes + 1, offs, cols, n, j.budget, j.deltaWord)) {
+                    outX = x - lanes + 1 + (31 - std::countl_zero(m));
+                    outY = y;
+                    return true;
+                }
+        for (; x >= j.area.x0; --x)
+            if (CheckAt(j, offs, cols, x, y)) {
+                outX = x;
+                outY = y;
+                return true;
+            }
+    }
+    return false;
+}
+
+// Every position in direction order.
+bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int& outX, int& outY) {
     const int rows = j.area.height();
-    for (int i = 0; i < rows; ++i) {
-        const int y = j.order.rowsDown ? j.area.y0 + i : j.area.y1 - i;
-        const std::uint32_t* row = j.screen.row(y);
+    for (int i = 0; i < rows; ++i)
+        if (ScanRow(j, offs, cols, j.order.rowsDown ? j.area.y0 + i : j.area.y1 - i, outX, outY)) return true;
+    return false;
+}
+
+// Tolerant scan, two rows at a time. The per-channel min and max of each vertical pixel pair
+// stand for both rows: a template pixel whose tolerance range misses [min, max] in some
+// channel fails at both positions, so a block of position pairs with more such misses than
+// the budget is dropped without looking at either row. Survivors get the exact check, the
+// earlier row (in direction order) entirely before the later one.
+bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, const std::uint32_t* cols,
+              int& outX, int& outY) {
+    constexpr int kLanes = 8;
+    constexpr int kBandPairs = 32;
+    const int n = j.pic.pixelCount();
+    const int h = j.pic.height();
+    const int clipW = j.clip.x1 - j.clip.x0 + 1;
+    const Area& a = j.area;
+    const int rows = a.height(), pairs = rows / 2;
+    const int blocks = a.width() / kLanes;
+
+    s.pairOffs.resize(n);
+    s.pairLo.resize(n);
+    s.pairHi.resize(n);
+    for (int k = 0; k < n; ++k) {
+        // offs[k] = dy * stride + dx; the pair images have their own stride.
+        const int dy = offs[k] >= 0 ? offs[k] / j.screen.stride : 0;
+        const int dx = offs[k] - dy * j.screen.stride;
+        s.pairOffs[k] = dy * clipW + dx;
+        const std::uint32_t c = cols[k];
+        std::uint32_t lo = 0, hi = 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int v = static_cast<int>((c >> shift) & 0xFF),
+                      d = static_cast<int>((j.deltaWord >> shift) & 0xFF);
+            lo |= static_cast<std::uint32_t>(std::max(v - d, 0)) << shift;
+            hi |= static_cast<std::uint32_t>(std::min(v + d, 255)) << shift;
+        }
+        s.pairLo[k] = lo;
+        s.pairHi[k] = hi;
+    }
+    s.blockAlive.resize(static_cast<std::size_t>(blocks));
+
+    const auto block = j.k.tolerant;
+    auto blockX = [&](int b) {
+        return j.order.colsRight ? a.x0 + kLanes * b : a.x1 - kLanes * b - kLanes + 1;
+    };
+    auto firstLane = [&](std::uint32_t m) {
+        return j.order.colsRight ? std::countr_zero(m) : 31 - std::countl_zero(m);
+    };
+    // Positions of row y outside the full blocks, in column order.
+    auto tail = [&](int y) {
         if (j.order.colsRight) {
-            int x = j.area.x0;
-            if (block)
-                for (; x + lanes - 1 <= j.area.x1; x += lanes)
-                    if (const std::uint32_t m = block(row + x, offs, cols, n, j.budget, j.deltaWord)) {
-                        outX = x + std::countr_zero(m);
-                        outY = y;
-                        return true;
-                    }
-            for (; x <= j.area.x1; ++x)
-                if (CheckAt(j, offs, cols, x, y)) {
-                    outX = x;
-                    outY = y;
-                    return true;
-                }
+            for (int x = a.x0 + kLanes * blocks; x <= a.x1; ++x)
+                if (CheckAt(j, offs, cols, x, y)) return outX = x, outY = y, true;
         } else {
-            int x = j.area.x1;  // highest position not yet tried
-            if (block)
-                for (; x - lanes + 1 >= j.area.x0; x -= lanes)
-                    if (const std::uint32_t m =
-                            block(row + x - lanes + 1, offs, cols, n, j.budget, j.deltaWord)) {
-                        outX = x - lanes + 1 + (31 - std::countl_zero(m));
-                        outY = y;
-                        return true;
-                    }
-            for (; x >= j.area.x0; --x)
-                if (CheckAt(j, offs, cols, x, y)) {
-                    outX = x;
-                    outY = y;
+            for (int x = a.x1 - kLanes * blocks; x >= a.x0; --x)
+                if (CheckAt(j, offs, cols, x, y)) return outX = x, outY = y, true;
+        }
+        return false;
+    };
+
+    for (int p0 = 0; p0 < pairs; p0 += kBandPairs) {
+        const int np = std::min(kBandPairs, pairs - p0);
+        // Top rows of the band's pairs and the pair-image rows they reach.
+        const int tFirst = j.order.rowsDown ? a.y0 + 2 * p0 : a.y1 - 2 * p0 - 1;
+        const int tLast = j.order.rowsDown ? a.y0 + 2 * (p0 + np - 1) : a.y1 - 2 * (p0 + np - 1) - 1;
+        const int tMin = std::min(tFirst, tLast), rEnd = std::max(tFirst, tLast) + h - 1;
+        const std::size_t cells = static_cast<std::size_t>(rEnd - tMin + 1) * clipW;
+        s.pairMin.resize(cells);
+        s.pairMax.resize(cells);
+        for (int r = tMin; r <= rEnd; ++r) {
+            const std::uint32_t* top = j.screen.row(r) + j.clip.x0;
+            const std::uint32_t* bottom = j.screen.row(r + 1) + j.clip.x0;
+            std::uint32_t* mn = s.pairMin.data() + static_cast<std::size_t>(r - tMin) * clipW;
+            std::uint32_t* mx = s.pairMax.data() + static_cast<std::size_t>(r - tMin) * clipW;
+            int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+            for (; x + 4 <= clipW; x += 4) {
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(mn + x), _mm_min_epu8(u, v));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(mx + x), _mm_max_epu8(u, v));
+            }
+#endif
+            for (; x < clipW; ++x) {
+                std::uint32_t lo = 0, hi = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t p = (top[x] >> shift) & 0xFF, q = (bottom[x] >> shift) & 0xFF;
+                    lo |= std::min(p, q) << shift;
+                    hi |= std::max(p, q) << shift;
+                }
+                mn[x] = lo;
+                mx[x] = hi;
+            }
+        }
+
+        for (int q = 0; q < np; ++q) {
+            const int yA = j.order.rowsDown ? a.y0 + 2 * (p0 + q) : a.y1 - 2 * (p0 + q);
+            const int yB = j.order.rowsDown ? yA + 1 : yA - 1;
+            const int t = std::min(yA, yB);
+            const std::size_t rowAt = static_cast<std::size_t>(t - tMin) * clipW;
+            for (int b = 0; b < blocks; ++b) {
+                const int xb = blockX(b);
+                const std::size_t at = rowAt + static_cast<std::size_t>(xb - j.clip.x0);
+                const std::uint32_t alive =
+                    j.k.tolerantPairs(s.pairMin.data() + at, s.pairMax.data() + at, s.pairOffs.data(),
+                                      s.pairLo.data(), s.pairHi.data(), n, j.budget);
+                s.blockAlive[b] = alive;
+                if (!alive) continue;
+                if (const std::uint32_t m =
+                        block(j.screen.row(yA) + xb, offs, cols, n, j.budget, j.deltaWord) & alive) {
+                    outX = xb + firstLane(m);
+                    outY = yA;
                     return true;
                 }
+            }
+            if (tail(yA)) return true;
+            for (int b = 0; b < blocks; ++b) {
+                if (!s.blockAlive[b]) continue;
+                const int xb = blockX(b);
+                if (const std::uint32_t m =
+                        block(j.screen.row(yB) + xb, offs, cols, n, j.budget, j.deltaWord) &
+                        s.blockAlive[b]) {
+                    outX = xb + firstLane(m);
+                    outY = yB;
+                    return true;
+                }
+            }
+            if (tail(yB)) return true;
         }
     }
+    if (rows % 2)  // the last row in direction order, alone
+        return ScanRow(j, offs, cols, j.order.rowsDown ? a.y1 : a.y0, outX, outY);
     return false;
 }
 
@@ -538,10 +681,10 @@ void BuildColourHistogram(detail::SearchScratch& s, const Image& screen, const C
                     s.histogram[r][g][b] = 0;
                     continue;
                 }
-                s.histogram[r][g][b] = bins[r - 1][g - 1][b - 1] + s.histogram[r - 1][g][b] + s.histogram[r][g - 1][b] +
-                                       s.histogram[r][g][b - 1] - s.histogram[r - 1][g - 1][b] -
-                                       s.histogram[r - 1][g][b - 1] - s.histogram[r][g - 1][b - 1] +
-                                       s.histogram[r - 1][g - 1][b - 1];
+                s.histogram[r][g][b] = bins[r - 1][g - 1][b - 1] + s.histogram[r - 1][g][b] +
+                                       s.histogram[r][g - 1][b] + s.histogram[r][g][b - 1] -
+                                       s.histogram[r - 1][g - 1][b] - s.histogram[r - 1][g][b - 1] -
+                                       s.histogram[r][g - 1][b - 1] + s.histogram[r - 1][g - 1][b - 1];
             }
     s.histogramValid = true;
 }
@@ -618,7 +761,12 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
                                           x, y, found);
             }
         }
-        if (!decided) found = Scan(job, s.offs.data(), s.cols.data(), x, y);
+        if (!decided) {
+            const bool pairs = !delta.exact() && k.tolerantPairs && area.height() >= 2 &&
+                               area.width() >= k.lanes && area.count() >= kReorderPositions && job.budget > 0;
+            found = pairs ? PairScan(s, job, s.offs.data(), s.cols.data(), x, y)
+                          : Scan(job, s.offs.data(), s.cols.data(), x, y);
+        }
         if (found) {
             releaseLargeBuffers();
             return SearchHit{static_cast<int>(index), x, y};

@@ -185,9 +185,35 @@ __attribute__((target("avx2"))) int FilterRowAvx2(const std::uint32_t* row, int 
     return count + extra;
 }
 
-const BlockKernels kNone{1, nullptr, nullptr, nullptr};
-const BlockKernels kSse2{4, ExactSse2, TolerantSse2, ExactBudgetsSse2};
-const BlockKernels kAvx2{8, ExactAvx2, TolerantAvx2, ExactBudgetsAvx2};
+__attribute__((target("avx2"))) std::uint32_t TolerantPairsAvx2(const std::uint32_t* minBase,
+                                                                const std::uint32_t* maxBase,
+                                                                const std::int32_t* offs,
+                                                                const std::uint32_t* lo,
+                                                                const std::uint32_t* hi, int n, int budget) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i matches = zero;
+    int k = 0, step = 1;
+    while (k < n) {
+        const int end = k + step < n ? k + step : n;
+        for (; k < end; ++k) {
+            const __m256i vmin = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(minBase + offs[k]));
+            const __m256i vmax = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(maxBase + offs[k]));
+            const __m256i l = _mm256_set1_epi32(static_cast<int>(lo[k]));
+            const __m256i h = _mm256_set1_epi32(static_cast<int>(hi[k]));
+            const __m256i out = _mm256_or_si256(_mm256_subs_epu8(l, vmax), _mm256_subs_epu8(vmin, h));
+            matches = _mm256_sub_epi32(matches, _mm256_cmpeq_epi32(out, zero));
+        }
+        const __m256i alive = _mm256_cmpgt_epi32(matches, _mm256_set1_epi32(k - 1 - budget));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(alive)) == 0) return 0;
+        step = 4;
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpgt_epi32(matches, _mm256_set1_epi32(n - 1 - budget)))));
+}
+
+const BlockKernels kNone{1, nullptr, nullptr, nullptr, nullptr};
+const BlockKernels kSse2{4, ExactSse2, TolerantSse2, ExactBudgetsSse2, nullptr};
+const BlockKernels kAvx2{8, ExactAvx2, TolerantAvx2, ExactBudgetsAvx2, TolerantPairsAvx2};
 
 bool HasAvx2() {
     static const bool has = [] {
@@ -216,7 +242,7 @@ const BlockKernels& WithLanes(int lanes) {
 #else
 
 namespace {
-const BlockKernels kNone{1, nullptr, nullptr, nullptr};
+const BlockKernels kNone{1, nullptr, nullptr, nullptr, nullptr};
 }
 const BlockKernels& Best() {
     return kNone;

@@ -18,11 +18,20 @@ using BlockFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t*
 using BudgetFn = std::uint32_t (*)(const std::uint32_t* base, const std::int32_t* offs,
                                    const std::uint32_t* cols, int n, const std::int32_t* budgets);
 
+// Tolerant pre-check of two rows at once: minBase/maxBase point into images of the
+// per-channel min and max of vertical pixel pairs; a probe fails for a lane when its range
+// [lo, hi] misses [min, max] in some channel (then it fails at both rows). Returns the
+// lanes with at most `budget` such failures.
+using PairFn = std::uint32_t (*)(const std::uint32_t* minBase, const std::uint32_t* maxBase,
+                                 const std::int32_t* offs, const std::uint32_t* lo, const std::uint32_t* hi,
+                                 int n, int budget);
+
 struct BlockKernels {
     int lanes = 1;
     BlockFn exact = nullptr;
     BlockFn tolerant = nullptr;
     BudgetFn exactBudgets = nullptr;
+    PairFn tolerantPairs = nullptr;  // AVX2 only
 };
 
 // Indexes i < n of `row` whose colour (top byte ignored) has its bit set in the

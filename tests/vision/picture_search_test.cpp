@@ -317,6 +317,34 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnLargerFrames) {
     }
 }
 
+// Tolerant searches over areas large enough for the two-row pre-check: odd heights, widths
+// that leave a tail beside the eight-wide blocks, copies with shifted colours.
+TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnTolerantFrames) {
+    std::mt19937 rng(4242);
+    Search s(GetParam());
+    for (int round = 0; round < 12; ++round) {
+        const int w = 90 + static_cast<int>(rng() % 40), h = 61 + static_cast<int>(rng() % 30);
+        Image screen = NoiseImage(w, h, rng(), round % 3 ? 40 : 0);
+        const int tw = 4 + static_cast<int>(rng() % 12), th = 3 + static_cast<int>(rng() % 10);
+        Image tpl =
+            Crop(screen, static_cast<int>(rng() % (w - tw)), static_cast<int>(rng() % (h - th)), tw, th);
+        for (auto& px : tpl.pixels)  // shift every channel a little, some pixels a lot
+            px = rng() % 8 ? Rgb(std::clamp(int(px >> 16 & 255) + int(rng() % 41) - 20, 0, 255),
+                                 std::clamp(int(px >> 8 & 255) + int(rng() % 41) - 20, 0, 255),
+                                 std::clamp(int(px & 255) + int(rng() % 41) - 20, 0, 255))
+                           : rng() & 0xFFFFFF;
+        const std::vector<const Image*> list{&tpl};
+        const SearchRect r{static_cast<int>(rng() % 6) - 2, static_cast<int>(rng() % 6) - 2,
+                           w - 1 - static_cast<int>(rng() % 4), h + static_cast<int>(rng() % 3)};
+        const char* delta = round % 2 ? "282828" : "505050";
+        const double sim = round % 3 == 0 ? 0.95 : 0.8;
+        const int dir = round % 4;
+        ASSERT_EQ(Show(s.run(screen, r, list, delta, sim, dir)),
+                  Show(Reference(screen, r, list, *ParseDeltaColor(delta), sim, dir)))
+            << "round " << round;
+    }
+}
+
 // A frame where the templates' colours are everywhere: more occurrences than the colour
 // index records, so it gathers votes by scanning the region instead.
 TEST_P(PictureSearchTest, AgreesWithTheDefinitionWhenColoursAreEverywhere) {
