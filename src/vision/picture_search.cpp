@@ -166,7 +166,7 @@ struct detail::SearchScratch {
     bool histogramValid = false;
     std::uint32_t histogram[9][9][9] = {};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> probeRank;  // (share, probe)
-    // Tolerant pair scan: min and max images of vertical pixel pairs for a band of rows.
+    // Tolerant scan: min and max images of vertical runs of pixels for a band of rows.
     std::vector<std::uint32_t> pairMin, pairMax, pairLo, pairHi;
     std::vector<std::int32_t> pairOffs;
     std::vector<std::uint32_t> blockAlive;
@@ -260,20 +260,25 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
     return false;
 }
 
-// Tolerant scan, two rows at a time. The per-channel min and max of each vertical pixel pair
-// stand for both rows: a template pixel whose tolerance range misses [min, max] in some
-// channel fails at both positions, so a block of position pairs with more such misses than
-// the budget is dropped without looking at either row. Survivors get the exact check, the
-// earlier row (in direction order) entirely before the later one.
+// Tolerant scan, kGroupRows rows at a time. The per-channel min and max of each vertical run of
+// kGroupRows pixels stand for all those rows: a template pixel whose tolerance range misses
+// [min, max] in some channel fails at every one of the positions, so a block of positions
+// with more such misses than the budget is dropped without looking at any of its rows.
+// Survivors get the exact check, each row (in direction order) entirely before the next.
+// Rows pre-checked together by the tolerant scan. When the pre-check drops nothing it costs
+// one extra row in kGroupRows; on the benchmark frame 8 rows ran about 1.8x faster than 2.
+constexpr int kGroupRows = 8;
+
 bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, const std::uint32_t* cols,
               int& outX, int& outY) {
     constexpr int kLanes = 8;
-    constexpr int kBandPairs = 32;
+    constexpr int kRows = kGroupRows;
+    constexpr int kBandGroups = 32 / kRows;
     const int n = j.pic.pixelCount();
     const int h = j.pic.height();
     const int clipW = j.clip.x1 - j.clip.x0 + 1;
     const Area& a = j.area;
-    const int rows = a.height(), pairs = rows / 2;
+    const int rows = a.height(), groups = rows / kRows;
     const int blocks = a.width() / kLanes;
 
     s.pairOffs.resize(n);
@@ -316,78 +321,71 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
         return false;
     };
 
-    for (int p0 = 0; p0 < pairs; p0 += kBandPairs) {
-        const int np = std::min(kBandPairs, pairs - p0);
-        // Top rows of the band's pairs and the pair-image rows they reach.
-        const int tFirst = j.order.rowsDown ? a.y0 + 2 * p0 : a.y1 - 2 * p0 - 1;
-        const int tLast = j.order.rowsDown ? a.y0 + 2 * (p0 + np - 1) : a.y1 - 2 * (p0 + np - 1) - 1;
-        const int tMin = std::min(tFirst, tLast), rEnd = std::max(tFirst, tLast) + h - 1;
+    for (int g0 = 0; g0 < groups; g0 += kBandGroups) {
+        const int ng = std::min(kBandGroups, groups - g0);
+        // Top rows of the band's groups and the image rows they reach.
+        auto topOf = [&](int g) { return j.order.rowsDown ? a.y0 + kRows * g : a.y1 - kRows * g - kRows + 1; };
+        const int tMin = std::min(topOf(g0), topOf(g0 + ng - 1));
+        const int rEnd = std::max(topOf(g0), topOf(g0 + ng - 1)) + h - 1;
         const std::size_t cells = static_cast<std::size_t>(rEnd - tMin + 1) * clipW;
         s.pairMin.resize(cells);
         s.pairMax.resize(cells);
-        for (int r = tMin; r <= rEnd; ++r) {
-            const std::uint32_t* top = j.screen.row(r) + j.clip.x0;
-            const std::uint32_t* bottom = j.screen.row(r + 1) + j.clip.x0;
+        for (int r = tMin; r <= rEnd; ++r) {  // min and max of screen rows r .. r + kRows − 1
             std::uint32_t* mn = s.pairMin.data() + static_cast<std::size_t>(r - tMin) * clipW;
             std::uint32_t* mx = s.pairMax.data() + static_cast<std::size_t>(r - tMin) * clipW;
-            int x = 0;
+            std::copy_n(j.screen.row(r) + j.clip.x0, clipW, mn);
+            std::copy_n(j.screen.row(r) + j.clip.x0, clipW, mx);
+            for (int k = 1; k < kRows; ++k) {
+                const std::uint32_t* next = j.screen.row(r + k) + j.clip.x0;
+                int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
-            for (; x + 4 <= clipW; x += 4) {
-                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x));
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(mn + x), _mm_min_epu8(u, v));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(mx + x), _mm_max_epu8(u, v));
-            }
-#endif
-            for (; x < clipW; ++x) {
-                std::uint32_t lo = 0, hi = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const std::uint32_t p = (top[x] >> shift) & 0xFF, q = (bottom[x] >> shift) & 0xFF;
-                    lo |= std::min(p, q) << shift;
-                    hi |= std::max(p, q) << shift;
+                for (; x + 4 <= clipW; x += 4) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + x));
+                    auto* pn = reinterpret_cast<__m128i*>(mn + x);
+                    auto* px = reinterpret_cast<__m128i*>(mx + x);
+                    _mm_storeu_si128(pn, _mm_min_epu8(_mm_loadu_si128(pn), v));
+                    _mm_storeu_si128(px, _mm_max_epu8(_mm_loadu_si128(px), v));
                 }
-                mn[x] = lo;
-                mx[x] = hi;
+#endif
+                for (; x < clipW; ++x) {
+                    std::uint32_t lo = 0, hi = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const std::uint32_t v = (next[x] >> shift) & 0xFF;
+                        lo |= std::min((mn[x] >> shift) & 0xFF, v) << shift;
+                        hi |= std::max((mx[x] >> shift) & 0xFF, v) << shift;
+                    }
+                    mn[x] = lo;
+                    mx[x] = hi;
+                }
             }
         }
 
-        for (int q = 0; q < np; ++q) {
-            const int yA = j.order.rowsDown ? a.y0 + 2 * (p0 + q) : a.y1 - 2 * (p0 + q);
-            const int yB = j.order.rowsDown ? yA + 1 : yA - 1;
-            const int t = std::min(yA, yB);
-            const std::size_t rowAt = static_cast<std::size_t>(t - tMin) * clipW;
-            for (int b = 0; b < blocks; ++b) {
-                const int xb = blockX(b);
-                const std::size_t at = rowAt + static_cast<std::size_t>(xb - j.clip.x0);
-                const std::uint32_t alive =
-                    j.k.tolerantPairs(s.pairMin.data() + at, s.pairMax.data() + at, s.pairOffs.data(),
-                                      s.pairLo.data(), s.pairHi.data(), n, j.budget);
-                s.blockAlive[b] = alive;
-                if (!alive) continue;
-                if (const std::uint32_t m =
-                        block(j.screen.row(yA) + xb, offs, cols, n, j.budget, j.deltaWord) & alive) {
-                    outX = xb + firstLane(m);
-                    outY = yA;
-                    return true;
+        for (int g = g0; g < g0 + ng; ++g) {
+            const std::size_t rowAt = static_cast<std::size_t>(topOf(g) - tMin) * clipW;
+            for (int i = 0; i < kRows; ++i) {  // the group's rows in direction order
+                const int y = j.order.rowsDown ? topOf(g) + i : topOf(g) + kRows - 1 - i;
+                for (int b = 0; b < blocks; ++b) {
+                    const int xb = blockX(b);
+                    if (i == 0) {
+                        const std::size_t at = rowAt + static_cast<std::size_t>(xb - j.clip.x0);
+                        s.blockAlive[b] =
+                            j.k.tolerantPairs(s.pairMin.data() + at, s.pairMax.data() + at, s.pairOffs.data(),
+                                              s.pairLo.data(), s.pairHi.data(), n, j.budget);
+                    }
+                    if (!s.blockAlive[b]) continue;
+                    if (const std::uint32_t m =
+                            block(j.screen.row(y) + xb, offs, cols, n, j.budget, j.deltaWord) & s.blockAlive[b]) {
+                        outX = xb + firstLane(m);
+                        outY = y;
+                        return true;
+                    }
                 }
+                if (tail(y)) return true;
             }
-            if (tail(yA)) return true;
-            for (int b = 0; b < blocks; ++b) {
-                if (!s.blockAlive[b]) continue;
-                const int xb = blockX(b);
-                if (const std::uint32_t m =
-                        block(j.screen.row(yB) + xb, offs, cols, n, j.budget, j.deltaWord) &
-                        s.blockAlive[b]) {
-                    outX = xb + firstLane(m);
-                    outY = yB;
-                    return true;
-                }
-            }
-            if (tail(yB)) return true;
         }
     }
-    if (rows % 2)  // the last row in direction order, alone
-        return ScanRow(j, offs, cols, j.order.rowsDown ? a.y1 : a.y0, outX, outY);
+    for (int i = groups * kRows; i < rows; ++i)  // the last rows in direction order, alone
+        if (ScanRow(j, offs, cols, j.order.rowsDown ? a.y0 + i : a.y1 - i, outX, outY)) return true;
     return false;
 }
 
