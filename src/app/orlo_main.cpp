@@ -10,10 +10,31 @@
 #include "orlo/core/runtime.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QCommandLineParser>
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// A first run (no settings yet) offers the bundled stand-in client and sample accounts, so
+// "一键登录" works at once on a machine without the game.
+void OfferBundledDefaults(orlo::MainWindow& window, const std::string& programDir) {
+    const struct {
+        const char* editId;
+        const char* file;
+    } defaults[] = {{"编辑框1", "sample-accounts.txt"}, {"编辑框2", "zhengtu.dat"}};
+    for (const auto& d : defaults) {
+        auto* edit = window.control<QLineEdit>(d.editId);
+        const auto bundled = std::filesystem::path(programDir) / d.file;
+        if (edit && edit->text().isEmpty() && std::filesystem::exists(bundled))
+            edit->setText(QString::fromStdString(bundled.string()));
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -45,6 +66,7 @@ int main(int argc, char** argv) {
     {
         orlo::MainWindow window(runtime, options);
         orlo::BindCommands(window, runtime, services);
+        OfferBundledDefaults(window, runtime.programDirectory);
         window.show();
         if (parser.isSet(importOption)) window.importAccounts();
         if (parser.isSet(screenshotOption)) {
