@@ -260,22 +260,23 @@ void OccupyTotemWhileInvincible(const Row& row) {
     }
 }
 
-void AttackGeneralWithEndlessRevive(const Row& row) {
-    row.shortPause();
+// Revives in place if dead, attacks with A and casts what the skill bar has ready.
+void ReviveAndAttack(const Row& row) {
     ReviveInGuild(row);
     row.shortPause();
     row.dm().KeyPress(kKeyA);
     row.shortPause();
     InvincibilitySkillPass(row);
+}
+
+void AttackGeneralWithEndlessRevive(const Row& row) {
+    row.shortPause();
+    ReviveAndAttack(row);
     std::optional<Found> general;
     while (!(general = FindTolerant(row, kGeneralRegion, kGeneralListB))) {
         if (row.stopRequested()) return;
         row.shortPause();
-        ReviveInGuild(row);
-        row.shortPause();
-        row.dm().KeyPress(kKeyA);
-        row.shortPause();
-        InvincibilitySkillPass(row);
+        ReviveAndAttack(row);
         row.shortPause();
     }
     row.shortPause();
