@@ -1,6 +1,7 @@
 #include "orlo/core/commands.h"
 
 #include "orlo/core/log.h"
+#include "orlo/core/row.h"
 #include "orlo/core/thread_context.h"
 
 #include <chrono>
@@ -18,6 +19,10 @@ void WriteStatusAndRunState(Runtime& rt, int row, std::string_view text) {
 // status anyway. Workers reach a cancellation point within one automation call.
 constexpr std::chrono::seconds kWorkerUnwindLimit{10};
 
+ThreadList& ListOf(Runtime& rt, ThreadListKind kind) {
+    return kind == ThreadListKind::Side ? rt.sideThreads : rt.stoppableThreads;
+}
+
 }  // namespace
 
 void MarkRowsStarted(Runtime& rt, int row, StartMarker marker) {
@@ -32,10 +37,6 @@ void MarkRowsStarted(Runtime& rt, int row, StartMarker marker) {
         }
         PreciseDelay(marker == StartMarker::A ? 10 : 50);
     }
-}
-
-ThreadList& ListOf(Runtime& rt, ThreadListKind kind) {
-    return kind == ThreadListKind::Side ? rt.sideThreads : rt.stoppableThreads;
 }
 
 void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& entry) {
@@ -79,11 +80,7 @@ void StopAllWorkers(Runtime& rt) {
 }
 
 void TestCommand(Runtime& rt) {
-    RunCommandStart(rt, kTestCommandStart, [](Runtime& r, int) {
-        ThreadContext& self = ThisThread();
-        self.rng.reseed(r.clock.nowMs());
-        (void)self.rng.between(1, 10);
-    });
+    RunCommandStart(rt, kTestCommandStart, [](Runtime& r, int row) { (void)Row(r, row).random(1, 10); });
 }
 
 }  // namespace orlo

@@ -69,16 +69,6 @@ void ScriptedScreen::onSendString(Reaction reaction) {
     sendStrings_.push_back(std::move(reaction));
 }
 
-int ScriptedScreen::pointerX() const {
-    std::lock_guard lock(mutex_);
-    return x_;
-}
-
-int ScriptedScreen::pointerY() const {
-    std::lock_guard lock(mutex_);
-    return y_;
-}
-
 void ScriptedScreen::countCall() {
     if (++calls_ > callBudget_) {
         clock_.expire();

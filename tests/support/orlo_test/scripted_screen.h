@@ -38,9 +38,6 @@ public:
     // Searches past this many count as a run that never ends: the clock expires.
     void setCallBudget(long calls) { callBudget_ = calls; }
 
-    int pointerX() const;
-    int pointerY() const;
-
     std::string Ver() override { return std::string(kExpectedAutomationVersion); }
     int SetPath(std::string_view) override { return 1; }
     int SetDict(int, std::string_view) override { return 1; }

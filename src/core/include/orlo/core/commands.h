@@ -39,8 +39,6 @@ inline constexpr CommandStart kArenaCommandStart{StartMarker::C, ThreadListKind:
 
 using WorkerEntry = std::function<void(Runtime&, int row)>;
 
-ThreadList& ListOf(Runtime& rt, ThreadListKind kind);
-
 // Empties the command's list; then for rows 1 to the length of GameWindows: a checked
 // row is marked started and gets a worker, appended to the list; every row, checked or
 // not, is followed by the command's pause. Runs on the calling (command) thread.
