@@ -19,6 +19,8 @@ void WriteStatusAndRunState(Runtime& rt, int row, std::string_view text) {
 // status anyway. Workers reach a cancellation point within one automation call.
 constexpr std::chrono::seconds kWorkerUnwindLimit{10};
 
+constexpr CommandStart kTestCommandStart{StartMarker::OwnRow, ThreadListKind::Side, 70};
+
 ThreadList& ListOf(Runtime& rt, ThreadListKind kind) {
     return kind == ThreadListKind::Side ? rt.sideThreads : rt.stoppableThreads;
 }
@@ -30,12 +32,12 @@ void MarkRowsStarted(Runtime& rt, int row, StartMarker marker) {
     for (int r = 1; r <= rows; ++r) {
         if (rt.table.isChecked(r)) {
             switch (marker) {
-                case StartMarker::A: WriteStatusAndRunState(rt, row, kStartedTextA); break;
-                case StartMarker::B: WriteStatusAndRunState(rt, r, kStartedTextB); break;
-                case StartMarker::C: WriteStatusAndRunState(rt, r, kStartedTextC); break;
+                case StartMarker::OwnRow: WriteStatusAndRunState(rt, row, kStartedText); break;
+                case StartMarker::TaskRows: WriteStatusAndRunState(rt, r, kTaskStartedText); break;
+                case StartMarker::ArenaRows: WriteStatusAndRunState(rt, r, kArenaStartedText); break;
             }
         }
-        PreciseDelay(marker == StartMarker::A ? 10 : 50);
+        PreciseDelay(marker == StartMarker::OwnRow ? 10 : 50);
     }
 }
 

@@ -11,7 +11,8 @@ void Rng::reseed(std::int64_t tick) {
 
 int Rng::between(int lo, int hi) {
     if (hi <= lo) return lo;
-    // The generator's value is read as a signed 32-bit number, as the original runtime's was.
+    // The generator's value is read as a signed 32-bit number; its magnitude modulo the
+    // width of the range is the offset from lo.
     const auto r = static_cast<std::int32_t>(gen_());
     const std::int64_t magnitude = r < 0 ? -static_cast<std::int64_t>(r) : r;
     return lo + static_cast<int>(magnitude % (static_cast<std::int64_t>(hi) - lo + 1));

@@ -16,7 +16,7 @@ void CloseClients(Runtime& rt, ClientSystem& clients) {
     const int rows = static_cast<int>(rt.gameWindows.size());
     for (int row = 1; row <= rows; ++row) {
         if (!rt.table.isChecked(row)) continue;
-        MarkRowsStarted(rt, row, StartMarker::A);
+        MarkRowsStarted(rt, row, StartMarker::OwnRow);
         if (const auto pid = rt.gameProcessIds.forRow(row)) clients.KillProcess(*pid);
     }
 }

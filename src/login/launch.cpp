@@ -65,7 +65,7 @@ bool LaunchStage(Runtime& rt, const LoginServices& services) {
     rt.table.clear();
     if (!ImportAccounts(rt, services)) return false;
     const int rows = rt.table.rowCount();
-    MarkRowsStarted(rt, rows, StartMarker::A);
+    MarkRowsStarted(rt, rows, StartMarker::OwnRow);
     rt.gameWindows.clear();
     FindClients(rt, clients);
 

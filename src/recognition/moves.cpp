@@ -1,17 +1,17 @@
 #include "orlo/recognition/moves.h"
 
+#include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
+#include "orlo/recognition/regions.h"
 
 namespace orlo {
 namespace {
 
 constexpr Region kCloseRegion{3, -10, 1272, 795};  // starts 10 px above the client area
-constexpr Region kWindowRegion{3, 2, 1272, 795};
 constexpr Region kMapMarkerRegion{1186, 37, 1279, 353};
 constexpr Region kPanelRegion{108, 101, 1206, 681};
 constexpr Region kItemBarRegion{78, 660, 1166, 798};
 constexpr Region kDragonflyListRegion{199, 101, 1077, 659};
-constexpr Region kReviveRegion{103, 118, 1143, 658};
 
 constexpr std::string_view kMapMarker = "地图显.bmp";
 constexpr std::string_view kDragonflyItem = "蜻蜓.bmp|蜻蜓1.bmp";
@@ -25,12 +25,13 @@ constexpr std::string_view kSafeReviveButtons = "安全复活.bmp|安全复活1.
 
 constexpr Region kDailyActivitiesRegion{615, 5, 722, 48};
 constexpr std::string_view kDailyActivitiesButton = R"(日常活动\\日常活动.bmp|日常活动\\日常活动1.bmp)";
+// Followed by the button's x and y: where the click goes, for the operator.
+constexpr std::string_view kDailyActivitiesXStatus = "打出日常x";
+constexpr std::string_view kDailyActivitiesYStatus = "打出日常y";
 
 constexpr int kParkX = 683, kParkY = 193;
 constexpr int kPanelRestX = 204, kPanelRestY = 199;
 constexpr int kOffListX = 796, kOffListY = 409;
-constexpr int kKeyM = 77;
-constexpr int kKeyT = 84;
 
 void TripPause(const Row& row, const DragonflyPacing& pacing, int fixedMs) {
     if (pacing.random)
@@ -48,7 +49,7 @@ Found AnchorOf(const Row& row) {
 }  // namespace
 
 void ClosePopups(const Row& row) {
-    while (auto button = row.find(kCloseRegion, kCloseListB)) {
+    while (auto button = row.find(kCloseRegion, kPopupCloseButtons)) {
         row.shortPause();
         ClickAt(row, button->x + 2, button->y);
         ParkMouse(row);
@@ -57,17 +58,17 @@ void ClosePopups(const Row& row) {
 }
 
 void ParkMouse(const Row& row) {
-    row.dm().MoveTo(kParkX, kParkY);
+    row.automation().MoveTo(kParkX, kParkY);
     row.shortPause();
 }
 
 void OpenWorldMap(const Row& row) {
     for (;;) {
         if (row.find(kMapMarkerRegion, kMapMarker)) return;
-        row.dm().KeyPress(kKeyM);
+        row.press(keys::kM);
         row.shortPause();
         row.shortPause();
-        if (row.find(kWindowRegion, kCloseListA)) return;  // a window has opened
+        if (row.find(kGameWindowRegion, kWindowCloseButtons)) return;  // a window has opened
         row.shortPause();
         if (row.stopRequested()) return;
         row.shortPause();
@@ -77,7 +78,7 @@ void OpenWorldMap(const Row& row) {
 void OpenDragonfly(const Row& row) {
     for (;;) {
         if (row.find(kPanelRegion, kDragonflyPanelMarker)) {
-            row.dm().MoveTo(kPanelRestX, kPanelRestY);
+            row.automation().MoveTo(kPanelRestX, kPanelRestY);
             return;
         }
         if (auto item = row.find(kItemBarRegion, kDragonflyItem)) {
@@ -111,7 +112,7 @@ void FlyByDragonfly(const Row& row, const DragonflyTrip& trip) {
                 ClickAt(row, anchor.x, anchor.y + trip.destination.entryOffset);
                 TripPause(row, pacing, pacing.afterEntryClick);
                 if (trip.moveOffListAfterSelect) {
-                    row.dm().MoveTo(kOffListX, kOffListY);
+                    row.automation().MoveTo(kOffListX, kOffListY);
                     TripPause(row, pacing, pacing.afterPointerMove);
                 }
                 if (returnOnStop && row.stopRequested()) return;
@@ -125,7 +126,7 @@ void FlyByDragonfly(const Row& row, const DragonflyTrip& trip) {
             const Found anchor = AnchorOf(row);
             ClickAt(row, anchor.x, anchor.y + kCoordinateBoxOffset);
             TripPause(row, pacing, pacing.afterInputClick);
-            row.dm().SendString(row.window(), trip.coordinates);
+            row.typeText(trip.coordinates);
             TripPause(row, pacing, pacing.afterTyping);
             if (returnOnStop && row.stopRequested()) return;
             if (skipOnStop && row.stopRequested()) break;
@@ -135,32 +136,28 @@ void FlyByDragonfly(const Row& row, const DragonflyTrip& trip) {
     if (trip.shortPauseBeforeChecks) row.shortPause();
     if (trip.delayBeforeConfirm > 0) row.pause(trip.delayBeforeConfirm);
     ConfirmDragonflyTravel(row);
-    if (!trip.arrivalStatus.empty() && !row.stopRequested()) row.setStatus(trip.arrivalStatus);
+    if (!trip.arrivalStatus.empty()) row.setStatusUnlessStopped(trip.arrivalStatus);
 }
 
 void ReviveIfDead(const Row& row) {
-    if (auto button = row.find(kReviveRegion, kReviveButtons)) {
-        row.dm().MoveTo(button->x, button->y);
-        row.shortPause();
-        row.dm().LeftClick();
+    if (auto button = row.find(kReviveButtonRegion, kReviveButtons)) {
+        row.hoverAndClick(button->x, button->y);
         row.shortPause();
         Mount(row);
     }
 }
 
 void SafeRevive(const Row& row) {
-    while (auto button = row.find(kReviveRegion, kSafeReviveButtons)) {
+    while (auto button = row.find(kReviveButtonRegion, kSafeReviveButtons)) {
         row.shortPause();
-        row.dm().MoveTo(button->x, button->y);
-        row.shortPause();
-        row.dm().LeftClick();
+        row.hoverAndClick(button->x, button->y);
         row.shortPause();
     }
 }
 
 void Mount(const Row& row) {
     row.pause(500);
-    row.dm().KeyPress(kKeyT);
+    row.press(keys::kT);
     row.pause(500);
 }
 
@@ -184,10 +181,10 @@ void OpenDailyActivities(const Row& row) {
     } while (!button);
     row.briefPause();
     const int x = button->x + 10, y = button->y + 2;
-    row.dm().MoveTo(x, y);
-    row.setStatus("打出日常x" + std::to_string(button->x));
+    row.automation().MoveTo(x, y);
+    row.setStatus(std::string(kDailyActivitiesXStatus) + std::to_string(button->x));
     row.pause(500);
-    row.setStatus("打出日常y" + std::to_string(button->y));
+    row.setStatus(std::string(kDailyActivitiesYStatus) + std::to_string(button->y));
     ClickAt(row, x, y);
 }
 

@@ -8,6 +8,11 @@ namespace {
 
 using Kind = Event::Kind;
 
+// The two shapes of start the commands use for stoppable workers: the task commands'
+// "开始运行1" marker, and the arena's "开始运行2" with a wait before each worker.
+constexpr CommandStart kTaskCommandStart{StartMarker::TaskRows, ThreadListKind::Stoppable, 50};
+constexpr CommandStart kArenaCommandStart{StartMarker::ArenaRows, ThreadListKind::Stoppable, 50, 500};
+
 class CommandsTest : public TaskTest {
 protected:
     std::vector<std::string> statuses() {
@@ -40,9 +45,9 @@ TEST_F(CommandsTest, MarkRowsStartedVariants) {
     // Rows 1 and 3 of 4 checked; the marker is called for row 3.
     const Case cases[] = {
         // A writes the given row once per checked row, 10 ms per table row.
-        {StartMarker::A, {"停止", "停止", "开始运行", "停止"}, 40, 2},
-        {StartMarker::B, {"开始运行1", "停止", "开始运行1", "停止"}, 200, 2},
-        {StartMarker::C, {"开始运行2", "停止", "开始运行2", "停止"}, 200, 2},
+        {StartMarker::OwnRow, {"停止", "停止", "开始运行", "停止"}, 40, 2},
+        {StartMarker::TaskRows, {"开始运行1", "停止", "开始运行1", "停止"}, 200, 2},
+        {StartMarker::ArenaRows, {"开始运行2", "停止", "开始运行2", "停止"}, 200, 2},
     };
     addRows({true, false, true, false});
     for (const auto& c : cases) {

@@ -1,7 +1,9 @@
 #include "orlo/tasks/card_route.h"
 
+#include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/regions.h"
 
 #include <array>
 #include <string>
@@ -9,7 +11,6 @@
 namespace orlo {
 namespace {
 
-constexpr Region kChariotRegion{136, 675, 513, 744};
 constexpr std::string_view kChariotIcon = "战车1.bmp|战车2.bmp";
 constexpr Region kRevivePromptRegion{238, 125, 1148, 656};
 constexpr std::string_view kRevivePrompt = "复活.bmp";
@@ -28,27 +29,104 @@ constexpr Region kBorderNameRegion{1201, 1, 1235, 24};
 constexpr std::string_view kMapNameColour = "ffffff-000000";
 
 constexpr Region kWelfareNpcRegion{200, 220, 1280, 800};
+// The trailing bar adds an empty entry that matches nothing; it is left as it stands.
 constexpr std::string_view kWelfareNpc =
     R"(huanbangyintu\\福利姐姐.bmp|huanbangyintu\\福利姐姐1.bmp|huanbangyintu\\福利姐姐2.bmp|)"
     R"(huanbangyintu\\福利姐姐3.bmp|huanbangyintu\\福利姐姐4.bmp|)";
 constexpr Region kExchangeOptionRegion{36, 36, 397, 328};
 constexpr std::string_view kExchangeOption = R"(huanbangyintu\\工资兑换银子.bmp)";
-constexpr Region kExchangeConfirmRegion{3, 2, 1272, 795};
 constexpr std::string_view kExchangeConfirm = "确定.bmp|确定1.bmp|确定2.bmp|确定3.bmp|确定4.bmp|确定5.bmp";
 
-constexpr int kEsc = 27, kKey0 = 48, kKey5 = 53;
+constexpr std::string_view kSouthSuburbName = "南郊";
+constexpr std::string_view kBorderName = "边境";
 
+// The run-state a check-in writes when it takes the next-point signal, so the signal acts once.
+constexpr std::string_view kSignalTakenRunState = "1";
+
+// Status texts; those of single checkpoints stand in the checkpoint table.
+constexpr std::string_view kAtRevivePromptStatus = "程序执行到复活处";
+constexpr std::string_view kCheckInStoppedByHandStatus = "手动停止识别打卡";
+constexpr std::string_view kLookingForCultivationStatus = "修为识别中";
+constexpr std::string_view kNoFingerGuessingStatus = "卡未进行猜拳";  // after the checkpoint's number
+constexpr std::string_view kPastCultivationStatus = "程序跳过修为处";
+constexpr std::string_view kLookingForScissorsStatus = "剪刀识别中";
+constexpr std::string_view kScissorsFoundStatus = "进入剪刀识别";
+constexpr std::string_view kScissorsClickedStatus = "已经点击剪刀";
+constexpr std::string_view kLookingForRedPacketStatus = "红包识别中";
+constexpr std::string_view kRedPacketSkippedStatus = "跳过红包识别";
+constexpr std::string_view kRedPacketClaimedStatus = "已领取红包";
+constexpr std::string_view kFingerGuessingOverStatus = "猜拳停止";
+constexpr std::string_view kWaitingForChariotStatus = "点等车";  // after the checkpoint's number
+constexpr std::string_view kCheckInClosedStatus = "自动打卡程序关闭";
+constexpr std::string_view kLookingForWelfareNpcStatus = "寻找福利姐姐中";
+constexpr std::string_view kWelfareNpcFoundStatus = "找到福利姐姐";
+constexpr std::string_view kExchangingStatus = "换绑银中500";
+
+struct Checkpoint;
+using RideShape = void (*)(const Row&, const Checkpoint&);
+void RideByMapClick(const Row& row, const Checkpoint& cp);
+void RideAcrossMaps(const Row& row, const Checkpoint& cp);
+void RideByTwoMapClicks(const Row& row, const Checkpoint& cp);
+
+// One checkpoint of the route and how each of its steps is paced. A checkpoint is reached
+// either riding with the chariot (its icon shows) or, the chariot lost, by reviving and
+// flying to the checkpoint's flag point; the check-in follows either way.
 struct Checkpoint {
     int n;
     int x, y;  // world-map point
     const DragonflyTrip* flagPoint;
+
+    // Riding: the shape of the ride, the walk into the checkpoint's map (RideAcrossMaps),
+    // the status it writes, a short pause after that status, and its closing pause.
+    RideShape ride;
+    void (*walk)(const Row&) = nullptr;
+    std::string_view rideStatus = {};
+    bool pauseAfterRideStatus = false;
+    int rideMs = 0;
+
+    // Chariot lost: a stop check (else a short pause) first, the revive, a short pause
+    // and a fixed pause after it, and whether landing goes straight into the check-in.
+    bool stopCheckBeforeRevive = true;
+    void (*revive)(const Row&) = SafeRevive;
+    bool shortPauseAfterRevive = true;
+    int afterReviveMs = 0;
+    bool checkInOnLanding = false;
+
+    // Check-in: a status before it, a wait, a stop check and a short pause before it;
+    // after it a closing status, a fixed and a short pause, and rounds of closing popups
+    // (each followed by a short pause).
+    std::string_view leadStatus = {};
+    int waitBeforeCheckIn = 0;
+    bool stopCheckBeforeCheckIn = false;
+    bool shortPauseBeforeCheckIn = false;
+    std::string_view doneStatus = {};
+    int afterDoneMs = 0;
+    bool shortPauseAfterDone = false;
+    int closeRounds = 0;
 };
+
 constexpr std::array<Checkpoint, 5> kCheckpoints{{
-    {1, 939, 558, &kFlagPoint1},
-    {2, 1154, 636, &kFlagPoint2},
-    {3, 347, 249, &kFlagPoint3},
-    {4, 429, 450, &kFlagPoint4},
-    {5, 798, 324, &kFlagPoint5},
+    {.n = 1, .x = 939, .y = 558, .flagPoint = &kFlagPoint1,
+     .ride = RideByMapClick, .rideStatus = "走往1卡中", .rideMs = 1000,
+     .stopCheckBeforeRevive = false, .shortPauseAfterRevive = false, .afterReviveMs = 3000},
+    {.n = 2, .x = 1154, .y = 636, .flagPoint = &kFlagPoint2,
+     .ride = RideByMapClick, .rideStatus = "走往二卡中", .rideMs = 20000,
+     .stopCheckBeforeRevive = false, .shortPauseAfterRevive = false, .afterReviveMs = 3000,
+     .doneStatus = "任务2卡执行完成。", .shortPauseAfterDone = true, .closeRounds = 2},
+    {.n = 3, .x = 347, .y = 249, .flagPoint = &kFlagPoint3,
+     .ride = RideAcrossMaps, .walk = WalkToSouthSuburb, .rideStatus = "准备执行王进南。",
+     .revive = ReviveIfDead, .shortPauseAfterRevive = false, .afterReviveMs = 3000,
+     .waitBeforeCheckIn = 10000, .stopCheckBeforeCheckIn = true,
+     .doneStatus = "任务3卡执行完成。", .closeRounds = 1},
+    {.n = 4, .x = 429, .y = 450, .flagPoint = &kFlagPoint4,
+     .ride = RideAcrossMaps, .walk = WalkToBorder, .rideStatus = "准备执行南进边。", .pauseAfterRideStatus = true,
+     .afterReviveMs = 1000,
+     .waitBeforeCheckIn = 20000, .stopCheckBeforeCheckIn = true,
+     .doneStatus = "任务4卡执行完成。", .afterDoneMs = 1000, .shortPauseAfterDone = true, .closeRounds = 1},
+    {.n = 5, .x = 798, .y = 324, .flagPoint = &kFlagPoint5,
+     .ride = RideByTwoMapClicks, .rideMs = 10000,
+     .checkInOnLanding = true,
+     .leadStatus = "蜻蜓飞总镖头", .stopCheckBeforeCheckIn = true, .shortPauseBeforeCheckIn = true},
 }};
 
 std::string Numbered(int n, std::string_view text) { return std::to_string(n) + std::string(text); }
@@ -58,28 +136,19 @@ bool NextPointSignalled(const Row& row) { return row.runState() == kNextPointTex
 
 // Chariot lost: revive, then fly to the checkpoint's flag point.
 bool ReviveAndFly(const Row& row, const Checkpoint& cp) {
-    if (cp.n >= 3) {
+    if (cp.stopCheckBeforeRevive) {
         if (row.stopRequested()) return false;
     } else {
         row.shortPause();
     }
     ClosePopups(row);
     row.shortPause();
-    if (cp.n == 3)
-        ReviveIfDead(row);
-    else
-        SafeRevive(row);
-    if (cp.n <= 3) {
-        row.pause(3000);
-    } else if (cp.n == 4) {
-        row.shortPause();
-        row.pause(1000);
-    } else {
-        row.shortPause();
-    }
+    cp.revive(row);
+    if (cp.shortPauseAfterRevive) row.shortPause();
+    if (cp.afterReviveMs > 0) row.pause(cp.afterReviveMs);
     ClosePopups(row);
     row.shortPause();
-    if (cp.n == 5)
+    if (cp.checkInOnLanding)
         FlyToFlagPoint5AndCheckIn(row);
     else
         FlyByDragonfly(row, *cp.flagPoint);
@@ -93,90 +162,55 @@ void ClickOnWorldMap(const Row& row, int x, int y) {
     row.shortPause();
 }
 
-// Riding with the chariot: walk to the checkpoint by map clicks.
-void RideTo(const Row& row, const Checkpoint& cp) {
-    switch (cp.n) {
-        case 1:
-        case 2:
-            ClickOnWorldMap(row, cp.x, cp.y);
-            row.setStatus(cp.n == 1 ? "走往1卡中" : "走往二卡中");
+// The checkpoint lies on the current map: one map click.
+void RideByMapClick(const Row& row, const Checkpoint& cp) {
+    ClickOnWorldMap(row, cp.x, cp.y);
+    row.setStatus(cp.rideStatus);
+    row.shortPause();
+    ClosePopups(row);
+    row.pause(cp.rideMs);
+}
+
+// The checkpoint lies on the next map: walk there first.
+void RideAcrossMaps(const Row& row, const Checkpoint& cp) {
+    row.shortPause();
+    row.setStatus(cp.rideStatus);
+    if (cp.pauseAfterRideStatus) row.shortPause();
+    cp.walk(row);
+    row.shortPause();
+    ClosePopups(row);
+    row.shortPause();
+    ClickOnWorldMap(row, cp.x, cp.y);
+}
+
+// The last checkpoint: the map click twice, the second followed by the long pause.
+void RideByTwoMapClicks(const Row& row, const Checkpoint& cp) {
+    row.shortPause();
+    for (int pass = 0; pass < 2; ++pass) {
+        ClickOnWorldMap(row, cp.x, cp.y);
+        ClosePopups(row);
+        if (pass == 0)
             row.shortPause();
-            ClosePopups(row);
-            row.pause(cp.n == 1 ? 1000 : 20000);
-            break;
-        case 3:
-            row.shortPause();
-            row.setStatus("准备执行王进南。");
-            WalkToSouthSuburb(row);
-            row.shortPause();
-            ClosePopups(row);
-            row.shortPause();
-            ClickOnWorldMap(row, cp.x, cp.y);
-            break;
-        case 4:
-            row.shortPause();
-            row.setStatus("准备执行南进边。");
-            row.shortPause();
-            WalkToBorder(row);
-            row.shortPause();
-            ClosePopups(row);
-            row.shortPause();
-            ClickOnWorldMap(row, cp.x, cp.y);
-            break;
-        case 5:
-            row.shortPause();
-            for (int pass = 0; pass < 2; ++pass) {
-                ClickOnWorldMap(row, cp.x, cp.y);
-                ClosePopups(row);
-                if (pass == 0)
-                    row.shortPause();
-                else
-                    row.pause(10000);
-            }
-            ClosePopups(row);
-            break;
+        else
+            row.pause(cp.rideMs);
     }
+    ClosePopups(row);
 }
 
 // What follows the approach; false when the route ends at a stop check.
 bool CheckInAt(const Row& row, const Checkpoint& cp) {
-    switch (cp.n) {
-        case 1:
-            CardCheckIn(row, cp.x, cp.y, 1);
-            break;
-        case 2:
-            CardCheckIn(row, cp.x, cp.y, 2);
-            row.setStatus("任务2卡执行完成。");
-            row.shortPause();
-            ClosePopups(row);
-            row.shortPause();
-            ClosePopups(row);
-            row.shortPause();
-            break;
-        case 3:
-            row.pause(10000);
-            if (row.stopRequested()) return false;
-            CardCheckIn(row, cp.x, cp.y, 3);
-            row.setStatus("任务3卡执行完成。");
-            ClosePopups(row);
-            row.shortPause();
-            break;
-        case 4:
-            row.pause(20000);
-            if (row.stopRequested()) return false;
-            CardCheckIn(row, cp.x, cp.y, 4);
-            row.setStatus("任务4卡执行完成。");
-            row.pause(1000);
-            row.shortPause();
-            ClosePopups(row);
-            row.shortPause();
-            break;
-        case 5:
-            row.setStatus("蜻蜓飞总镖头");
-            if (row.stopRequested()) return false;
-            row.shortPause();
-            CardCheckIn(row, cp.x, cp.y, 5);
-            break;
+    if (!cp.leadStatus.empty()) row.setStatus(cp.leadStatus);
+    if (cp.waitBeforeCheckIn > 0) row.pause(cp.waitBeforeCheckIn);
+    if (cp.stopCheckBeforeCheckIn && row.stopRequested()) return false;
+    if (cp.shortPauseBeforeCheckIn) row.shortPause();
+    CardCheckIn(row, cp.x, cp.y, cp.n);
+    if (cp.doneStatus.empty()) return true;
+    row.setStatus(cp.doneStatus);
+    if (cp.afterDoneMs > 0) row.pause(cp.afterDoneMs);
+    if (cp.shortPauseAfterDone) row.shortPause();
+    for (int i = 0; i < cp.closeRounds; ++i) {
+        ClosePopups(row);
+        row.shortPause();
     }
     return true;
 }
@@ -187,32 +221,29 @@ enum class CheckInEnd { Quiet, Close };
 void ClickRevivePrompt(const Row& row, bool announce) {
     if (auto prompt = row.find(kRevivePromptRegion, kRevivePrompt)) {
         if (announce) {
-            row.setStatus("程序执行到复活处");
+            row.setStatus(kAtRevivePromptStatus);
             row.shortPause();
         }
-        row.dm().MoveTo(prompt->x, prompt->y);
-        row.shortPause();
-        row.dm().LeftClick();
+        row.hoverAndClick(prompt->x, prompt->y);
     }
 }
 
 // Hands the next-point signal on: every row still signalled is told where it jumps.
 CheckInEnd TakeNextPointSignal(const Row& row, int n) {
     row.randomPause(200, 400);
-    row.setRunState("1");
-    const int rows = static_cast<int>(row.runtime().stoppableThreads.size());
-    for (int r = 1; r <= rows; ++r) {
-        if (row.runtime().runStates.get(r) == kNextPointText) Row(row.runtime(), r).setStatus(JumpTo(n + 1));
+    row.setRunState(kSignalTakenRunState);
+    for (const Row& other : row.workerRows()) {
+        if (NextPointSignalled(other)) other.setStatus(JumpTo(n + 1));
         row.shortPause();
     }
     row.shortPause();
-    row.setStatus("手动停止识别打卡");
+    row.setStatus(kCheckInStoppedByHandStatus);
     row.shortPause();
     return CheckInEnd::Close;
 }
 
 CheckInEnd JumpOnSignal(const Row& row, int n) {
-    row.setRunState("1");
+    row.setRunState(kSignalTakenRunState);
     row.setStatus(JumpTo(n + 1));
     return CheckInEnd::Close;
 }
@@ -230,14 +261,14 @@ CheckInEnd AwaitMiniGame(const Row& row, int n) {
         row.shortPause();
 
         const bool cultivation = row.findText(kCultivationRegion, kCultivationWords, kWordColours).has_value();
-        row.setStatus("修为识别中");
+        row.setStatus(kLookingForCultivationStatus);
         if (NextPointSignalled(row)) return JumpOnSignal(row, n);
         if (cultivation) {
             ClosePopups(row);
             row.shortPause();
             ReviveIfDead(row);
             if (!row.stopRequested()) {
-                row.setStatus(Numbered(n, "卡未进行猜拳"));
+                row.setStatus(Numbered(n, kNoFingerGuessingStatus));
                 row.pause(2000);
             }
             row.pause(1000);
@@ -245,17 +276,17 @@ CheckInEnd AwaitMiniGame(const Row& row, int n) {
         }
 
         row.shortPause();
-        row.setStatus("程序跳过修为处");
+        row.setStatus(kPastCultivationStatus);
         row.shortPause();
         const bool scissors = row.find(kScissorsRegion, kScissors).has_value();
-        row.setStatus("剪刀识别中");
+        row.setStatus(kLookingForScissorsStatus);
         if (NextPointSignalled(row)) return JumpOnSignal(row, n);
         if (!scissors) {
             row.pause(1500);
             continue;
         }
 
-        row.setStatus("进入剪刀识别");
+        row.setStatus(kScissorsFoundStatus);
         if (row.find(kScissorsRegion, kScissors)) {
             ReviveIfDead(row);
             row.shortPause();
@@ -266,7 +297,7 @@ CheckInEnd AwaitMiniGame(const Row& row, int n) {
             ReviveIfDead(row);
         }
         row.shortPause();
-        row.setStatus("已经点击剪刀");
+        row.setStatus(kScissorsClickedStatus);
         row.pause(1000);
         return CheckInEnd::Quiet;
     }
@@ -282,14 +313,14 @@ CheckInEnd ClaimRedPackets(const Row& row) {
         row.shortPause();
 
         const bool packet = row.find(kRedPacketRegion, kRedPacket).has_value();
-        row.setStatus("红包识别中");
+        row.setStatus(kLookingForRedPacketStatus);
         if (row.stopRequested()) return CheckInEnd::Quiet;
 
         if (packet) {
             for (;;) {
                 const bool stillThere = row.find(kRedPacketRegion, kRedPacket).has_value();
                 if (row.stopRequested() || !stillThere) {
-                    row.setStatus("跳过红包识别");
+                    row.setStatus(kRedPacketSkippedStatus);
                     return CheckInEnd::Close;
                 }
                 DismissConfirmations(row);
@@ -300,10 +331,10 @@ CheckInEnd ClaimRedPackets(const Row& row) {
                 row.shortPause();
                 ClickAt(row, 639, 490);
                 row.shortPause();
-                row.setStatus("已领取红包");
+                row.setStatus(kRedPacketClaimedStatus);
                 row.shortPause();
                 if (row.stopRequested()) {
-                    row.setStatus("跳过红包识别");
+                    row.setStatus(kRedPacketSkippedStatus);
                     return CheckInEnd::Close;
                 }
                 row.randomPause(1000, 1500);
@@ -312,7 +343,7 @@ CheckInEnd ClaimRedPackets(const Row& row) {
 
         row.shortPause();
         if (row.findText(kEndOfRouteRegion, kEndOfRouteWords, kWordColours)) {
-            if (!row.stopRequested()) row.setStatus("猜拳停止");
+            row.setStatusUnlessStopped(kFingerGuessingOverStatus);
             return CheckInEnd::Close;
         }
         row.randomPause(1000, 1500);
@@ -327,8 +358,8 @@ void CardRoute(const Row& row) {
         row.shortPause();
     }
     for (const Checkpoint& cp : kCheckpoints) {
-        if (row.find(kChariotRegion, kChariotIcon, kTolerantColour)) {
-            RideTo(row, cp);
+        if (row.find(kChariotBarRegion, kChariotIcon, kTolerantColour)) {
+            cp.ride(row, cp);
         } else if (!ReviveAndFly(row, cp)) {
             return;
         }
@@ -341,10 +372,10 @@ void CardCheckIn(const Row& row, int x, int y, int n) {
     row.shortPause();
     if (!row.stopRequested()) {
         row.randomPause(200, 500);
-        row.setStatus(Numbered(n, "点等车"));
+        row.setStatus(Numbered(n, kWaitingForChariotStatus));
     }
     const CheckInEnd end = n >= 5 ? ClaimRedPackets(row) : AwaitMiniGame(row, n);
-    if (end == CheckInEnd::Close) row.setStatus("自动打卡程序关闭");
+    if (end == CheckInEnd::Close) row.setStatus(kCheckInClosedStatus);
 }
 
 void GoToCardPoint(const Row& row, int x, int y) {
@@ -371,7 +402,7 @@ void WalkToSouthSuburb(const Row& row) {
         OpenWorldMap(row);
         row.shortPause();
         row.pause(5000);
-        if (row.findText(kSouthSuburbNameRegion, "南郊", kMapNameColour)) {
+        if (row.findText(kSouthSuburbNameRegion, kSouthSuburbName, kMapNameColour)) {
             row.shortPause();
             return;
         }
@@ -387,7 +418,7 @@ void WalkToBorder(const Row& row) {
         OpenWorldMap(row);
         row.shortPause();
         row.pause(10000);
-        if (row.findText(kBorderNameRegion, "边境", kMapNameColour)) return;
+        if (row.findText(kBorderNameRegion, kBorderName, kMapNameColour)) return;
         row.shortPause();
         if (row.stopRequested()) return;
     }
@@ -408,13 +439,11 @@ void BoundSilverExchange(const Row& row) {
     std::optional<Found> option;
     for (;;) {
         const auto npc = row.find(kWelfareNpcRegion, kWelfareNpc, kTolerantColour);
-        row.setStatus("寻找福利姐姐中");
+        row.setStatus(kLookingForWelfareNpcStatus);
         if (npc) {
             row.shortPause();
-            row.setStatus("找到福利姐姐");
-            row.dm().MoveTo(npc->x, npc->y);
-            row.pause(1000);
-            row.dm().LeftClick();
+            row.setStatus(kWelfareNpcFoundStatus);
+            row.hoverAndClick(npc->x, npc->y, 1000);
         }
         if (row.stopRequested()) return;
         row.pause(1000);
@@ -425,25 +454,21 @@ void BoundSilverExchange(const Row& row) {
     }
 
     row.shortPause();
-    row.dm().MoveTo(option->x, option->y);
-    row.pause(1000);
-    row.dm().LeftClick();
-    if (!row.stopRequested()) row.setStatus("换绑银中500");
+    row.hoverAndClick(option->x, option->y, 1000);
+    row.setStatusUnlessStopped(kExchangingStatus);
     row.shortPause();
-    for (int key : {kKey5, kKey0, kKey0}) {  // the amount 500
-        row.dm().KeyPress(key);
+    for (int key : {keys::k5, keys::k0, keys::k0}) {  // the amount 500
+        row.press(key);
         row.randomPause(300, 700);
     }
 
-    if (auto confirm = row.find(kExchangeConfirmRegion, kExchangeConfirm, kExactColour, 0.8)) {
+    if (auto confirm = row.find(kGameWindowRegion, kExchangeConfirm, kExactColour, 0.8)) {
         row.shortPause();
-        row.dm().MoveTo(confirm->x, confirm->y);
-        row.shortPause();
-        row.dm().LeftClick();
+        row.hoverAndClick(confirm->x, confirm->y);
     }
 
     for (int i = 0; i < 3; ++i) {
-        row.dm().KeyPress(kEsc);
+        row.press(keys::kEsc);
         row.randomPause(300, 700);
     }
     ClosePopups(row);

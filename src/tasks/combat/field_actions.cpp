@@ -1,8 +1,10 @@
 #include "orlo/tasks/field_actions.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/regions.h"
 #include "orlo/tasks/card_route.h"
 #include "orlo/tasks/siege.h"
 
@@ -12,22 +14,23 @@
 namespace orlo {
 namespace {
 
-constexpr int kTab = 9, kCtrl = 17, kKey1 = 49, kKeyQ = 81, kKeyW = 87, kKeyZ = 90;
+constexpr CommandStart kFieldActionCommandStart{StartMarker::OwnRow, ThreadListKind::Stoppable, 50};
 
-constexpr Region kChariotRegion{136, 675, 513, 744};
 constexpr std::string_view kChariotIcon = "战车1.bmp";
+
+constexpr std::string_view kCardRouteRunningStatus = "猜拳运行中";
 
 void CtrlChord(const Row& row, int letter) {
     row.shortPause();
-    row.dm().KeyDown(kCtrl);
+    row.keyDown(keys::kCtrl);
     row.briefPause();
-    row.dm().KeyPress(letter);
+    row.press(letter);
     row.briefPause();
-    row.dm().KeyUp(kCtrl);
+    row.keyUp(keys::kCtrl);
 }
 
 void StartCardRoute(const Row& row) {
-    row.setStatus("猜拳运行中");
+    row.setStatus(kCardRouteRunningStatus);
     CardRoute(row);
 }
 
@@ -79,49 +82,45 @@ void FieldActionDispatcher(Runtime& rt, int rowNumber) {
 }
 
 void NextPointSignal(const Row& row) {
-    Runtime& rt = row.runtime();
-    const int rows = static_cast<int>(rt.stoppableThreads.size());
+    const std::vector<Row> rows = row.workerRows();
     auto signalPass = [&] {
-        for (int r = 1; r <= rows; ++r) {
-            if (!rt.table.isChecked(r)) continue;
-            const Row other(rt, r);
-            if (!other.stopRequested()) other.setStatus(kNextPointText);
+        for (const Row& other : rows) {
+            if (!other.checked()) continue;
+            other.setStatusUnlessStopped(kNextPointText);
             other.copyStatusToRunState();
         }
     };
     signalPass();
     signalPass();
-    for (int r = 1; r <= rows; ++r)
-        if (rt.table.isChecked(r)) Row(rt, r).setStatus(kNextPointText);
+    for (const Row& other : rows)
+        if (other.checked()) other.setStatus(kNextPointText);
 
     // Checked rows that missed the signal because they are stopped are told so in their
     // own status cells, where the operator looks for them.
-    for (int r = 1; r <= rows; ++r) {
-        const Row other(rt, r);
-        if (rt.table.isChecked(r) && other.stopRequested()) other.setStatus(kUnfinishedRowsStatus);
-    }
+    for (const Row& other : rows)
+        if (other.checked() && other.stopRequested()) other.setStatus(kUnfinishedRowsStatus);
 }
 
-void SummonChariot(const Row& row) { CtrlChord(row, kKeyW); }
+void SummonChariot(const Row& row) { CtrlChord(row, keys::kW); }
 
-void LeaveChariot(const Row& row) { CtrlChord(row, kKeyQ); }
+void LeaveChariot(const Row& row) { CtrlChord(row, keys::kQ); }
 
 void AutoFight(const Row& row) {
-    CtrlChord(row, kKeyZ);
+    CtrlChord(row, keys::kZ);
     DismissConfirmations(row);
     row.briefPause();
 }
 
 void TargetLock(const Row& row) {
     row.shortPause();
-    row.dm().KeyPress(kTab);
+    row.press(keys::kTab);
     row.shortPause();
-    row.dm().KeyPress(kKey1);
+    row.press(keys::k1);
     row.randomPause(500, 1000);
 }
 
 void InviteIntoChariot(const Row& row) {
-    if (!row.find(kChariotRegion, kChariotIcon, kTolerantColour, 0.9, 3)) return;
+    if (!row.find(kChariotBarRegion, kChariotIcon, kTolerantColour, 0.9, 3)) return;
     ClickAt(row, 483, 722);
     row.pause(1000);
     ClickAt(row, 255, 150);

@@ -1,13 +1,15 @@
 #include "orlo/tasks/key_cycling.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/core/keys.h"
 
 #include <array>
 
 namespace orlo {
 namespace {
 
-constexpr int kTab = 9, kKey2 = 50, kKey3 = 51, kKeyA = 65, kF1 = 112, kF2 = 113, kF3 = 114, kF9 = 120;
+// "按" is one of the task commands that mark every checked row "开始运行1".
+constexpr CommandStart kKeyCyclingCommandStart{StartMarker::TaskRows, ThreadListKind::Stoppable, 50};
 
 constexpr Region kTargetFrameRegion{350, 0, 461, 85};
 constexpr std::string_view kTargetFrame = R"(新区功能\\打架\\战斗目标.bmp|新区功能\\打架\\战斗目标蓝1.bmp)";
@@ -23,9 +25,9 @@ struct Skill {
     std::string_view status;
 };
 constexpr std::array<Skill, 3> kRotation{{
-    {R"(新区功能\\打架\\龙震.bmp)", kF1, 2, false, "释放龙震"},
-    {R"(新区功能\\打架\\无敌.bmp)", kF2, 3, false, "释放无敌"},
-    {R"(新区功能\\打架\\虎狼.bmp)", kF3, 1, true, "释放虎狼"},
+    {R"(新区功能\\打架\\龙震.bmp)", keys::kF1, 2, false, "释放龙震"},
+    {R"(新区功能\\打架\\无敌.bmp)", keys::kF2, 3, false, "释放无敌"},
+    {R"(新区功能\\打架\\虎狼.bmp)", keys::kF3, 1, true, "释放虎狼"},
 }};
 
 struct SingleKey {
@@ -34,10 +36,10 @@ struct SingleKey {
     std::string_view status;
 };
 constexpr std::array<SingleKey, 4> kSingleKeys{{
-    {"1键", 49, "已经按1了"},
-    {"2键", kKey2, "已经按2了"},
-    {"F2键", kF2, "已经按F2了"},
-    {"F1键", kF1, "已经按F1了"},
+    {"1键", keys::k1, "已经按1了"},
+    {"2键", keys::k2, "已经按2了"},
+    {"F2键", keys::kF2, "已经按F2了"},
+    {"F1键", keys::kF1, "已经按F1了"},
 }};
 
 using Routine = void (*)(const Row&);
@@ -56,17 +58,28 @@ constexpr std::array<EndlessMode, 5> kEndlessModes{{
     {"无限按A", 500, HoldAFightLoop},
 }};
 
+// Status texts of the endless routines.
+constexpr std::string_view kTargetFoundStatus = "找到目标，不按技能揍他中";
+constexpr std::string_view kNoTargetStatus = "没目标即将按TAB";
+constexpr std::string_view kTargetFightEndedStatus = "战天斗地自动打人线程被关闭";
+constexpr std::string_view kHoldALeftStatus = "退出无线按A";
+constexpr std::string_view kHoldAFightEndedStatus = "战天斗地自动打怪线程被关闭";
+constexpr std::string_view kF1ToF9RunningStatus = "执行功能，按F1-F9";
+constexpr std::string_view kF1ToF9LeftStatus = "退出F1-F9";
+constexpr std::string_view kRotationRunningStatus = "执行功能，按F1-F3";
+constexpr std::string_view kRotationLeftStatus = "退出F1-F3龙震无敌虎狼";
+
 void FightPause(const Row& row) { row.randomPause(100, 500); }
 
 void PressSingleKey(const Row& row, int key) {
     row.randomPause(200, 800);
-    row.dm().KeyPress(key);
+    row.press(key);
     row.randomPause(200, 800);
 }
 
 }  // namespace
 
-void KeyCyclingCommand(Runtime& rt) { RunCommandStart(rt, kTaskCommandStart, KeyCyclingDispatcher); }
+void KeyCyclingCommand(Runtime& rt) { RunCommandStart(rt, kKeyCyclingCommandStart, KeyCyclingDispatcher); }
 
 void KeyCyclingDispatcher(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
@@ -80,8 +93,7 @@ void KeyCyclingDispatcher(Runtime& rt, int rowNumber) {
     for (const auto& endless : kEndlessModes) {
         if (mode != endless.mode) continue;
         if (endless.delayBeforeStart > 0) row.pause(endless.delayBeforeStart);
-        const Routine routine = endless.routine;
-        rt.startWorker([routine](Runtime& r, int n) { routine(Row(r, n)); }, rowNumber, &rt.stoppableThreads);
+        row.startHelper(endless.routine);
         return;
     }
 }
@@ -90,77 +102,77 @@ void TargetFightLoop(const Row& row) {
     if (!row.stopRequested()) {
         do {
             if (row.find(kTargetFrameRegion, kTargetFrame, kTolerantColour, 0.9, 3)) {
-                row.setStatus("找到目标，不按技能揍他中");
+                row.setStatus(kTargetFoundStatus);
                 FightPause(row);
                 for (int i = 0; i < 4; ++i) {
-                    row.dm().KeyPress(kKey2);
+                    row.press(keys::k2);
                     FightPause(row);
                 }
                 for (int i = 0; i < 4; ++i) {
                     if (i > 0) FightPause(row);
-                    row.dm().KeyPress(kKey3);
+                    row.press(keys::k3);
                 }
             } else {
-                row.setStatus("没目标即将按TAB");
-                row.dm().KeyPress(kTab);
+                row.setStatus(kNoTargetStatus);
+                row.press(keys::kTab);
                 FightPause(row);
             }
         } while (!row.stopRequested());
     }
-    row.setStatus("战天斗地自动打人线程被关闭");
+    row.setStatus(kTargetFightEndedStatus);
 }
 
 void HoldAFightLoop(const Row& row) {
     while (!row.stopRequested()) {
         FightPause(row);
-        row.dm().KeyDown(kKeyA);
+        row.keyDown(keys::kA);
         FightPause(row);  // A stays held for one pause
-        row.dm().KeyUp(kKeyA);
+        row.keyUp(keys::kA);
         if (row.stopRequested()) break;
         for (int i = 0; i < 4; ++i) {
             if (i > 0) FightPause(row);
-            row.dm().KeyPress(kKey3);
+            row.press(keys::k3);
         }
     }
-    row.setStatus("退出无线按A");
+    row.setStatus(kHoldALeftStatus);
     row.pause(1000);
-    row.setStatus("战天斗地自动打怪线程被关闭");
+    row.setStatus(kHoldAFightEndedStatus);
 }
 
 void F1ToF9Cycle(const Row& row) {
     for (;;) {
-        row.setStatus("执行功能，按F1-F9");
+        row.setStatus(kF1ToF9RunningStatus);
         if (row.stopRequested()) break;
-        for (int key = kF1; key <= kF9; ++key) {
+        for (int key = keys::kF1; key <= keys::kF9; ++key) {
             row.pause(500);
-            row.dm().KeyPress(key);
+            row.press(key);
         }
         if (row.stopRequested()) break;
     }
-    row.setStatus("退出F1-F9");
+    row.setStatus(kF1ToF9LeftStatus);
     row.pause(1000);
 }
 
 void SkillRotation(const Row& row) {
-    row.setStatus("执行功能，按F1-F3");
+    row.setStatus(kRotationRunningStatus);
     while (!row.stopRequested()) {
         for (std::size_t i = 0; i < kRotation.size(); ++i) {
             const Skill& skill = kRotation[i];
             if (row.find(kSkillBarRegion, skill.icon, kTolerantColour)) {
                 for (int p = 0; p < skill.presses; ++p) {
                     row.shortPause();
-                    row.dm().KeyPress(skill.key);
+                    row.press(skill.key);
                 }
                 if (skill.pauseAfter) row.shortPause();
                 // A stop request here only silences the status; the pass runs on.
-                if (!row.stopRequested()) row.setStatus(skill.status);
+                row.setStatusUnlessStopped(skill.status);
             }
             if (i + 1 < kRotation.size()) row.pause(3000);
         }
         if (row.stopRequested()) break;
         row.pause(3000);
     }
-    row.setStatus("退出F1-F3龙震无敌虎狼");
+    row.setStatus(kRotationLeftStatus);
     row.pause(1000);
 }
 

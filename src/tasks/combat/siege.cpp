@@ -1,15 +1,35 @@
 #include "orlo/tasks/siege.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/regions.h"
 
 #include <array>
 
 namespace orlo {
 namespace {
 
-constexpr int kKey0 = 48, kKey1 = 49, kKey2 = 50, kKey5 = 53, kKey7 = 55, kKey8 = 56, kKeyA = 65, kKeyF = 70;
+// Siege workers live in SideThreads: the stop command leaves them to their own stop checks.
+constexpr CommandStart kSiegeCommandStart{StartMarker::OwnRow, ThreadListKind::Side, 200};
+
+// The stages of 组合框3.
+constexpr std::string_view kToTotemStage = "到图腾";
+constexpr std::string_view kToGeneralStage = "到大将";
+constexpr std::string_view kOccupyStage = "占领";
+constexpr std::string_view kLeaveSecretRoomStage = "出密室";
+
+// Status texts.
+constexpr std::string_view kOccupyingStatus = "占领中";
+constexpr std::string_view kGeneralAgainStatus = "点大将";
+constexpr std::string_view kInvincibilityHelperStatus = "开始永久启动无敌线程";
+constexpr std::string_view kInSecretRoomStatus = "进密室";
+constexpr std::string_view kAtTotemStatus = "到图腾";
+constexpr std::string_view kAtGeneralStatus = "到大将";
+constexpr std::string_view kLeavingSecretRoomStatus = "出密室中...";
+constexpr std::string_view kShadowSkillStatus = "释放孤光残影";
+constexpr std::string_view kInvincibilitySkillStatus = "释放幻影迷踪";
 
 constexpr Region kLocationRegion{7, 1, 1280, 798};
 constexpr std::string_view kLocationList = "皇宫地毯.bmp|皇宫地毯2.bmp|王城密室.bmp";
@@ -21,13 +41,16 @@ constexpr std::string_view kTeleporterPortrait = "密室传送者头像.bmp";
 constexpr Region kSecretRoomTitleRegion{1129, 5, 1277, 35};
 constexpr std::string_view kSecretRoomTitle = "王城密室.bmp";
 constexpr Region kGeneralRegion{4, 4, 1276, 797};
-constexpr std::string_view kGeneralListA =
+// The general as he shows on arrival. "大将头像.bmp" stands twice; both entries count in
+// the numbering.
+constexpr std::string_view kGeneralOnArrival =
     "大将头像.bmp|大将.bmp|大将头像.bmp|大将1.bmp|大将3.bmp|大将4.bmp|大将5.bmp|大将6.bmp|大将脑袋.bmp|"
     "大将脑袋1.bmp|大将脑袋2.bmp|大将脑袋3.bmp|大将脑袋4.bmp|大将脑袋5.bmp";
-constexpr std::string_view kGeneralListB =
+// The general to attack. "大将脑袋2.bmp." keeps its trailing dot on purpose: it names another
+// file than "大将脑袋2.bmp", usually a missing one, so it matches nothing but keeps its place.
+constexpr std::string_view kGeneralToAttack =
     "大将头像.bmp|大将.bmp|大将1.bmp|大将3.bmp|大将4.bmp|大将5.bmp|大将6.bmp|大将脑袋.bmp|大将脑袋1.bmp|"
     "大将脑袋2.bmp.|大将脑袋3.bmp|大将脑袋5.bmp";
-constexpr Region kGuildReviveRegion{103, 118, 1143, 658};
 constexpr std::string_view kGuildRevive = "帮会原地.bmp|帮会原地1.bmp";
 constexpr Region kSkillBarRegion{116, 667, 1169, 801};
 constexpr std::string_view kShadowSkill = "孤光残影.bmp|孤光残影1.bmp|孤光残影2.bmp|孤光残影4.bmp|孤光残影5.bmp";
@@ -82,13 +105,13 @@ std::optional<Found> FindTolerant(const Row& row, const Region& region, std::str
 
 // Clicks the guild in-place revive button when it shows (a short pause before the click).
 void ReviveInGuild(const Row& row) {
-    if (auto button = row.find(kGuildReviveRegion, kGuildRevive)) {
+    if (auto button = row.find(kReviveButtonRegion, kGuildRevive)) {
         row.shortPause();
         ClickAt(row, button->x, button->y);
     }
 }
 
-bool GuildReviveShows(const Row& row) { return row.find(kGuildReviveRegion, kGuildRevive).has_value(); }
+bool GuildReviveShows(const Row& row) { return row.find(kReviveButtonRegion, kGuildRevive).has_value(); }
 
 // Walks over the palace carpet towards the teleporter when the carpet shows.
 void WalkOverCarpet(const Row& row) {
@@ -148,7 +171,7 @@ void ClaimTotemThroughGuildName(const Row& row) {
 void FightFromTotemPrompt(const Row& row, const Found& prompt) {
     row.shortPause();
     ClickAt(row, prompt.x, prompt.y + 37);
-    if (!row.stopRequested()) row.setStatus("占领中");
+    row.setStatusUnlessStopped(kOccupyingStatus);
     row.shortPause();
     FightWhileInvincible(row);
 }
@@ -157,106 +180,109 @@ void FightFromTotemPrompt(const Row& row, const Found& prompt) {
 bool OccupyThroughGuildName(const Row& row, const Found& name) {
     row.shortPause();
     ClickAt(row, name.x + 255, name.y - 57);
-    if (!row.stopRequested()) row.setStatus("占领中");
+    row.setStatusUnlessStopped(kOccupyingStatus);
     row.shortPause();
     FightWhileInvincible(row);
     return !row.stopRequested();
 }
 
-void OccupyTotemWithEndlessRevive(const Row& row) {
-    const auto revive = row.find(kGuildReviveRegion, kGuildRevive);
-    if (row.stopRequested()) return;
+// The two ways of taking the totem (选择框4: with endless revives, or while the
+// invincibility skill is ready) run one skeleton and differ in these points.
+struct OccupyStyle {
+    bool (*prepare)(const Row&);  // false: nothing to take now
+    bool waitEachRound;           // a random 0.5–1.5 s before each look for the prompt
+    bool stopCheckEachPass;       // a stop check and a short pause before each F press and name look
+    int pauseAfterOccupy;         // after an occupation through the guild name (ms or kShort)
+    bool (*recover)(const Row&);  // after a miss; false ends the attempt
+};
+
+bool PrepareWithEndlessRevive(const Row& row) {
+    const auto revive = row.find(kReviveButtonRegion, kGuildRevive);
+    if (row.stopRequested()) return false;
     if (revive) {
         row.shortPause();
         ClickAt(row, revive->x, revive->y);
     }
     row.shortPause();
-    for (;;) {
-        if (row.stopRequested()) return;
-        row.shortPause();
-        if (auto prompt = FindTolerant(row, kTotemRegion, kTotemPrompt)) {
-            FightFromTotemPrompt(row, *prompt);
-        } else {
-            for (;;) {
-                if (row.stopRequested()) break;
-                row.shortPause();
-                row.dm().KeyPress(kKeyF);
-                row.shortPause();
-                ClaimTotemThroughGuildName(row);
-                if (FindTolerant(row, kTotemRegion, kTotemConfirm)) {
-                    for (;;) {
-                        if (row.stopRequested()) break;
-                        row.shortPause();
-                        const auto name = FindTolerant(row, kTotemRegion, kGuildName);
-                        if (!name) break;
-                        if (!OccupyThroughGuildName(row, *name)) return;
-                        row.pause(50);
-                    }
-                    row.shortPause();
-                    ReviveInGuild(row);
-                    row.shortPause();
-                    break;
-                }
-                if (row.stopRequested()) return;
-                row.shortPause();
-                ReviveInGuild(row);
-                row.shortPause();
-            }
-        }
-        row.shortPause();
-        if (FindTolerant(row, kTotemRegion, kOccupying)) return;
-        if (row.stopRequested()) return;
-        row.shortPause();
-        ReviveInGuild(row);
-        row.shortPause();
-    }
+    return true;
 }
 
-void OccupyTotemWhileInvincible(const Row& row) {
-    if (!FindTolerant(row, kSkillBarRegion, kInvincibilityReady)) return;
+bool PrepareWhileInvincible(const Row& row) {
+    if (!FindTolerant(row, kSkillBarRegion, kInvincibilityReady)) return false;
     row.shortPause();
     ReviveInGuild(row);
     row.shortPause();
+    return true;
+}
+
+bool ReviveAndGoOn(const Row& row) {
+    ReviveInGuild(row);
+    row.shortPause();
+    return true;
+}
+
+// Dead: the attempt ends and the dispatcher calls again.
+bool GoOnWhileAlive(const Row& row) {
+    if (GuildReviveShows(row)) return false;
+    row.shortPause();
+    return true;
+}
+
+constexpr OccupyStyle kOccupyWithEndlessRevive{PrepareWithEndlessRevive, false, true, 50, ReviveAndGoOn};
+constexpr OccupyStyle kOccupyWhileInvincible{PrepareWhileInvincible, true, false, kShort, GoOnWhileAlive};
+
+// Occupies through the guild name while it shows; false on a stop request.
+bool OccupyThroughGuildNames(const Row& row, const OccupyStyle& style) {
+    for (;;) {
+        if (style.stopCheckEachPass) {
+            if (row.stopRequested()) break;
+            row.shortPause();
+        }
+        const auto name = FindTolerant(row, kTotemRegion, kGuildName);
+        if (!name) break;
+        if (!OccupyThroughGuildName(row, *name)) return false;
+        Pace(row, style.pauseAfterOccupy);
+    }
+    row.shortPause();
+    style.recover(row);
+    return true;
+}
+
+// Presses F and claims the totem through the guild name until the totem confirms it;
+// false when the attempt ends.
+bool ClaimTotem(const Row& row, const OccupyStyle& style) {
+    for (;;) {
+        if (style.stopCheckEachPass) {
+            if (row.stopRequested()) return true;
+            row.shortPause();
+        }
+        row.press(keys::kF);
+        row.shortPause();
+        ClaimTotemThroughGuildName(row);
+        if (FindTolerant(row, kTotemRegion, kTotemConfirm)) return OccupyThroughGuildNames(row, style);
+        if (row.stopRequested()) return false;
+        row.shortPause();
+        if (!style.recover(row)) return true;
+    }
+}
+
+// Rounds of prompt-or-claim until the totem reads occupied or the attempt ends.
+void OccupyTotemRounds(const Row& row, const OccupyStyle& style) {
+    if (!style.prepare(row)) return;
     for (;;) {
         if (row.stopRequested()) return;
-        row.randomPause(500, 1500);
+        if (style.waitEachRound) row.randomPause(500, 1500);
         row.shortPause();
         if (auto prompt = FindTolerant(row, kTotemRegion, kTotemPrompt)) {
             FightFromTotemPrompt(row, *prompt);
-        } else {
-            for (bool tryAgain = true; tryAgain;) {
-                row.dm().KeyPress(kKeyF);
-                row.shortPause();
-                ClaimTotemThroughGuildName(row);
-                if (FindTolerant(row, kTotemRegion, kTotemConfirm)) {
-                    for (;;) {
-                        const auto name = FindTolerant(row, kTotemRegion, kGuildName);
-                        if (!name) {
-                            row.shortPause();
-                            if (!GuildReviveShows(row)) row.shortPause();
-                            break;
-                        }
-                        if (!OccupyThroughGuildName(row, *name)) return;
-                        row.shortPause();
-                    }
-                    tryAgain = false;
-                } else {
-                    if (row.stopRequested()) return;
-                    row.shortPause();
-                    if (GuildReviveShows(row)) {
-                        tryAgain = false;
-                    } else {
-                        row.shortPause();
-                    }
-                }
-            }
+        } else if (!ClaimTotem(row, style)) {
+            return;
         }
         row.shortPause();
         if (FindTolerant(row, kTotemRegion, kOccupying)) return;
         if (row.stopRequested()) return;
         row.shortPause();
-        if (GuildReviveShows(row)) return;  // dead: the dispatcher calls again
-        row.shortPause();
+        if (!style.recover(row)) return;
     }
 }
 
@@ -264,7 +290,7 @@ void OccupyTotemWhileInvincible(const Row& row) {
 void ReviveAndAttack(const Row& row) {
     ReviveInGuild(row);
     row.shortPause();
-    row.dm().KeyPress(kKeyA);
+    row.press(keys::kA);
     row.shortPause();
     InvincibilitySkillPass(row);
 }
@@ -273,7 +299,7 @@ void AttackGeneralWithEndlessRevive(const Row& row) {
     row.shortPause();
     ReviveAndAttack(row);
     std::optional<Found> general;
-    while (!(general = FindTolerant(row, kGeneralRegion, kGeneralListB))) {
+    while (!(general = FindTolerant(row, kGeneralRegion, kGeneralToAttack))) {
         if (row.stopRequested()) return;
         row.shortPause();
         ReviveAndAttack(row);
@@ -283,16 +309,16 @@ void AttackGeneralWithEndlessRevive(const Row& row) {
     DoubleClickAt(row, general->x, general->y);
     row.shortPause();
     while (!row.stopRequested()) {
-        row.dm().KeyPress(kKey2);
+        row.press(keys::k2);
         row.randomPause(500, 1000);
-        row.dm().KeyPress(kKey1);
+        row.press(keys::k1);
         row.randomPause(500, 1000);
-        row.dm().KeyPress(kKeyA);
+        row.press(keys::kA);
         row.shortPause();
         if (row.stopRequested()) return;
         ReviveInGuild(row);
         row.shortPause();
-        row.dm().KeyPress(kKeyA);
+        row.press(keys::kA);
         InvincibilitySkillPass(row);
         row.shortPause();
     }
@@ -304,11 +330,11 @@ void AttackGeneralWhileAlive(const Row& row) {
         ReviveInGuild(row);
         row.shortPause();
     }
-    row.dm().KeyPress(kKeyA);
+    row.press(keys::kA);
     row.shortPause();
     InvincibilitySkillPass(row);
     for (;;) {
-        const auto general = FindTolerant(row, kGeneralRegion, kGeneralListB);
+        const auto general = FindTolerant(row, kGeneralRegion, kGeneralToAttack);
         if (!general) {
             if (row.stopRequested()) return;
             row.shortPause();
@@ -318,8 +344,8 @@ void AttackGeneralWhileAlive(const Row& row) {
         DoubleClickAt(row, general->x, general->y);
         row.shortPause();
         for (;;) {
-            for (int key : {kKey2, kKey1, kKeyA}) {
-                row.dm().KeyPress(key);
+            for (int key : {keys::k2, keys::k1, keys::kA}) {
+                row.press(key);
                 row.randomPause(500, 1000);
             }
             if (!GuildReviveShows(row)) {
@@ -328,7 +354,7 @@ void AttackGeneralWhileAlive(const Row& row) {
                 continue;
             }
             // The character died.
-            if (!row.stopRequested()) row.setStatus("点大将");
+            row.setStatusUnlessStopped(kGeneralAgainStatus);
             row.shortPause();
             if (GuildReviveShows(row)) return;
             row.shortPause();
@@ -339,43 +365,42 @@ void AttackGeneralWhileAlive(const Row& row) {
     }
 }
 
-void ToTotemStage(const Row& row) {
+// How a stage reaches its point in the secret room: flying to the palace when no known
+// place shows, else from the place it sees.
+struct StageRoute {
+    void (*goTo)(const Row&);  // GoToTotem or GoToGeneral
+    bool pauseBeforeFlight;
+    bool clickInSecretRoom;  // click the place seen even when it is the secret room itself
+    int pausesBeforeClick;   // short pauses before that click
+    bool pauseAfterArrival;
+};
+constexpr StageRoute kTotemRoute{GoToTotem, false, true, 2, false};
+constexpr StageRoute kGeneralRoute{GoToGeneral, true, false, 1, true};
+
+void ReachStagePoint(const Row& row, const StageRoute& route) {
     const auto location = FindTolerant(row, kLocationRegion, kLocationList);
     if (!location) {
+        if (route.pauseBeforeFlight) row.shortPause();
         FlyByDragonfly(row, kPalaceApproach);
         row.shortPause();
         EnterSecretRoom(row);
         row.shortPause();
-        GoToTotem(row);
+        route.goTo(row);
         return;
     }
+    const bool inSecretRoom = location->index == kSecretRoomIndex;
+    if (route.clickInSecretRoom || !inSecretRoom) {
+        for (int i = 0; i < route.pausesBeforeClick; ++i) row.shortPause();
+        ClickAt(row, location->x, location->y);
+    }
     row.shortPause();
-    row.shortPause();
-    ClickAt(row, location->x, location->y);
-    row.shortPause();
-    if (location->index != kSecretRoomIndex) EnterSecretRoom(row);
-    GoToTotem(row);
+    if (!inSecretRoom) EnterSecretRoom(row);
+    route.goTo(row);
+    if (route.pauseAfterArrival) row.shortPause();
 }
 
 void ToGeneralStage(const Row& row) {
-    const auto location = FindTolerant(row, kLocationRegion, kLocationList);
-    if (!location) {
-        row.shortPause();
-        FlyByDragonfly(row, kPalaceApproach);
-        row.shortPause();
-        EnterSecretRoom(row);
-        row.shortPause();
-        GoToGeneral(row);
-    } else {
-        if (location->index != kSecretRoomIndex) {
-            row.shortPause();
-            ClickAt(row, location->x, location->y);
-        }
-        row.shortPause();
-        if (location->index != kSecretRoomIndex) EnterSecretRoom(row);
-        GoToGeneral(row);
-        row.shortPause();
-    }
+    ReachStagePoint(row, kGeneralRoute);
     while (!row.stopRequested()) {
         row.shortPause();
         AttackGeneral(row);
@@ -383,13 +408,9 @@ void ToGeneralStage(const Row& row) {
 }
 
 void OccupyStage(const Row& row) {
-    Runtime& rt = row.runtime();
-    const auto startHelper = [&](void (*routine)(const Row&)) {
-        rt.startWorker([routine](Runtime& r, int n) { routine(Row(r, n)); }, row.number(), &rt.stoppableThreads);
-    };
-    startHelper(ReviveLoop);
-    row.setStatus("开始永久启动无敌线程");
-    startHelper(InvincibilitySkillLoop);
+    row.startHelper(ReviveLoop);
+    row.setStatus(kInvincibilityHelperStatus);
+    row.startHelper(InvincibilitySkillLoop);
     while (!row.stopRequested()) {
         OccupyTotem(row);
         row.shortPause();
@@ -403,13 +424,13 @@ void SiegeCommand(Runtime& rt) { RunCommandStart(rt, kSiegeCommandStart, SiegeDi
 void SiegeDispatcher(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
     const std::string stage = row.option(kSiegeStageBox);
-    if (stage == "到图腾")
-        ToTotemStage(row);
-    else if (stage == "到大将")
+    if (stage == kToTotemStage)
+        ReachStagePoint(row, kTotemRoute);
+    else if (stage == kToGeneralStage)
         ToGeneralStage(row);
-    else if (stage == "占领")
+    else if (stage == kOccupyStage)
         OccupyStage(row);
-    else if (stage == "出密室")
+    else if (stage == kLeaveSecretRoomStage)
         LeaveSecretRoom(row);
     else
         row.shortPause();
@@ -432,7 +453,7 @@ void EnterSecretRoom(const Row& row) {
             row.shortPause();
             portrait = FindTolerant(row, kPortraitRegion, kTeleporterPortrait);
         }
-        if (!row.stopRequested()) row.setStatus("进密室");
+        row.setStatusUnlessStopped(kInSecretRoomStatus);
         return;
     }
 }
@@ -447,7 +468,7 @@ void GoToTotem(const Row& row) {
     Pace(row, approach.afterClick);
     ClosePopups(row);
     row.pause(approach.wait);
-    if (row.number() >= kFirstAnnouncingTotemRow && !row.stopRequested()) row.setStatus("到图腾");
+    if (row.number() >= kFirstAnnouncingTotemRow) row.setStatusUnlessStopped(kAtTotemStatus);
 }
 
 void GoToGeneral(const Row& row) {
@@ -462,10 +483,10 @@ void GoToGeneral(const Row& row) {
         row.shortPause();
         InvincibilitySkillPass(row);
         row.pause(5000);
-        if (auto general = FindTolerant(row, kGeneralRegion, kGeneralListA)) {
+        if (auto general = FindTolerant(row, kGeneralRegion, kGeneralOnArrival)) {
             row.shortPause();
             RightClickAt(row, general->x, general->y);
-            if (!row.stopRequested()) row.setStatus("到大将");
+            row.setStatusUnlessStopped(kAtGeneralStatus);
             return;
         }
         if (row.stopRequested()) return;
@@ -481,21 +502,18 @@ void AttackGeneral(const Row& row) {
 }
 
 void OccupyTotem(const Row& row) {
-    if (row.optionChecked(kEndlessReviveBox))
-        OccupyTotemWithEndlessRevive(row);
-    else
-        OccupyTotemWhileInvincible(row);
+    OccupyTotemRounds(row, row.optionChecked(kEndlessReviveBox) ? kOccupyWithEndlessRevive : kOccupyWhileInvincible);
 }
 
 void FightWhileInvincible(const Row& row) {
-    row.dm().KeyPress(kKeyA);
+    row.press(keys::kA);
     row.shortPause();
     if (!FindTolerant(row, kBuffRegion, kInvincibilityBuff)) return;
     for (;;) {
-        row.dm().KeyPress(kKeyA);
+        row.press(keys::kA);
         row.shortPause();
         if (!FindTolerant(row, kBuffRegion, kInvincibilityBuff)) return;
-        row.dm().KeyPress(kKey5);
+        row.press(keys::k5);
         row.shortPause();
         if (row.stopRequested()) return;
         row.shortPause();
@@ -509,24 +527,24 @@ void LeaveSecretRoom(const Row& row) {
     row.shortPause();
     ClosePopups(row);
     row.pause(10000);
-    if (!row.stopRequested()) row.setStatus("出密室中...");
+    row.setStatusUnlessStopped(kLeavingSecretRoomStatus);
 }
 
 void InvincibilitySkillPass(const Row& row) {
     if (FindTolerant(row, kSkillBarRegion, kShadowSkill)) {
-        row.dm().KeyPress(kKey7);
+        row.press(keys::k7);
         row.randomPause(800, 1400);
-        if (!row.stopRequested()) row.setStatus("释放孤光残影");
+        row.setStatusUnlessStopped(kShadowSkillStatus);
         row.pause(12000);
     }
     if (FindTolerant(row, kSkillBarRegion, kInvincibilityReady)) {
         row.randomPause(800, 1400);
-        row.dm().KeyPress(kKey8);
+        row.press(keys::k8);
         row.shortPause();
-        if (!row.stopRequested()) row.setStatus("释放幻影迷踪");
+        row.setStatusUnlessStopped(kInvincibilitySkillStatus);
         row.pause(25000);
     }
-    row.dm().KeyPress(kKey0);
+    row.press(keys::k0);
 }
 
 void InvincibilitySkillLoop(const Row& row) {

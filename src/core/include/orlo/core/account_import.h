@@ -3,7 +3,7 @@
 // the password joined by "=". It fills AccountLines and the account table, one checked
 // row per account, AccountLines entry i − 1 belonging to row i.
 //
-// Choices made here:
+// How it treats the edges of the format:
 // - Lines end at LF; a CR before it is removed, so CR LF files (the usual form) and LF
 //   files read alike. A final line ending gives no extra line.
 // - Empty lines are skipped: they give neither a row nor an AccountLines entry, so rows

@@ -8,34 +8,29 @@
 
 namespace orlo {
 
-// The start markers. A: "开始运行" written to the given row once per checked row, 10 ms
-// per table row. B: "开始运行1" to every checked row, 50 ms per table row. C: likewise
-// "开始运行2".
-enum class StartMarker { A, B, C };
+// How a command marks its rows started, in status and run-state:
+// - OwnRow: "开始运行" into the row being started, once per checked row, 10 ms per table row;
+// - TaskRows: "开始运行1" into every checked row, 50 ms per table row;
+// - ArenaRows: likewise "开始运行2".
+enum class StartMarker { OwnRow, TaskRows, ArenaRows };
 
-inline constexpr std::string_view kStartedTextA = "开始运行";
-inline constexpr std::string_view kStartedTextB = "开始运行1";
-inline constexpr std::string_view kStartedTextC = "开始运行2";
+inline constexpr std::string_view kStartedText = "开始运行";
+inline constexpr std::string_view kTaskStartedText = "开始运行1";
+inline constexpr std::string_view kArenaStartedText = "开始运行2";
 
 void MarkRowsStarted(Runtime& rt, int row, StartMarker marker);
 
 enum class ThreadListKind { Stoppable, Side };
 
 // One command's start: which marker, which thread list, the pause after every row, and
-// an extra pause between marking a row and starting its worker.
+// an extra pause between marking a row and starting its worker. Each command keeps its
+// own beside its code.
 struct CommandStart {
     StartMarker marker;
     ThreadListKind list;
     int pauseMs;
     int delayBeforeStartMs = 0;
 };
-
-inline constexpr CommandStart kSiegeCommandStart{StartMarker::A, ThreadListKind::Side, 200};
-inline constexpr CommandStart kFieldActionCommandStart{StartMarker::A, ThreadListKind::Stoppable, 50};
-inline constexpr CommandStart kTestCommandStart{StartMarker::A, ThreadListKind::Side, 70};
-// 起号, 按, 执行, 功能, 砸车, 装改
-inline constexpr CommandStart kTaskCommandStart{StartMarker::B, ThreadListKind::Stoppable, 50};
-inline constexpr CommandStart kArenaCommandStart{StartMarker::C, ThreadListKind::Stoppable, 50, 500};
 
 using WorkerEntry = std::function<void(Runtime&, int row)>;
 

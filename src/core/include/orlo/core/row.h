@@ -5,9 +5,11 @@
 #include "orlo/automation/find_result.h"
 #include "orlo/core/runtime.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orlo {
 
@@ -24,9 +26,13 @@ public:
     Row(Runtime& rt, int number) : rt_(rt), number_(number) {}
 
     int number() const { return number_; }
+    // The whole runtime, for commands and dispatchers; flows use the helpers below.
     Runtime& runtime() const { return rt_; }
-    AutomationObject& dm() const { return rt_.pool.forRow(number_); }
+    // The row's automation instance, bound to its game window.
+    AutomationObject& automation() const { return rt_.pool.forRow(number_); }
     WindowHandle window() const { return rt_.gameWindows.forRow(number_).value_or(0); }
+    // The row's account line "account=password…" as the login read it; "" when there is none.
+    std::string accountLine() const { return rt_.accountLines.forRow(number_).value_or(std::string()); }
 
     std::optional<Found> find(const Region& region, std::string_view pictures,
                               std::string_view delta = kExactColour, double sim = 0.9, int dir = 0) const;
@@ -35,6 +41,9 @@ public:
 
     // Writes the status cell. A cancellation point: a stopped worker writes nothing more.
     void setStatus(std::string_view text) const;
+    // Writes the status cell unless the row's run-state reads "停止", so that the stop
+    // command's "停止" stays where the operator sees it.
+    void setStatusUnlessStopped(std::string_view text) const;
     std::string status() const { return rt_.table.status(number_); }
 
     std::string runState() const { return rt_.runStates.get(number_); }
@@ -42,8 +51,27 @@ public:
     void copyStatusToRunState() const { rt_.runStates.set(number_, status()); }
     bool stopRequested() const { return rt_.runStates.stopRequested(number_); }
 
+    // Whether the row's check box is ticked now.
+    bool checked() const { return rt_.table.isChecked(number_) != 0; }
+    // Rows 1 to N, N being the number of handles StoppableThreads holds now: the rows the
+    // last stoppable command started workers for. Callers check each row's state as they go.
+    std::vector<Row> workerRows() const;
+    // Starts `routine` on a helper worker of this row, kept in StoppableThreads so that the
+    // stop command ends it with the row's other workers.
+    WorkerRef startHelper(std::function<void(const Row&)> routine) const;
+
     std::string option(std::string_view controlId) const { return rt_.options.text(controlId); }
     bool optionChecked(std::string_view controlId) const { return rt_.options.isChecked(controlId); }
+
+    // Input on the row's window.
+    void press(int key) const { automation().KeyPress(key); }  // a code from orlo/core/keys.h
+    void keyDown(int key) const { automation().KeyDown(key); }
+    void keyUp(int key) const { automation().KeyUp(key); }
+    void typeText(std::string_view text) const { automation().SendString(window(), text); }
+    // Moves the pointer to (x,y), lets the game register the hover, then left-clicks:
+    // a short pause, or `hoverMs` milliseconds.
+    void hoverAndClick(int x, int y) const;
+    void hoverAndClick(int x, int y, int hoverMs) const;
 
     // Random numbers: every draw reseeds the thread's generator from the tick count first.
     int random(int lo, int hi) const;
@@ -52,8 +80,6 @@ public:
     void randomPause(int lo, int hi) const;     // PreciseDelay of a fresh random lo..hi ms
     void shortPause() const { randomPause(100, 300); }
     void briefPause() const { randomPause(100, 200); }
-    void settlePause() const { randomPause(500, 800); }
-    void longPause() const { randomPause(200, 800); }
 
 private:
     Runtime& rt_;

@@ -7,7 +7,7 @@
 // The whole command runs on a command thread; the launch stage honours the console's "停止"
 // (with no game windows recorded yet, the stop command writes "停止" into every row).
 //
-// Choices made here:
+// Where the login stops short or refuses:
 // - A row that this command did not bind to a window (more rows than clients, rows after
 //   the first one without a window, or a binding that failed) gets no worker: an unbound
 //   instance would type the account and password into whatever window has the focus.

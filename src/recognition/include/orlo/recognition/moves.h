@@ -9,12 +9,16 @@
 
 namespace orlo {
 
-inline constexpr std::string_view kCloseListA =
+// Close and cancel buttons. The empty entry between "叉号.bmp" and "红叉号1.bmp" is kept on
+// purpose: it takes up an index, so the indices the search reports stay those of the full list.
+// kWindowCloseButtons tells OpenWorldMap that some window has opened; ClosePopups clicks
+// kPopupCloseButtons, which adds the rank map's close button.
+inline constexpr std::string_view kWindowCloseButtons =
     "取消.bmp|取消1.bmp|取消2.bmp|取消4.bmp|取消3.bmp|关闭.bmp|关闭1.bmp|红叉号.bmp|叉号.bmp||红叉号1.bmp|"
     "叉号1.bmp|点关闭.bmp|叉号2.bmp|叉号3.bmp|叉号4.bmp|叉号5.bmp|叉号6.bmp|叉号7.bmp|叉号8.bmp|叉号9.bmp|"
     "叉号10.bmp|叉号11.bmp|叉号12.bmp|叉号13.bmp|叉号14.bmp|叉号15.bmp|叉号16.bmp|叉号17.bmp|叉号18.bmp|"
     "黑叉号1.bmp|黑叉号.bmp|叉号21.bmp|叉号22.bmp|叉号23.bmp";
-inline constexpr std::string_view kCloseListB =
+inline constexpr std::string_view kPopupCloseButtons =
     "取消.bmp|取消1.bmp|取消2.bmp|取消4.bmp|取消3.bmp|关闭.bmp|关闭1.bmp|红叉号.bmp|叉号.bmp||红叉号1.bmp|"
     "叉号1.bmp|点关闭.bmp|叉号2.bmp|叉号3.bmp|叉号4.bmp|叉号5.bmp|叉号6.bmp|叉号7.bmp|叉号8.bmp|叉号9.bmp|"
     "叉号10.bmp|叉号11.bmp|叉号12.bmp|叉号13.bmp|叉号14.bmp|叉号15.bmp|叉号16.bmp|叉号17.bmp|叉号18.bmp|"
