@@ -141,5 +141,62 @@ TEST_F(SiegeTest, LeaveSecretRoom) {
     EXPECT_EQ(rt->table.status(1), "出密室中...");
 }
 
+// Both ways of taking the totem, down the guild-name path: the prompt never shows, F brings
+// the guild name and the totem's confirmation up, the occupy option takes the totem.
+TEST_F(SiegeTest, OccupyTotemThroughTheGuildName) {
+    struct Case {
+        bool endlessRevive;
+        Texts events;  // searches (F: the list's first name), inputs (I:) and statuses (S:) in order
+        // Every pause on the way; random pauses draw from the virtual clock, so a run repeats.
+        std::int64_t elapsed;
+    };
+    const std::string revive = "F:帮会原地.bmp", prompt = "F:双击图腾.bmp", name = "F:帮会f名字.bmp",
+                      confirm = "F:图腾双击.bmp", occupied = "F:占领中.bmp", buff = "F:无敌.bmp",
+                      ready = "F:占无敌.bmp";
+    const Case cases[] = {
+        {true,
+         {revive, prompt, "I:KeyPress 70", name, "I:MoveTo 500,426", "I:MoveTo 500,426", "I:LeftDoubleClick",
+          confirm, name, "I:MoveTo 755,343", "I:MoveTo 755,343", "I:LeftClick", "S:占领中", "I:KeyPress 65", buff,
+          name, revive, occupied},
+         4225},
+        {false,
+         {ready, revive, prompt, "I:KeyPress 70", name, "I:MoveTo 500,426", "I:MoveTo 500,426",
+          "I:LeftDoubleClick", confirm, name, "I:MoveTo 755,343", "I:MoveTo 755,343", "I:LeftClick", "S:占领中",
+          "I:KeyPress 65", buff, name, revive, occupied},
+         4546},
+    };
+    addRows(2);
+    for (const auto& c : cases) {
+        const int r = static_cast<int>(&c - cases) + 1;  // a fresh screen for each case
+        ScriptedScreen& s = screen(r);
+        s.show("占无敌.bmp", 300, 700);
+        s.onKey(70, [](ScriptedScreen& sc) {
+            sc.show("帮会f名字.bmp", 500, 400);
+            sc.show("图腾双击.bmp", 600, 300);
+        });
+        s.show("占领选项.bmp", 745, 333);
+        s.onClick("占领选项.bmp", [](ScriptedScreen& sc) {
+            sc.hide("帮会f名字.bmp");
+            sc.show("占领中.bmp", 640, 200);
+        });
+        options.setChecked("选择框4", c.endlessRevive);
+        log.clear();
+        const auto start = now();
+        ASSERT_TRUE(runOnRow(r, OccupyTotem));
+        Texts events;
+        for (const auto& e : log.all()) {
+            if (e.row != r) continue;
+            switch (e.kind) {
+                case Kind::Find: events.push_back("F:" + e.text.substr(0, e.text.find('|'))); break;
+                case Kind::FindText: events.push_back("T:" + e.text); break;
+                case Kind::Input: events.push_back("I:" + e.text); break;
+                case Kind::Status: events.push_back("S:" + e.text); break;
+            }
+        }
+        EXPECT_EQ(events, c.events) << c.endlessRevive;
+        EXPECT_EQ(now() - start, c.elapsed) << c.endlessRevive;
+    }
+}
+
 }  // namespace
 }  // namespace orlo::test
