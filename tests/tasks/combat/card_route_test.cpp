@@ -136,5 +136,55 @@ TEST_F(CardRouteTest, BoundSilverExchangeTypesFiveHundred) {
     EXPECT_TRUE(contains(statuses, "换绑银中500"));
 }
 
+// The whole route, each checkpoint ending at once on the cultivation word (and the last on
+// the end-of-route word): riding with the chariot, and with the chariot lost, reviving and
+// flying to each flag point. The statuses and the time taken pin every checkpoint's steps.
+TEST_F(CardRouteTest, WholeRouteRidingOrFlying) {
+    struct Case {
+        bool chariot;
+        Texts statuses;
+        std::int64_t elapsed;
+        std::size_t inputs;
+    };
+    const Case cases[] = {
+        {true,
+         {"走往1卡中", "1点等车", "修为识别中", "1卡未进行猜拳", "自动打卡程序关闭",
+          "走往二卡中", "2点等车", "修为识别中", "2卡未进行猜拳", "自动打卡程序关闭", "任务2卡执行完成。",
+          "准备执行王进南。", "3点等车", "修为识别中", "3卡未进行猜拳", "自动打卡程序关闭", "任务3卡执行完成。",
+          "准备执行南进边。", "4点等车", "修为识别中", "4卡未进行猜拳", "自动打卡程序关闭", "任务4卡执行完成。",
+          "蜻蜓飞总镖头", "5点等车", "红包识别中", "猜拳停止", "自动打卡程序关闭"},
+         154322, 69},
+        // Landing at the last flag point checks in at once; the route's own check-in follows.
+        {false,
+         {"1点等车", "修为识别中", "1卡未进行猜拳", "自动打卡程序关闭",
+          "2点等车", "修为识别中", "2卡未进行猜拳", "自动打卡程序关闭", "任务2卡执行完成。",
+          "3点等车", "修为识别中", "3卡未进行猜拳", "自动打卡程序关闭", "任务3卡执行完成。",
+          "4点等车", "修为识别中", "4卡未进行猜拳", "自动打卡程序关闭", "任务4卡执行完成。",
+          "5点等车", "红包识别中", "猜拳停止", "自动打卡程序关闭",
+          "蜻蜓飞总镖头", "5点等车", "红包识别中", "猜拳停止", "自动打卡程序关闭"},
+         119702, 59},
+    };
+    for (const auto& c : cases) {
+        const int r = static_cast<int>(&c - cases) + 2;  // a fresh screen for each case
+        ScriptedScreen& s = screen(r);
+        s.show("地图显.bmp", 1200, 40);
+        s.show("检测1", 1100, 520);  // cultivation word and end-of-route word at once
+        s.show("南郊", 1100, 20);
+        s.show("边境", 1205, 2, 10, 10);
+        if (c.chariot) s.show("战车1.bmp", 200, 690);
+        // Every dragonfly destination selected with its coordinates typed.
+        s.show("a11.bmp", 120, 110);
+        for (const char* selected : {"蜻蜓王城.bmp", "蜻蜓南郊.bmp", "蜻蜓边境.bmp"}) s.show(selected, 600, 120);
+        s.show("逗号坐标.bmp", 650, 400);
+        log.clear();
+        const auto start = now();
+        ASSERT_TRUE(runOnRow(r, CardRoute));
+        const auto statuses = log.statuses(r);
+        EXPECT_EQ(statuses, c.statuses) << c.chariot;
+        EXPECT_EQ(now() - start, c.elapsed) << c.chariot;
+        EXPECT_EQ(log.inputs(r).size(), c.inputs) << c.chariot;
+    }
+}
+
 }  // namespace
 }  // namespace orlo::test
