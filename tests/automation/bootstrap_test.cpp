@@ -1,7 +1,7 @@
 // The version check as the pool is created and on the probe, and the installation behind it.
 
 #include "orlo/automation/bootstrap.h"
-#include "core_io/temp_dir.h"
+#include "orlo_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
 
     std::filesystem::path target() const { return dir.path() / "dm.dll"; }
 
-    orlo::testing::TempDir dir;
+    test::TempDir dir;
     AutomationBootstrap bootstrap;
     std::optional<int> registrationResult = 0;
     std::vector<CommandLine> commands;
@@ -107,7 +107,7 @@ TEST_F(BootstrapTest, AnotherComponentIsInstalledAndTheProgramEnds) {
 
         EXPECT_EQ(created, 4) << c.name << ": the fourth instance ends the start-up";
         if (c.writable) {
-            EXPECT_EQ(orlo::testing::ReadBytes(target()), bootstrap.componentImage) << c.name;
+            EXPECT_EQ(test::ReadBytes(target()), bootstrap.componentImage) << c.name;
         }
         if (c.registers) {
             ASSERT_EQ(commands.size(), 1u) << c.name;
@@ -125,9 +125,9 @@ TEST_F(BootstrapTest, AnotherComponentIsInstalledAndTheProgramEnds) {
 }
 
 TEST_F(BootstrapTest, AnExistingFileIsReplaced) {
-    orlo::testing::WriteBytes(target(), std::string(4096, 'x'));
+    test::WriteBytes(target(), std::string(4096, 'x'));
     EXPECT_THROW(InstallAutomation(bootstrap), ProgramEnd);
-    EXPECT_EQ(orlo::testing::ReadBytes(target()), bootstrap.componentImage);
+    EXPECT_EQ(test::ReadBytes(target()), bootstrap.componentImage);
 }
 
 TEST_F(BootstrapTest, TheProbeIsCheckedAgainBeforeTheWindow) {

@@ -1,6 +1,6 @@
 #include "orlo/core/account_import.h"
 
-#include "core_io/temp_dir.h"
+#include "orlo_test/temp_dir.h"
 #include "orlo/core/encoding.h"
 #include "orlo/core/log.h"
 #include "orlo/core/settings.h"
@@ -142,13 +142,13 @@ protected:
 
     std::string File(const std::string& bytes) {
         const auto path = dir.path() / PathFromUtf8("账号.txt");
-        testing::WriteBytes(path, bytes);
+        test::WriteBytes(path, bytes);
         return path.string();
     }
 
     MapOptions options;
     Runtime rt;
-    testing::TempDir dir;
+    test::TempDir dir;
 };
 
 TEST_F(ApplyAccountImportTest, ReplacesRowsAndAccountLines) {

@@ -1,6 +1,6 @@
 // orlo-tool accounts, run as a separate process.
 
-#include "core_io/temp_dir.h"
+#include "orlo_test/temp_dir.h"
 #include "orlo/core/encoding.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +20,19 @@ class AccountsToolTest : public ::testing::Test {
 protected:
     ToolRun Run(const std::string& bytes, const std::string& extra = "") {
         const auto file = dir.path() / "accounts.txt";
-        testing::WriteBytes(file, bytes);
+        test::WriteBytes(file, bytes);
         const std::string command = std::string("'") + ORLO_TOOL_PATH + "' accounts '" + file.string() +
                                     "' " + extra + " >'" + (dir.path() / "out").string() + "' 2>'" +
                                     (dir.path() / "err").string() + "'";
         ToolRun run;
         const int status = std::system(command.c_str());
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = testing::ReadBytes(dir.path() / "out");
-        run.err = testing::ReadBytes(dir.path() / "err");
+        run.out = test::ReadBytes(dir.path() / "out");
+        run.err = test::ReadBytes(dir.path() / "err");
         return run;
     }
 
-    testing::TempDir dir;
+    test::TempDir dir;
 };
 
 TEST_F(AccountsToolTest, PrintsRowsThenCount) {

@@ -1,6 +1,6 @@
 #include "orlo/core/settings.h"
 
-#include "core_io/temp_dir.h"
+#include "orlo_test/temp_dir.h"
 #include "orlo/core/encoding.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 namespace orlo {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 TEST(SettingsFiles, NamesAndBoxesInOrder) {
     ASSERT_EQ(kSettingsFiles.size(), 3u);

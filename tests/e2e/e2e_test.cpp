@@ -9,8 +9,9 @@
 #include "orlo/login/client_commands.h"
 #include "orlo/login/login.h"
 #include "orlo/platform/process.h"
-#include "orlo/platform/xvfb_server.h"
 #include "orlo/tasks/field_actions.h"
+#include "orlo_test/eventually.h"
+#include "orlo_test/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -29,27 +30,11 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kClientImage = "zhengtu.dat";
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public test::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        if (!XvfbServer::Available()) return;
-        server_ = XvfbServer::Start(XvfbServer::Options{}, &startError_);
-        if (server_) ::setenv("DISPLAY", server_->display().c_str(), 1);
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
-        if (!XvfbServer::Available()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(server_) << startError_;
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         dir_ = fs::temp_directory_path() / ("orlo-e2e-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -86,8 +71,6 @@ protected:
 
     fs::path dir_;
     fs::path standinLog_;
-    static inline std::unique_ptr<XvfbServer> server_;
-    static inline std::string startError_;
 };
 
 TEST_F(EndToEnd, LogsInEveryAccountOfTheFileIntoItsOwnClient) {
@@ -129,7 +112,7 @@ TEST_F(EndToEnd, StopDuringTheLaunchStageEndsTheCommand) {
     LoginServices login;
     login.clients = real.services.clients.get();
     auto command = StartLoginCommand(rt, login);
-    ASSERT_TRUE(WaitUntil([&] { return FindProcessesByName(kClientImage).size() == 1; }, 20s));
+    ASSERT_TRUE(test::Eventually([&] { return FindProcessesByName(kClientImage).size() == 1; }, 20s));
     EXPECT_FALSE(command->finished());
 
     StopCommand(rt);  // from the console: no game windows yet, so every row reads "停止"
@@ -169,7 +152,7 @@ TEST_F(EndToEnd, FieldActionClosesTheClientsPopups) {
     auto pid = LaunchProcess(StandIn());
     ASSERT_TRUE(pid);
     WindowHandle window = 0;
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(test::Eventually(
         [&] { return (window = real.services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; },
         10s));
     rt.table.appendRow();
@@ -182,12 +165,12 @@ TEST_F(EndToEnd, FieldActionClosesTheClientsPopups) {
                               bind_modes::kPublic, 0),
               1);
     const auto popupShows = [&] { return dm.FindPicE(3, -10, 1272, 795, "叉号.bmp", "000000", 0.9, 0) != kNotFound; };
-    ASSERT_TRUE(WaitUntil(popupShows, 10s)) << "the stand-in opened its popup";
+    ASSERT_TRUE(test::Eventually(popupShows, 10s)) << "the stand-in opened its popup";
 
     real.options.setText("组合框1", "叉号");
     auto command = rt.runCommand(FieldActionCommand);
     ASSERT_TRUE(command->waitFinished(20s));
-    ASSERT_TRUE(WaitUntil([&] { return rt.table.status(1) == "叉号完毕"; }, 30s)) << rt.table.status(1);
+    ASSERT_TRUE(test::Eventually([&] { return rt.table.status(1) == "叉号完毕"; }, 30s)) << rt.table.status(1);
     EXPECT_FALSE(popupShows());
     EXPECT_NE(dm.FindPicE(410, 697, 862, 796, "包裹栏.bmp", "000000", 0.9, 0), kNotFound);
 }

@@ -1,7 +1,7 @@
 // The login command on a scripted desktop and scripted rows: launch, window discovery,
 // binding and the start of the workers.
 
-#include "core_io/temp_dir.h"
+#include "orlo_test/temp_dir.h"
 #include "login_fixture.h"
 #include "orlo/core/commands.h"
 #include "orlo/core/log.h"
@@ -286,8 +286,8 @@ TEST_F(LoginCommandTest, AStaleStopOnRow1EndsTheCommandAfterBindingRow1) {
 }
 
 TEST_F(LoginCommandTest, ARejectedAccountFileEndsTheCommandBeforeAnyLaunch) {
-    orlo::testing::TempDir dir;
-    orlo::testing::WriteBytes(dir.path() / "accounts.txt", "a1=p1\r\nbroken\r\n");
+    test::TempDir dir;
+    test::WriteBytes(dir.path() / "accounts.txt", "a1=p1\r\nbroken\r\n");
     options.setText(kAccountFileBox, (dir.path() / "accounts.txt").string());
 
     ASSERT_TRUE(finish(login()));
@@ -299,8 +299,8 @@ TEST_F(LoginCommandTest, ARejectedAccountFileEndsTheCommandBeforeAnyLaunch) {
 }
 
 TEST_F(LoginCommandTest, AFullLoginFromTheAccountFileNeverLogsThePassword) {
-    orlo::testing::TempDir dir;
-    orlo::testing::WriteBytes(dir.path() / "accounts.txt", "player1=s3cret-Pw=x\r\n");
+    test::TempDir dir;
+    test::WriteBytes(dir.path() / "accounts.txt", "player1=s3cret-Pw=x\r\n");
     options.setText(kAccountFileBox, (dir.path() / "accounts.txt").string());
     options.setChecked(kMaskAccountsBox, true);
     launcherShowsBothScreens();

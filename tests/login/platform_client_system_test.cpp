@@ -2,7 +2,8 @@
 // only when there is one).
 
 #include "orlo/login/platform_client_system.h"
-#include "core_io/temp_dir.h"
+#include "orlo_test/eventually.h"
+#include "orlo_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,14 @@
 namespace orlo {
 namespace {
 
-bool Eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using test::Eventually;
 
 bool Contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 TEST(PlatformClientSystem, LaunchesInTheProgramsFolderAndEndsOnlyItsOwnClients) {
-    orlo::testing::TempDir dir;
+    test::TempDir dir;
     const std::string image = "zt" + std::to_string(getpid()) + ".dat";  // within the kernel's 15 bytes
     std::filesystem::create_directory(dir.path() / "game");
     const auto program = dir.path() / "game" / image;
@@ -40,7 +34,7 @@ TEST(PlatformClientSystem, LaunchesInTheProgramsFolderAndEndsOnlyItsOwnClients) 
     ASSERT_TRUE(pid.has_value());
     const auto started = dir.path() / "game" / "started.txt";
     ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(started); }));
-    EXPECT_EQ(orlo::testing::ReadBytes(started), (dir.path() / "game").string());
+    EXPECT_EQ(test::ReadBytes(started), (dir.path() / "game").string());
 
     std::string upper = image;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -55,7 +49,7 @@ TEST(PlatformClientSystem, LaunchesInTheProgramsFolderAndEndsOnlyItsOwnClients) 
 }
 
 TEST(PlatformClientSystem, AProgramThatCannotStartGivesNothing) {
-    orlo::testing::TempDir dir;
+    test::TempDir dir;
     PlatformClientSystem clients(nullptr);
     EXPECT_FALSE(clients.LaunchClient(dir.path() / "missing" / "zhengtu.dat").has_value());
     EXPECT_FALSE(clients.LaunchClient({}).has_value());

@@ -1,22 +1,17 @@
 #pragma once
-// Shared pieces of the platform tests: temporary folders, the helper programs, and a private
-// Xvfb for tests that need an X server.
+// Shared pieces of the platform tests: the helper programs and the test X client.
 
 #include "orlo/platform/process.h"
-#include "orlo/platform/x11_connection.h"
-#include "orlo/platform/xvfb_server.h"
+#include "orlo_test/eventually.h"
+#include "orlo_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orlo::test {
@@ -24,25 +19,6 @@ namespace orlo::test {
 namespace fs = std::filesystem;
 
 inline const fs::path kSleeper = ORLO_TEST_SLEEPER;
-inline const fs::path kXClient = ORLO_TEST_XCLIENT;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "orlo-platform-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& p) const { return path_ / p; }
-
-private:
-    fs::path path_;
-};
 
 // A copy of a helper program under another file name (the image name tests look for).
 inline fs::path CopyProgram(const fs::path& program, const fs::path& target) {
@@ -52,53 +28,8 @@ inline fs::path CopyProgram(const fs::path& program, const fs::path& target) {
     return target;
 }
 
-inline std::vector<std::string> ReadLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Polls `condition` until it holds or a generous deadline passes (the other side is a
-// separate process, so there is nothing to wait on but its output).
-inline bool Eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// Runs an X server for the test program's lifetime and points DISPLAY at it (this process
-// and the programs it starts only).
-class XServerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (server_ || !XvfbServer::Available()) return;
-        std::string error;
-        server_ = XvfbServer::Start(XvfbServer::Options{}, &error);
-        if (!server_) {
-            startError_ = error;
-            return;
-        }
-        setenv("DISPLAY", server_->display().c_str(), 1);
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        if (!XvfbServer::Available())
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 test skipped";
-        ASSERT_TRUE(server_) << "the private Xvfb did not start: " << startError_;
-    }
-
-    static const std::string& display() { return server_->display(); }
-
-    static inline std::unique_ptr<XvfbServer> server_;
-    static inline std::string startError_;
-};
+#ifdef ORLO_TEST_XCLIENT
+inline const fs::path kXClient = ORLO_TEST_XCLIENT;
 
 // The test X client, ended with the test.
 class TestClient {
@@ -159,5 +90,6 @@ private:
     ProcessId pid_ = 0;
     std::uint32_t main_ = 0, dialog_ = 0, helper_ = 0;
 };
+#endif
 
 }  // namespace orlo::test

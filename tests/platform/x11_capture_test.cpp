@@ -1,5 +1,6 @@
 #include "pattern.h"
 #include "platform_fixture.h"
+#include "orlo_test/x_server.h"
 
 #include "orlo/platform/windows.h"
 #include "orlo/platform/x11_window_system.h"

@@ -5,6 +5,7 @@
 
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/picture_cache.h"
+#include "orlo_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +18,7 @@ namespace orlo::standin {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("orlo-standin-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using orlo::test::TempDir;
 
 std::vector<std::string> ManyNames() {
     std::vector<std::string> names = StandinPictureNames();

@@ -5,7 +5,6 @@
 #include "orlo/platform/process.h"
 #include "orlo/platform/windows.h"
 #include "orlo/platform/x11_window_system.h"
-#include "orlo/platform/xvfb_server.h"
 #include "orlo/standin/placeholders.h"
 #include "orlo/standin/scenes.h"
 #include "orlo/vision/image_codec.h"
@@ -13,6 +12,9 @@
 #include "orlo/vision/picture_cache.h"
 #include "orlo/vision/picture_search.h"
 #include "orlo/vision/text_search.h"
+#include "orlo_test/eventually.h"
+#include "orlo_test/temp_dir.h"
+#include "orlo_test/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -34,46 +36,32 @@ using namespace std::chrono_literals;
 
 const fs::path kStandin = ORLO_STANDIN_EXE;
 
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using orlo::test::Eventually;
+using orlo::test::ReadLines;
 
-std::vector<std::string> ReadLines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-class StandinX11Test : public ::testing::Test {
+// The data folder (placeholder pictures and zk.txt) is written once for the whole suite.
+class StandinX11Test : public orlo::test::XServerTest {
 protected:
     static void SetUpTestSuite() {
-        if (!XvfbServer::Available()) return;
-        server_ = XvfbServer::Start(XvfbServer::Options{}, &startError_);
+        XServerTest::SetUpTestSuite();
         data_ = fs::temp_directory_path() / ("orlo-standin-x11-" + std::to_string(::getpid()));
         fs::remove_all(data_);
         DataFolderReport report;
         std::string error;
         if (!WriteDataFolder(data_, StandinPictureNames(), StandinWords(), {}, report, error))
-            startError_ = error;
+            dataError_ = error;
     }
     static void TearDownTestSuite() {
-        server_.reset();
+        XServerTest::TearDownTestSuite();
         std::error_code ec;
         fs::remove_all(data_, ec);
     }
 
     void SetUp() override {
-        if (!XvfbServer::Available())
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): X11 test skipped";
-        ASSERT_TRUE(server_) << "the private Xvfb did not start: " << startError_;
-        ASSERT_TRUE(fs::exists(data_ / "zk.txt")) << startError_;
-        ws_ = X11WindowSystem::Open(X11WindowSystemOptions{server_->display(), true, 2});
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(fs::exists(data_ / "zk.txt")) << dataError_;
+        ws_ = X11WindowSystem::Open(X11WindowSystemOptions{display(), true, 2});
         ASSERT_TRUE(ws_);
         log_ =
             data_ / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
@@ -90,10 +78,10 @@ protected:
         ws_.reset();
     }
 
-    // Starts the stand-in with these environment variables (and the test's data and log).
+    // Starts the stand-in on the private display with these environment variables (and the
+    // test's data and log).
     void Launch(const std::map<std::string, std::string>& env = {}) {
         std::map<std::string, std::string> all = env;
-        all["DISPLAY"] = server_->display();
         all["ORLO_STANDIN_DATA"] = data_.string();
         all["ORLO_STANDIN_LOG"] = log_.string();
         for (const auto& [k, v] : all) setenv(k.c_str(), v.c_str(), 1);
@@ -141,8 +129,7 @@ protected:
         ASSERT_TRUE(s.click(MouseButton::Left));
     }
 
-    static inline std::unique_ptr<XvfbServer> server_;
-    static inline std::string startError_;
+    static inline std::string dataError_;
     static inline fs::path data_;
 
     std::unique_ptr<X11WindowSystem> ws_;

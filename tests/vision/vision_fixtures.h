@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers for vision tests: deterministic images, templates and temp folders.
+// Small helpers for vision tests: deterministic images and templates (and temp folders).
 
 #include "orlo/vision/image.h"
+#include "orlo_test/temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,25 +39,5 @@ inline void Paste(Image& dst, const Image& src, int x, int y) {
     for (int yy = 0; yy < src.height; ++yy)
         for (int xx = 0; xx < src.width; ++xx) dst.at(x + xx, y + yy) = src.at(xx, yy);
 }
-
-// A fresh empty folder under the system temp dir, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("orlo-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace orlo::test

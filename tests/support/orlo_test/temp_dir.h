@@ -1,5 +1,6 @@
 #pragma once
-// A fresh directory under the system's temp folder, removed with everything in it.
+// A fresh folder under the system's temp folder, removed with everything in it when the
+// object goes, and small helpers to write and read the files a test puts there.
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +8,9 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-namespace orlo::testing {
+namespace orlo::test {
 
 class TempDir {
 public:
@@ -25,6 +27,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
 
 private:
     std::filesystem::path path_;
@@ -40,4 +44,11 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace orlo::testing
+inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace orlo::test
