@@ -1,7 +1,8 @@
 #pragma once
 // Position-checking kernels for the picture search. A block kernel checks `lanes`
 // consecutive positions at once and returns a bit mask of those whose mismatches stay
-// within the budget; it stops as soon as every lane is over budget.
+// within the budget; it stops as soon as every lane is over budget. The SSE2 and AVX2 sets
+// are one template (block_kernels.h) instantiated twice.
 
 #include <cstdint>
 
@@ -44,6 +45,11 @@ int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, st
 const BlockKernels& Best();
 // Forces a narrower set (tests): 0 none, 4 SSE2, 8 AVX2 when available.
 const BlockKernels& WithLanes(int lanes);
+
+// The AVX2 set and row filter (search_kernels_avx2.cpp), for CPUs that have it. The filter
+// handles whole blocks of 8 pixels only and returns how many indexes it wrote.
+const BlockKernels& Avx2Kernels();
+int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out);
 
 inline bool Near(std::uint32_t s, std::uint32_t t, std::uint32_t deltaWord) {
     const int dr = static_cast<int>((s >> 16) & 0xFF) - static_cast<int>((t >> 16) & 0xFF);

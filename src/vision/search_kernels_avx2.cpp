@@ -1,0 +1,79 @@
+// The AVX2 kernels: the shared kernel bodies and the row filter, compiled for AVX2 (only
+// called after a CPU check). Everything defined between the target push and pop gets the
+// instruction set; the standard headers come first so that none of their inline functions is
+// compiled for it.
+
+#include "search_kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace orlo::kernels {
+namespace {
+
+struct Avx2Ops {
+    using V = __m256i;
+    static constexpr int kLanes = 8;
+    static V load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static V set1(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V bitAnd(V a, V b) { return _mm256_and_si256(a, b); }
+    static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V cmpEq(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static V cmpGt(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V subSat(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static std::uint32_t laneMask(V a) {
+        return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(a)));
+    }
+};
+
+}  // namespace
+}  // namespace orlo::kernels
+
+#include "block_kernels.h"
+
+namespace orlo::kernels {
+
+const BlockKernels& Avx2Kernels() {
+    static const BlockKernels kernels = MakeBlockKernels<Avx2Ops>(true);
+    return kernels;
+}
+
+int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
+    const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask));
+    const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
+    const __m256i low5 = _mm256_set1_epi32(31);
+    int count = 0;
+    for (int i = 0; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb);
+        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(v, mult), 16);
+        const __m256i word =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
+        const __m256i bit =
+            _mm256_sllv_epi32(_mm256_srlv_epi32(word, _mm256_and_si256(h, low5)), _mm256_set1_epi32(31));
+        auto m = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
+        while (m) {
+            out[count++] = i + __builtin_ctz(m);  // not std::countr_zero: no shared inline code here
+            m &= m - 1;
+        }
+    }
+    return count;
+}
+
+}  // namespace orlo::kernels
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#endif
