@@ -389,273 +389,375 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
     return false;
 }
 
-// Exact colours only. Counts each template colour in the region (recording where each
-// occurs), then picks the rarest colours covering more than the mismatch budget: a match
-// has at least V of its pixels of those colours matching (V ≥ 1), so only positions that
-// collect V votes from those occurrences are candidates, and a candidate is settled by
-// the remaining pixels alone, rarest colours first. Returns false when a scan is cheaper.
-bool ColourIndexFind(detail::SearchScratch& s, const Job& j, std::span<const Picture* const> list,
-                     std::size_t index, bool forced, double scanCost, int& outX, int& outY, bool& found) {
-    found = false;
-    const int clipW = j.clip.x1 - j.clip.x0 + 1;
-    if (!s.countsValid) {
-        std::size_t colours = 0;
-        for (std::size_t i = index; i < list.size(); ++i)
-            if (list[i]) colours += list[i]->colourGroups().size();
-        s.countTable.reset(colours);
-        for (std::size_t i = index; i < list.size(); ++i)
-            if (list[i])
-                for (const auto& g : list[i]->colourGroups()) s.countTable.insert(g.colour);
-        s.counts.assign(s.countTable.size(), 0);
-        s.recIndex.clear();
-        s.recPos.clear();
-        s.rowHits.resize(clipW);
-        bool recording = true;
-        for (int y = j.clip.y0; y <= j.clip.y1; ++y) {
-            const std::uint32_t* row = j.screen.row(y);
-            const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
-            const int hits =
-                kernels::FilterRow(row + j.clip.x0, clipW, s.countTable.filterWords(), s.rowHits.data());
-            for (int i = 0; i < hits; ++i) {
-                const int x = j.clip.x0 + s.rowHits[i];
-                const int prevIndex = s.countTable.find(row[x] & kRgbMask);
-                if (prevIndex < 0) continue;
-                ++s.counts[prevIndex];
-                if (recording) {
-                    if (s.recPos.size() >= detail::kMaxOccurrences) {
-                        recording = false;
-                        continue;
-                    }
-                    s.recIndex.push_back(static_cast<std::uint32_t>(prevIndex));
-                    s.recPos.push_back(rowKey | static_cast<std::uint32_t>(x));
-                }
+// The colour-index search, exact colours only. Phases:
+//  1. CountListColours (once per call): how often each colour of the list's templates occurs
+//     in the region, and where.
+//  2. VoteSearch::plan (per template): the rarest colours covering more than the mismatch
+//     budget vote. A match has at least `votesNeeded` (≥ 1) of its pixels of those colours
+//     matching, so only positions that collect that many votes from their occurrences are
+//     candidates. When the votes would cost more than a scan, the scan is used instead.
+//  3. VoteSearch::run: a band of position rows at a time, gather the votes, settle each
+//     candidate by the remaining pixels alone (rarest colours first), clear the votes.
+
+// Phase 1. Fills scratch.counts (by countTable index) and, unless there were more than
+// kMaxOccurrences, the positions of each colour in scan order (occPos from occStart[i]).
+void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<const Picture* const> list,
+                      std::size_t index) {
+    const Clip& clip = job.clip;
+    const int clipWidth = clip.x1 - clip.x0 + 1;
+    std::size_t colours = 0;
+    for (std::size_t i = index; i < list.size(); ++i)
+        if (list[i]) colours += list[i]->colourGroups().size();
+    scratch.countTable.reset(colours);
+    for (std::size_t i = index; i < list.size(); ++i)
+        if (list[i])
+            for (const auto& group : list[i]->colourGroups()) scratch.countTable.insert(group.colour);
+    scratch.counts.assign(scratch.countTable.size(), 0);
+    scratch.recIndex.clear();
+    scratch.recPos.clear();
+    scratch.rowHits.resize(clipWidth);
+    bool recording = true;
+    for (int y = clip.y0; y <= clip.y1; ++y) {
+        const std::uint32_t* row = job.screen.row(y);
+        const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
+        const int hits =
+            kernels::FilterRow(row + clip.x0, clipWidth, scratch.countTable.filterWords(), scratch.rowHits.data());
+        for (int i = 0; i < hits; ++i) {
+            const int x = clip.x0 + scratch.rowHits[i];
+            const int colour = scratch.countTable.find(row[x] & kRgbMask);
+            if (colour < 0) continue;
+            ++scratch.counts[colour];
+            if (!recording) continue;
+            if (scratch.recPos.size() >= detail::kMaxOccurrences) {
+                recording = false;
+                continue;
             }
+            scratch.recIndex.push_back(static_cast<std::uint32_t>(colour));
+            scratch.recPos.push_back(rowKey | static_cast<std::uint32_t>(x));
         }
-        s.occurrencesValid = recording;
-        if (recording) {  // group the recorded positions by colour, keeping scan order
-            s.occStart.assign(s.counts.size() + 1, 0);
-            for (std::size_t i = 0; i < s.counts.size(); ++i) s.occStart[i + 1] = s.occStart[i] + s.counts[i];
-            s.occCursor.assign(s.occStart.begin(), s.occStart.end() - 1);
-            s.occPos.resize(s.recPos.size());
-            for (std::size_t i = 0; i < s.recPos.size(); ++i)
-                s.occPos[s.occCursor[s.recIndex[i]]++] = s.recPos[i];
-        }
-        s.countsValid = true;
+    }
+    scratch.occurrencesValid = recording;
+    if (recording) {  // group the recorded positions by colour, keeping scan order
+        scratch.occStart.assign(scratch.counts.size() + 1, 0);
+        for (std::size_t i = 0; i < scratch.counts.size(); ++i)
+            scratch.occStart[i + 1] = scratch.occStart[i] + scratch.counts[i];
+        scratch.occCursor.assign(scratch.occStart.begin(), scratch.occStart.end() - 1);
+        scratch.occPos.resize(scratch.recPos.size());
+        for (std::size_t i = 0; i < scratch.recPos.size(); ++i)
+            scratch.occPos[scratch.occCursor[scratch.recIndex[i]]++] = scratch.recPos[i];
+    }
+    scratch.countsValid = true;
+}
+
+class VoteSearch {
+public:
+    enum class Plan { NoMatch, ScanIsCheaper, Vote };
+
+    VoteSearch(detail::SearchScratch& scratch, const Job& job)
+        : scratch_(scratch), job_(job), area_(job.area), groups_(job.pic.colourGroups()),
+          templateWidth_(job.pic.width()), templateHeight_(job.pic.height()) {}
+
+    Plan plan(bool forced, double scanCost);
+    // Phase 3; call after plan() said Vote. True with the first match in direction order.
+    bool run(int& outX, int& outY);
+
+private:
+    void prepareSettlingProbes(std::size_t restFrom);
+    void prepareVoteBuffer();
+    void gatherBand(int bandTop, int bandBottom);
+    void vote(const ColourGroup& group, int x, int y, int bandTop);
+    bool markedRange(int paddedRow, int occurrenceRows, int& lo, int& hi) const;
+    bool settleRow(const std::uint16_t* votes, int y, int first, int last, int& outX, int& outY) const;
+    bool settleRowOneByOne(const std::uint16_t* votes, const std::uint32_t* row, int first, int last,
+                           int& column) const;
+    bool settleRowInBlocks(const std::uint16_t* votes, const std::uint32_t* row, int first, int last,
+                           int& column) const;
+    // Mismatches the settling probes may still make at column c, or −1 without enough votes.
+    int budgetAt(const std::uint16_t* votes, int c) const {
+        return votes[c] >= votesNeeded_ ? votes[c] - votesNeeded_ : -1;
     }
 
-    const auto& groups = j.pic.colourGroups();
-    const int n = j.pic.pixelCount();
-    s.groupCounts.resize(groups.size());
-    s.groupTableIndex.resize(groups.size());
-    long long bound = 0;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const int at = s.countTable.find(groups[g].colour);
+    detail::SearchScratch& scratch_;
+    const Job& job_;
+    const Area& area_;
+    const std::vector<ColourGroup>& groups_;
+    const int templateWidth_, templateHeight_;
+    int votesNeeded_ = 0;
+    int paddedWidth_ = 0;  // vote columns: the area's plus the template's width − 1 each side
+    int bandRows_ = 0;     // position rows whose votes are counted at once
+    int lanes_ = 1;
+};
+
+// Phase 2.
+VoteSearch::Plan VoteSearch::plan(bool forced, double scanCost) {
+    detail::SearchScratch& s = scratch_;
+    const int n = job_.pic.pixelCount();
+    s.groupCounts.resize(groups_.size());
+    s.groupTableIndex.resize(groups_.size());
+    long long bound = 0;  // the most pixels that can match anywhere
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const int at = s.countTable.find(groups_[g].colour);
         s.groupTableIndex[g] = at;
         s.groupCounts[g] = at >= 0 ? s.counts[at] : 0;
-        bound += std::min<std::uint32_t>(groups[g].count, s.groupCounts[g]);
+        bound += std::min<std::uint32_t>(groups_[g].count, s.groupCounts[g]);
     }
-    if (bound < j.required) return true;  // not enough matching colours anywhere
+    if (bound < job_.required) return Plan::NoMatch;
 
-    s.groupOrder.resize(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) s.groupOrder[g] = static_cast<int>(g);
+    // Rarest on screen first; among equals, the colour with more template pixels.
+    s.groupOrder.resize(groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g) s.groupOrder[g] = static_cast<int>(g);
     std::sort(s.groupOrder.begin(), s.groupOrder.end(), [&](int a, int b) {
         if (s.groupCounts[a] != s.groupCounts[b]) return s.groupCounts[a] < s.groupCounts[b];
-        return groups[a].count > groups[b].count;
+        return groups_[a].count > groups_[b].count;
     });
+    // The voters: rarest colours until they cover more pixels than the budget. Colours that
+    // occur nowhere cover pixels without costing votes.
     long long covered = 0, cost = 0;
     std::size_t restFrom = s.groupOrder.size();
     s.gatherGroups.clear();
     for (std::size_t i = 0; i < s.groupOrder.size(); ++i) {
         const int g = s.groupOrder[i];
-        if (covered > j.budget && s.groupCounts[g] > 0) {
+        if (covered > job_.budget && s.groupCounts[g] > 0) {
             restFrom = i;
             break;
         }
-        covered += groups[g].count;
+        covered += groups_[g].count;
         if (s.groupCounts[g] > 0) {
             s.gatherGroups.push_back(g);
-            cost += static_cast<long long>(s.groupCounts[g]) * groups[g].count;
+            cost += static_cast<long long>(s.groupCounts[g]) * groups_[g].count;
         }
     }
-    const int votesNeeded = j.required - (n - static_cast<int>(covered));
-    if (s.gatherGroups.empty()) return true;  // the covering colours occur nowhere
-    if (!forced && static_cast<double>(cost) > scanCost) return false;
+    votesNeeded_ = job_.required - (n - static_cast<int>(covered));
+    if (s.gatherGroups.empty()) return Plan::NoMatch;  // the covering colours occur nowhere
+    if (!forced && static_cast<double>(cost) > scanCost) return Plan::ScanIsCheaper;
+    prepareSettlingProbes(restFrom);
+    return Plan::Vote;
+}
 
-    const auto& gp = j.pic.groupPixels();
-    const Area& a = j.area;
-    const int pw = a.width(), ph = a.height();
-    const int h = j.pic.height();
-
-    // The pixels outside the voting colours, rarest on screen first: they settle a candidate.
+// The pixels outside the voting colours, rarest on screen first.
+void VoteSearch::prepareSettlingProbes(std::size_t restFrom) {
+    detail::SearchScratch& s = scratch_;
+    const auto& pixels = job_.pic.groupPixels();
     s.restOffs.clear();
     s.restCols.clear();
     for (std::size_t i = restFrom; i < s.groupOrder.size(); ++i) {
-        const ColourGroup& g = groups[s.groupOrder[i]];
-        for (std::uint32_t p = g.first; p < g.first + g.count; ++p) {
-            s.restOffs.push_back(gp[p].dy * j.screen.stride + gp[p].dx);
-            s.restCols.push_back(g.colour);
+        const ColourGroup& group = groups_[s.groupOrder[i]];
+        for (std::uint32_t p = group.first; p < group.first + group.count; ++p) {
+            s.restOffs.push_back(pixels[p].dy * job_.screen.stride + pixels[p].dx);
+            s.restCols.push_back(group.colour);
         }
     }
-    // Votes are counted a band of position rows at a time, in a padded array so that an
-    // occurrence votes for all its template pixels without bounds checks (votes for
-    // positions outside the band or the area land in the margins, which are cleared).
-    const int w = j.pic.width();
-    const int padW = pw + 2 * (w - 1);
-    const int bandRows = std::max(1, std::min(ph, detail::kBandPositions / std::max(pw, 1)));
-    const std::size_t padCells = static_cast<std::size_t>(bandRows + 2 * (h - 1)) * padW;
-    if (s.votes.size() < padCells) s.votes.assign(padCells, 0);
-    s.marks.assign(static_cast<std::size_t>(bandRows + h), 0);
-    s.markMinX.resize(static_cast<std::size_t>(bandRows + h));
-    s.markMaxX.resize(static_cast<std::size_t>(bandRows + h));
-    s.markSums.resize(static_cast<std::size_t>(bandRows + h) + 1);
-    s.voteOffs.resize(gp.size());
+}
+
+// Votes go to a padded array, so that an occurrence votes for all its template pixels without
+// bounds checks: votes for positions outside the band or the area land in the margins, which
+// are cleared with the rest. Rows of occurrences that voted are marked, with their x range.
+void VoteSearch::prepareVoteBuffer() {
+    detail::SearchScratch& s = scratch_;
+    const int w = templateWidth_, h = templateHeight_;
+    paddedWidth_ = area_.width() + 2 * (w - 1);
+    bandRows_ = std::max(1, std::min(area_.height(), detail::kBandPositions / std::max(area_.width(), 1)));
+    const std::size_t paddedCells = static_cast<std::size_t>(bandRows_ + 2 * (h - 1)) * paddedWidth_;
+    if (s.votes.size() < paddedCells) s.votes.assign(paddedCells, 0);
+    const auto markRows = static_cast<std::size_t>(bandRows_ + h);
+    s.marks.assign(markRows, 0);
+    s.markMinX.resize(markRows);
+    s.markMaxX.resize(markRows);
+    s.markSums.resize(markRows + 1);
+    const auto& pixels = job_.pic.groupPixels();
+    s.voteOffs.resize(pixels.size());
     for (int g : s.gatherGroups)
-        for (std::uint32_t p = groups[g].first; p < groups[g].first + groups[g].count; ++p)
-            s.voteOffs[p] = gp[p].dy * padW + gp[p].dx;
+        for (std::uint32_t p = groups_[g].first; p < groups_[g].first + groups_[g].count; ++p)
+            s.voteOffs[p] = pixels[p].dy * paddedWidth_ + pixels[p].dx;
+    lanes_ = job_.k.exactBudgets && area_.width() >= job_.k.lanes ? job_.k.lanes : 1;
+}
 
-    auto voteAll = [&](const ColourGroup& g, int x, int y, int ry0) {
-        s.marks[y - ry0] = 1;
-        s.markMinX[y - ry0] = std::min(s.markMinX[y - ry0], x);
-        s.markMaxX[y - ry0] = std::max(s.markMaxX[y - ry0], x);
-        std::uint16_t* base =
-            s.votes.data() + static_cast<std::size_t>(y - ry0 + h - 1) * padW + (x - a.x0 + w - 1);
-        for (std::uint32_t p = g.first; p < g.first + g.count; ++p) ++*(base - s.voteOffs[p]);
-    };
-    // Votes from the occurrences in screen rows [ry0, ry1 + h − 1].
-    auto gather = [&](int ry0, int ry1) {
-        if (s.occurrencesValid) {
-            const std::uint32_t lo = static_cast<std::uint32_t>(ry0) << 16;
-            const std::uint32_t hi = static_cast<std::uint32_t>(ry1 + h) << 16;
-            for (int g : s.gatherGroups) {
-                const int t = s.groupTableIndex[g];
-                const auto* first = s.occPos.data() + s.occStart[t];
-                const auto* last = s.occPos.data() + s.occStart[t + 1];
-                if (ry0 != a.y0 || ry1 != a.y1) {
-                    first = std::lower_bound(first, last, lo);
-                    last = std::lower_bound(first, last, hi);
-                }
-                for (; first != last; ++first)
-                    voteAll(groups[g], static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16),
-                            ry0);
-            }
-            return;
-        }
-        s.gatherTable.reset(s.gatherGroups.size());
-        for (int g : s.gatherGroups) s.gatherTable.insert(groups[g].colour);
-        for (int y = ry0; y <= ry1 + h - 1; ++y) {
-            const std::uint32_t* row = j.screen.row(y);
-            for (int x = j.clip.x0; x <= j.clip.x1; ++x) {
-                const std::uint32_t c = row[x] & kRgbMask;
-                if (!s.gatherTable.mayContain(c)) continue;
-                if (const int gi = s.gatherTable.find(c); gi >= 0)
-                    voteAll(groups[s.gatherGroups[gi]], x, y, ry0);
-            }
-        }
-    };
+// An occurrence of the group's colour at (x, y) votes for every position that would put one of
+// the group's pixels there.
+void VoteSearch::vote(const ColourGroup& group, int x, int y, int bandTop) {
+    detail::SearchScratch& s = scratch_;
+    const int m = y - bandTop;
+    s.marks[m] = 1;
+    s.markMinX[m] = std::min(s.markMinX[m], x);
+    s.markMaxX[m] = std::max(s.markMaxX[m], x);
+    std::uint16_t* at = s.votes.data() + static_cast<std::size_t>(m + templateHeight_ - 1) * paddedWidth_ +
+                        (x - area_.x0 + templateWidth_ - 1);
+    for (std::uint32_t p = group.first; p < group.first + group.count; ++p) ++*(at - s.voteOffs[p]);
+}
 
-    const int lanes = j.k.exactBudgets && pw >= j.k.lanes ? j.k.lanes : 1;
-    const int nRest = static_cast<int>(s.restOffs.size());
-    auto budgetAt = [&](const std::uint16_t* v, int c) {
-        return v[c] >= votesNeeded ? v[c] - votesNeeded : -1;
-    };
-    // Settles the candidates of one row of votes (v[c] for position a.x0 + c); true when one matched.
-    auto settleRow = [&](const std::uint16_t* v, int y, int cLo, int cHi) {
-        const std::uint32_t* row = j.screen.row(y) + a.x0;
-        if (lanes == 1) {
-            for (int i = cLo; i <= cHi; ++i) {
-                const int c = j.order.colsRight ? i : cLo + cHi - i;
-                const int allowed = budgetAt(v, c);
-                if (allowed < 0) continue;
-                int miss = 0;
-                bool ok = true;
-                for (int k = 0; k < nRest && ok; ++k)
-                    ok = (row[c + s.restOffs[k]] & kRgbMask) == s.restCols[k] || ++miss <= allowed;
-                if (ok) {
-                    outX = a.x0 + c;
-                    outY = y;
-                    return true;
-                }
+// Votes from the occurrences in screen rows [bandTop, bandBottom + h − 1]: from the recorded
+// positions, or by scanning those rows again when there were too many to record.
+void VoteSearch::gatherBand(int bandTop, int bandBottom) {
+    detail::SearchScratch& s = scratch_;
+    const int h = templateHeight_;
+    if (s.occurrencesValid) {
+        const std::uint32_t lo = static_cast<std::uint32_t>(bandTop) << 16;
+        const std::uint32_t hi = static_cast<std::uint32_t>(bandBottom + h) << 16;
+        const bool wholeArea = bandTop == area_.y0 && bandBottom == area_.y1;
+        for (int g : s.gatherGroups) {
+            const int colour = s.groupTableIndex[g];
+            const auto* first = s.occPos.data() + s.occStart[colour];
+            const auto* last = s.occPos.data() + s.occStart[colour + 1];
+            if (!wholeArea) {
+                first = std::lower_bound(first, last, lo);
+                last = std::lower_bound(first, last, hi);
             }
-            return false;
+            for (; first != last; ++first)
+                vote(groups_[g], static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16), bandTop);
         }
-        std::int32_t budgets[8];
-        if (j.order.colsRight) {
-            for (int c = cLo; c <= cHi;) {
-                if (v[c] < votesNeeded) {
-                    ++c;
-                    continue;
-                }
-                const int c0 = std::min(c, pw - lanes);  // lanes before c are already settled
-                for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l < c ? -1 : budgetAt(v, c0 + l);
-                if (const std::uint32_t m =
-                        j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
-                    outX = a.x0 + c0 + std::countr_zero(m);
-                    outY = y;
-                    return true;
-                }
-                c = c0 + lanes;
-            }
-        } else {
-            for (int c = cHi; c >= cLo;) {
-                if (v[c] < votesNeeded) {
-                    --c;
-                    continue;
-                }
-                const int c0 = std::max(c - lanes + 1, 0);  // lanes after c are already settled
-                for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l > c ? -1 : budgetAt(v, c0 + l);
-                if (const std::uint32_t m =
-                        j.k.exactBudgets(row + c0, s.restOffs.data(), s.restCols.data(), nRest, budgets)) {
-                    outX = a.x0 + c0 + (31 - std::countl_zero(m));
-                    outY = y;
-                    return true;
-                }
-                c = c0 - 1;
-            }
+        return;
+    }
+    s.gatherTable.reset(s.gatherGroups.size());
+    for (int g : s.gatherGroups) s.gatherTable.insert(groups_[g].colour);
+    for (int y = bandTop; y <= bandBottom + h - 1; ++y) {
+        const std::uint32_t* row = job_.screen.row(y);
+        for (int x = job_.clip.x0; x <= job_.clip.x1; ++x) {
+            const std::uint32_t c = row[x] & kRgbMask;
+            if (!s.gatherTable.mayContain(c)) continue;
+            if (const int at = s.gatherTable.find(c); at >= 0) vote(groups_[s.gatherGroups[at]], x, y, bandTop);
         }
-        return false;
-    };
+    }
+}
 
-    for (int done = 0; done < ph && !found; done += bandRows) {
-        const int rowsHere = std::min(bandRows, ph - done);
-        const int ry0 = j.order.rowsDown ? a.y0 + done : a.y1 - done - rowsHere + 1;
-        const int ry1 = ry0 + rowsHere - 1;
-        const int occRows = rowsHere + h - 1;
-        std::fill(s.marks.begin(), s.marks.begin() + occRows, 0);
-        std::fill(s.markMinX.begin(), s.markMinX.begin() + occRows, INT_MAX);
-        std::fill(s.markMaxX.begin(), s.markMaxX.begin() + occRows, INT_MIN);
-        gather(ry0, ry1);
-        s.markSums[0] = 0;
-        for (int m = 0; m < occRows; ++m) s.markSums[m + 1] = s.markSums[m] + s.marks[m];
-        // Padded row pr holds votes from occurrence rows pr − h + 1 .. pr, for positions
-        // x − w + 1 .. x of their occurrences x; [lo, hi] bounds those positions.
-        auto dirty = [&](int pr, int& lo, int& hi) {
-            const int m0 = std::max(pr - h + 1, 0), m1 = std::min(pr, occRows - 1);
-            if (m0 > m1 || s.markSums[m1 + 1] == s.markSums[m0]) return false;
-            lo = INT_MAX;
-            hi = INT_MIN;
-            for (int m = m0; m <= m1; ++m)
-                if (s.marks[m]) {
-                    lo = std::min(lo, s.markMinX[m] - (w - 1));
-                    hi = std::max(hi, s.markMaxX[m]);
-                }
+// Padded row `paddedRow` holds the votes of occurrence rows paddedRow − h + 1 .. paddedRow, for
+// positions x − w + 1 .. x of their occurrences x. False when none of those rows voted;
+// otherwise [lo, hi] bounds the positions that may have votes.
+bool VoteSearch::markedRange(int paddedRow, int occurrenceRows, int& lo, int& hi) const {
+    const detail::SearchScratch& s = scratch_;
+    const int m0 = std::max(paddedRow - templateHeight_ + 1, 0), m1 = std::min(paddedRow, occurrenceRows - 1);
+    if (m0 > m1 || s.markSums[m1 + 1] == s.markSums[m0]) return false;
+    lo = INT_MAX;
+    hi = INT_MIN;
+    for (int m = m0; m <= m1; ++m)
+        if (s.marks[m]) {
+            lo = std::min(lo, s.markMinX[m] - (templateWidth_ - 1));
+            hi = std::max(hi, s.markMaxX[m]);
+        }
+    return true;
+}
+
+// Settles the candidates of one row of votes (votes[c] for position area.x0 + c, c in
+// [first, last]); true with the first match in column order.
+bool VoteSearch::settleRow(const std::uint16_t* votes, int y, int first, int last, int& outX, int& outY) const {
+    const std::uint32_t* row = job_.screen.row(y) + area_.x0;
+    int column = 0;
+    const bool found = lanes_ == 1 ? settleRowOneByOne(votes, row, first, last, column)
+                                   : settleRowInBlocks(votes, row, first, last, column);
+    if (found) {
+        outX = area_.x0 + column;
+        outY = y;
+    }
+    return found;
+}
+
+bool VoteSearch::settleRowOneByOne(const std::uint16_t* votes, const std::uint32_t* row, int first, int last,
+                                   int& column) const {
+    const auto& offs = scratch_.restOffs;
+    const auto& cols = scratch_.restCols;
+    const int n = static_cast<int>(offs.size());
+    for (int i = first; i <= last; ++i) {
+        const int c = job_.order.colsRight ? i : first + last - i;
+        const int allowed = budgetAt(votes, c);
+        if (allowed < 0) continue;
+        int miss = 0;
+        bool ok = true;
+        for (int k = 0; k < n && ok; ++k) ok = (row[c + offs[k]] & kRgbMask) == cols[k] || ++miss <= allowed;
+        if (ok) {
+            column = c;
             return true;
-        };
-        int lo = 0, hi = 0;
-        for (int i = 0; i < rowsHere && !found; ++i) {
-            const int r = j.order.rowsDown ? i : rowsHere - 1 - i;
-            const int pr = r + h - 1;
-            if (!dirty(pr, lo, hi)) continue;
-            const int cLo = std::max(lo - a.x0, 0), cHi = std::min(hi - a.x0, pw - 1);
-            if (cLo <= cHi &&
-                settleRow(s.votes.data() + static_cast<std::size_t>(pr) * padW + (w - 1), ry0 + r, cLo, cHi))
-                found = true;
         }
-        for (int pr = 0; pr < rowsHere + 2 * (h - 1); ++pr)
-            if (dirty(pr, lo, hi)) {  // padded columns of positions lo..hi
-                const int p0 = lo - (a.x0 - (w - 1)), p1 = hi - (a.x0 - (w - 1));
-                std::memset(s.votes.data() + static_cast<std::size_t>(pr) * padW + p0, 0,
+    }
+    return false;
+}
+
+// A block of lanes at a time from the next candidate on, each lane with its own budget; lanes
+// already settled (or without enough votes) take no part.
+bool VoteSearch::settleRowInBlocks(const std::uint16_t* votes, const std::uint32_t* row, int first, int last,
+                                   int& column) const {
+    const std::int32_t* offs = scratch_.restOffs.data();
+    const std::uint32_t* cols = scratch_.restCols.data();
+    const int n = static_cast<int>(scratch_.restOffs.size());
+    const int lanes = lanes_, width = area_.width();
+    std::int32_t budgets[8];
+    if (job_.order.colsRight) {
+        for (int c = first; c <= last;) {
+            if (votes[c] < votesNeeded_) {
+                ++c;
+                continue;
+            }
+            const int c0 = std::min(c, width - lanes);  // lanes before c are already settled
+            for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l < c ? -1 : budgetAt(votes, c0 + l);
+            if (const std::uint32_t m = job_.k.exactBudgets(row + c0, offs, cols, n, budgets)) {
+                column = c0 + std::countr_zero(m);
+                return true;
+            }
+            c = c0 + lanes;
+        }
+    } else {
+        for (int c = last; c >= first;) {
+            if (votes[c] < votesNeeded_) {
+                --c;
+                continue;
+            }
+            const int c0 = std::max(c - lanes + 1, 0);  // lanes after c are already settled
+            for (int l = 0; l < lanes; ++l) budgets[l] = c0 + l > c ? -1 : budgetAt(votes, c0 + l);
+            if (const std::uint32_t m = job_.k.exactBudgets(row + c0, offs, cols, n, budgets)) {
+                column = c0 + (31 - std::countl_zero(m));
+                return true;
+            }
+            c = c0 - 1;
+        }
+    }
+    return false;
+}
+
+// Phase 3.
+bool VoteSearch::run(int& outX, int& outY) {
+    detail::SearchScratch& s = scratch_;
+    prepareVoteBuffer();
+    const int h = templateHeight_, w = templateWidth_;
+    const int positionRows = area_.height(), positionColumns = area_.width();
+    bool found = false;
+    for (int done = 0; done < positionRows && !found; done += bandRows_) {
+        const int rowsHere = std::min(bandRows_, positionRows - done);
+        const int bandTop = job_.order.rowsDown ? area_.y0 + done : area_.y1 - done - rowsHere + 1;
+        const int occurrenceRows = rowsHere + h - 1;
+        std::fill(s.marks.begin(), s.marks.begin() + occurrenceRows, 0);
+        std::fill(s.markMinX.begin(), s.markMinX.begin() + occurrenceRows, INT_MAX);
+        std::fill(s.markMaxX.begin(), s.markMaxX.begin() + occurrenceRows, INT_MIN);
+        gatherBand(bandTop, bandTop + rowsHere - 1);
+        s.markSums[0] = 0;
+        for (int m = 0; m < occurrenceRows; ++m) s.markSums[m + 1] = s.markSums[m] + s.marks[m];
+
+        int lo = 0, hi = 0;
+        for (int i = 0; i < rowsHere && !found; ++i) {  // settle, rows in direction order
+            const int r = job_.order.rowsDown ? i : rowsHere - 1 - i;
+            const int paddedRow = r + h - 1;
+            if (!markedRange(paddedRow, occurrenceRows, lo, hi)) continue;
+            const int first = std::max(lo - area_.x0, 0), last = std::min(hi - area_.x0, positionColumns - 1);
+            const std::uint16_t* votes = s.votes.data() + static_cast<std::size_t>(paddedRow) * paddedWidth_ + (w - 1);
+            if (first <= last && settleRow(votes, bandTop + r, first, last, outX, outY)) found = true;
+        }
+        for (int paddedRow = 0; paddedRow < rowsHere + 2 * (h - 1); ++paddedRow)  // clear the votes
+            if (markedRange(paddedRow, occurrenceRows, lo, hi)) {
+                const int p0 = lo - (area_.x0 - (w - 1)), p1 = hi - (area_.x0 - (w - 1));
+                std::memset(s.votes.data() + static_cast<std::size_t>(paddedRow) * paddedWidth_ + p0, 0,
                             sizeof(std::uint16_t) * static_cast<std::size_t>(p1 - p0 + 1));
             }
+    }
+    return found;
+}
+
+// Returns false when a scan is cheaper (unless forced); otherwise `found` is the answer.
+bool ColourIndexFind(detail::SearchScratch& scratch, const Job& job, std::span<const Picture* const> list,
+                     std::size_t index, bool forced, double scanCost, int& outX, int& outY, bool& found) {
+    found = false;
+    if (!scratch.countsValid) CountListColours(scratch, job, list, index);
+    VoteSearch search(scratch, job);
+    switch (search.plan(forced, scanCost)) {
+    case VoteSearch::Plan::NoMatch: return true;
+    case VoteSearch::Plan::ScanIsCheaper: return false;
+    case VoteSearch::Plan::Vote: found = search.run(outX, outY); return true;
     }
     return true;
 }
