@@ -8,9 +8,19 @@
 namespace orlo {
 
 Picture::Picture(Image image) : image_(std::move(image)) {
-    const int w = image_.width, h = image_.height;
-    if (w <= 0 || h <= 0) return;
     for (auto& px : image_.pixels) px &= 0x00FFFFFFu;
+}
+
+void Picture::prepare() const {
+    std::call_once(once_, [this] {
+        buildTables();
+        prepared_.store(true, std::memory_order_release);
+    });
+}
+
+void Picture::buildTables() const {
+    const int w = image_.width, h = image_.height;
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return;
 
     const std::uint32_t corner = image_.at(0, 0);
     const bool cornersEqual =
@@ -24,7 +34,7 @@ Picture::Picture(Image image) : image_(std::move(image)) {
             pixels.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), c});
         }
     if (cornersEqual && !pixels.empty()) {
-        transparent_ = corner;
+        tables_.transparent = corner;
     } else if (pixels.empty()) {  // nothing but the corner colour: every pixel counts
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -50,23 +60,23 @@ Picture::Picture(Image image) : image_(std::move(image)) {
         if (ca != cb) return ca < cb;
         return scramble(a) < scramble(b);
     });
-    probes_.reserve(pixels.size());
-    for (auto i : order) probes_.push_back(pixels[i]);
+    tables_.probes.reserve(pixels.size());
+    for (auto i : order) tables_.probes.push_back(pixels[i]);
 
     // Colour groups (exact colours).
     std::vector<std::uint32_t> byColour(pixels.size());
     std::iota(byColour.begin(), byColour.end(), 0u);
     std::stable_sort(byColour.begin(), byColour.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return pixels[a].colour < pixels[b].colour; });
-    groupPixels_.reserve(pixels.size());
+    tables_.groupPixels.reserve(pixels.size());
     for (std::size_t i = 0; i < byColour.size();) {
         const std::uint32_t c = pixels[byColour[i]].colour;
-        ColourGroup g{c, static_cast<std::uint32_t>(groupPixels_.size()), 0};
+        ColourGroup g{c, static_cast<std::uint32_t>(tables_.groupPixels.size()), 0};
         for (; i < byColour.size() && pixels[byColour[i]].colour == c; ++i) {
-            groupPixels_.push_back(pixels[byColour[i]]);
+            tables_.groupPixels.push_back(pixels[byColour[i]]);
             ++g.count;
         }
-        groups_.push_back(g);
+        tables_.groups.push_back(g);
     }
 }
 

@@ -405,12 +405,15 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
                       std::size_t index) {
     const Clip& clip = job.clip;
     const int clipWidth = clip.x1 - clip.x0 + 1;
+    // Only the templates that fit the region take part: the others are never searched.
+    Area unused;
+    auto fits = [&](const Picture* pic) { return pic && PositionArea(clip, pic->width(), pic->height(), unused); };
     std::size_t colours = 0;
     for (std::size_t i = index; i < list.size(); ++i)
-        if (list[i]) colours += list[i]->colourGroups().size();
+        if (fits(list[i])) colours += list[i]->colourGroups().size();
     scratch.countTable.reset(colours);
     for (std::size_t i = index; i < list.size(); ++i)
-        if (list[i])
+        if (fits(list[i]))
             for (const auto& group : list[i]->colourGroups()) scratch.countTable.insert(group.colour);
     scratch.counts.assign(scratch.countTable.size(), 0);
     scratch.recIndex.clear();
@@ -820,9 +823,8 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
 
     for (std::size_t index = 0; index < list.size(); ++index) {
         const Picture* pic = list[index];
-        if (!pic || pic->pixelCount() == 0) continue;
-        Area area;
-        if (!PositionArea(clip, pic->width(), pic->height(), area)) continue;
+        Area area;  // a template larger than the region is skipped before its tables are built
+        if (!pic || !PositionArea(clip, pic->width(), pic->height(), area) || pic->pixelCount() == 0) continue;
         const int n = pic->pixelCount();
         const int required = RequiredMatches(sim, n);
         if (required > n) continue;

@@ -1,16 +1,17 @@
 #include "orlo/vision/image_codec.h"
 
+#include "vision/png_fixtures.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
-
 #include <cstring>
 
 namespace orlo {
 namespace {
 
+using test::EncodePng;
 using test::NoiseImage;
+using test::PngClaiming;
 
 void ExpectSamePixels(const Image& a, const Image& b) {
     ASSERT_EQ(a.width, b.width);
@@ -94,6 +95,8 @@ TEST(BmpCodec, RejectsCorruptHeadersWithoutCrashing) {
         {"offset inside the header", Patched(good, 10, 20), "offset"},
         {"pixels cut short", truncatedPixels, "size"},
         {"size overflowing 32 bits", Patched(Patched(good, 18, 16384), 22, 16384), "dimensions"},
+        {"8192 x 8192, over the pixel limit", Patched(Patched(good, 18, 8192), 22, 8192), "dimensions"},
+        {"8192 x 4096 with 4 x 4 pixels of data", Patched(Patched(good, 18, 8192), 22, 4096), "size"},
     };
     for (const auto& c : cases) {
         Image out;
@@ -101,23 +104,6 @@ TEST(BmpCodec, RejectsCorruptHeadersWithoutCrashing) {
         EXPECT_FALSE(DecodeImage(c.bytes, out, error)) << c.what;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
     }
-}
-
-std::vector<std::uint8_t> EncodePng(const Image& img) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(img.width);
-    png.height = static_cast<png_uint_32>(img.height);
-    png.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint32_t> px(img.pixels);
-    for (auto& p : px) p |= 0xFF000000u;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&png, nullptr, &size, 0, px.data(), 0, nullptr);
-    std::vector<std::uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&png, out.data(), &size, 0, px.data(), 0, nullptr));
-    out.resize(size);
-    return out;
 }
 
 TEST(PngCodec, DecodesAndRejectsCorruptData) {
@@ -131,6 +117,45 @@ TEST(PngCodec, DecodesAndRejectsCorruptData) {
     bytes.resize(bytes.size() / 2);
     EXPECT_FALSE(DecodeImage(bytes, out, error));
     EXPECT_NE(error.find("PNG"), std::string::npos);
+}
+
+// A header's claimed size is refused before the pixels are allocated: by the limits, or (PNG)
+// because the file is too short to hold that many pixels even at deflate's best ratio.
+TEST(PngCodec, RefusesClaimedSizesBeforeAllocating) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* expected;  // part of the error text
+    };
+    const Case cases[] = {
+        {"16384 x 16384 in 67 bytes", PngClaiming(16384, 16384), "dimensions"},
+        {"16385 x 1, one side too long", PngClaiming(16385, 1), "dimensions"},
+        {"8192 x 8192, over the pixel limit", PngClaiming(8192, 8192), "dimensions"},
+        {"8192 x 4096 RGB in 67 bytes", PngClaiming(8192, 4096), "too little data"},
+        {"4096 x 4096 one-bit grey in 67 bytes", PngClaiming(4096, 4096, 0, 1), "too little data"},
+        {"30 x 1 RGB in 67 bytes, short of data", PngClaiming(30, 1), "PNG"},
+    };
+    for (const auto& c : cases) {
+        Image out;
+        std::string error;
+        EXPECT_FALSE(DecodeImage(c.bytes, out, error)) << c.what;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        EXPECT_TRUE(out.pixels.empty()) << c.what;
+    }
+}
+
+// The data bound must not refuse a real file that compresses as well as deflate can.
+TEST(PngCodec, DecodesPicturesAtDeflatesBestRatio) {
+    for (int side : {1, 64, 3000}) {
+        const auto bytes = test::BlackPng(side);
+        if (side == 3000) EXPECT_GT(3000.0 * 3001 / static_cast<double>(bytes.size()), 1000.0);  // near the bound
+        Image out;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(bytes, out, error)) << side << ": " << error;
+        EXPECT_EQ(out.width, side);
+        EXPECT_EQ(out.height, side);
+        EXPECT_EQ(out.at(side - 1, side - 1), Rgb(0, 0, 0));
+    }
 }
 
 TEST(ImageFiles, SaveAndLoad) {

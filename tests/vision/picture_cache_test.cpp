@@ -2,6 +2,8 @@
 
 #include "orlo/core/log.h"
 #include "orlo/vision/image_codec.h"
+#include "orlo/vision/picture_search.h"
+#include "vision/png_fixtures.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,50 @@ TEST_F(PictureCacheTest, RetryIntervalLimitsLooksAtMissingFiles) {
     std::string error;
     ASSERT_TRUE(SaveBmp(path, test::NoiseImage(3, 3, 3), error));
     EXPECT_EQ(slot->get(), nullptr) << "not looked at again within the interval";
+}
+
+// Picture lists with a file that claims an absurd size, or is larger than any screen, ahead
+// of the entry that matches: the absurd one is refused before its pixels are allocated, the
+// large one is never prepared, and the search goes on to the later entry.
+TEST_F(PictureCacheTest, OversizedFilesInAListCostNothing) {
+    const Image screen = test::NoiseImage(80, 60, 7, 16);
+    std::string error;
+    ASSERT_TRUE(SaveBmp(dir.str() + "/small.bmp", test::Crop(screen, 50, 40, 8, 6), error));
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(dir.str() + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("claims-16384.png", test::PngClaiming(16384, 16384));
+    write("claims-8192x4096.png", test::PngClaiming(8192, 4096));
+    write("black-2000.png", test::BlackPng(2000));
+    auto bmp = EncodeBmp(test::NoiseImage(2, 2, 1));
+    for (int i = 0; i < 4; ++i) bmp[18 + i] = bmp[22 + i] = static_cast<std::uint8_t>(0x40000 >> (8 * i));
+    write("claims-262144.bmp", bmp);
+
+    struct Case {
+        const char* big;
+        bool decodes;  // false: refused as unreadable
+    };
+    const Case cases[] = {
+        {"claims-16384.png", false},
+        {"claims-8192x4096.png", false},
+        {"claims-262144.bmp", false},
+        {"black-2000.png", true},
+    };
+    for (const auto& c : cases) {
+        const Picture* big = PictureCache::instance().slot(dir.str() + "/" + c.big)->get();
+        EXPECT_EQ(big != nullptr, c.decodes) << c.big;
+        const Picture* small = PictureCache::instance().slot(dir.str() + "/small.bmp")->get();
+        ASSERT_NE(small, nullptr);
+        const std::vector<const Picture*> list = {big, small};
+        PictureSearch search;
+        const auto hit = search.find(screen, {0, 0, 79, 59}, list, {}, 0.9, 0);
+        ASSERT_TRUE(hit) << c.big;
+        EXPECT_EQ(hit->index, 1) << c.big;
+        EXPECT_EQ(hit->x, 50) << c.big;
+        EXPECT_EQ(hit->y, 40) << c.big;
+        if (big) EXPECT_FALSE(big->prepared()) << c.big;
+    }
 }
 
 }  // namespace

@@ -229,6 +229,51 @@ TEST_P(PictureSearchTest, ListOrderAndEmptyEntries) {
     EXPECT_EQ(Show(s.run(screen, all, {}, "000000", 1.0, 0)), "-1|-1|-1");
 }
 
+// A template wider or taller than the region (a huge one, say) is never prepared: neither
+// its own search nor a colour count for the entries before it builds its tables, so it
+// costs nothing however large it is. The later entries are still found.
+TEST_P(PictureSearchTest, TemplatesLargerThanTheRegionAreSkippedUnprepared) {
+    Image screen = NoiseImage(64, 48, 51, 12);  // a small palette: the big templates' colours occur
+    const Image small = Crop(screen, 20, 30, 6, 5);
+    const Image absent = NoiseImage(6, 5, 52, 12);
+    struct Case {
+        const char* what;
+        SearchRect region;
+        std::vector<Image> list;  // searched in this order
+        int bigEntry;             // the entry that must stay unprepared
+        const char* delta;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one-colour template larger than the screen, first", {0, 0, 63, 47},
+         {Image(400, 300, Rgb(10, 20, 30)), small}, 0, "000000", "1|20|30"},
+        {"the same, tolerant", {0, 0, 63, 47}, {Image(400, 300, Rgb(10, 20, 30)), small}, 0, "505050",
+         "1|20|30"},
+        {"after an absent entry, before the match", {0, 0, 63, 47},
+         {absent, NoiseImage(65, 10, 53, 12), small}, 1, "000000", "2|20|30"},
+        {"wider than the region, not the screen", {10, 20, 40, 47},
+         {Crop(screen, 0, 0, 40, 10), small}, 0, "000000", "1|20|30"},
+        {"taller than the region, not the screen", {0, 25, 63, 40},
+         {absent, Crop(screen, 0, 0, 8, 20), small}, 1, "000000", "2|20|30"},
+        {"nothing else in the list", {0, 0, 63, 47}, {Image(64, 49, Rgb(1, 2, 3))}, 0, "000000",
+         "-1|-1|-1"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<Picture>> pictures;
+        std::vector<const Picture*> list;
+        for (const Image& image : c.list) {
+            pictures.push_back(std::make_unique<Picture>(image));
+            list.push_back(pictures.back().get());
+        }
+        PictureSearch search;
+        search.setMethod(GetParam().method);
+        search.setLanes(GetParam().lanes);
+        const auto hit = search.find(screen, c.region, list, *ParseDeltaColor(c.delta), 0.9, 0);
+        EXPECT_EQ(Show(hit), c.expected) << c.what;
+        EXPECT_FALSE(pictures[c.bigEntry]->prepared()) << c.what;
+    }
+}
+
 TEST_P(PictureSearchTest, RegionsClipToTheImage) {
     Image screen = NoiseImage(30, 20, 41);
     const Image tpl = NoiseImage(4, 3, 42);

@@ -12,9 +12,15 @@
 
 namespace orlo {
 
-// Largest picture side accepted from a file; larger headers are treated as corrupt.
+// The largest picture accepted from a file: 16384 a side and 32 Mi pixels (128 MB decoded),
+// room for an 8K screenshot (7680 × 4320) or three 4K screens side by side. A header that
+// claims more is refused before anything is allocated: no screen is that large, so neither
+// is a useful template.
 inline constexpr int kMaxImageSide = 16384;
-inline constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
+inline constexpr std::int64_t kMaxImagePixels = 32ll * 1024 * 1024;
+// Deflate expands at most 1032-fold: a PNG whose pixel data could not fit that is refused
+// before its pixels are allocated.
+inline constexpr std::int64_t kMaxDeflateRatio = 1032;
 
 // On failure the result is false and `error` says why (one short phrase).
 bool DecodeBmp(std::span<const std::uint8_t> bytes, Image& out, std::string& error);
