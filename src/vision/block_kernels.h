@@ -36,8 +36,8 @@ typename Ops::V Within(typename Ops::V a, typename Ops::V b, typename Ops::V lim
 }
 
 template <class Ops>
-std::uint32_t ExactBlock(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols, int n,
-                         int budget, std::uint32_t) {
+std::uint32_t ExactBlock(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
+                         int n, int budget, std::uint32_t) {
     const typename Ops::V rgb = Ops::set1(kRgbMask);
     return Survivors<Ops>(Ops::set1(static_cast<std::uint32_t>(budget)), n, 1, [&](int k) {
         return Ops::cmpEq(Ops::bitAnd(Ops::load(base + offs[k]), rgb), Ops::set1(cols[k]));
@@ -55,8 +55,8 @@ std::uint32_t TolerantBlock(const std::uint32_t* base, const std::int32_t* offs,
 
 // Per-lane budgets (a negative one takes the lane out before the first probe).
 template <class Ops>
-std::uint32_t ExactBudgetsBlock(const std::uint32_t* base, const std::int32_t* offs, const std::uint32_t* cols,
-                                int n, const std::int32_t* budgets) {
+std::uint32_t ExactBudgetsBlock(const std::uint32_t* base, const std::int32_t* offs,
+                                const std::uint32_t* cols, int n, const std::int32_t* budgets) {
     const typename Ops::V credit = Ops::load(reinterpret_cast<const std::uint32_t*>(budgets));
     if (Ops::laneMask(Ops::cmpGt(credit, Ops::set1(0xFFFFFFFFu))) == 0) return 0;
     const typename Ops::V rgb = Ops::set1(kRgbMask);
@@ -68,8 +68,8 @@ std::uint32_t ExactBudgetsBlock(const std::uint32_t* base, const std::int32_t* o
 // A probe fails for a lane when its range [lo, hi] misses the lane's [min, max] in a channel.
 template <class Ops>
 std::uint32_t TolerantPairsBlock(const std::uint32_t* minBase, const std::uint32_t* maxBase,
-                                 const std::int32_t* offs, const std::uint32_t* lo, const std::uint32_t* hi, int n,
-                                 int budget) {
+                                 const std::int32_t* offs, const std::uint32_t* lo, const std::uint32_t* hi,
+                                 int n, int budget) {
     return Survivors<Ops>(Ops::set1(static_cast<std::uint32_t>(budget)), n, 1, [&](int k) {
         const typename Ops::V below = Ops::subSat(Ops::set1(lo[k]), Ops::load(maxBase + offs[k]));
         const typename Ops::V above = Ops::subSat(Ops::load(minBase + offs[k]), Ops::set1(hi[k]));

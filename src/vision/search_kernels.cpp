@@ -39,7 +39,9 @@ struct Sse2Ops {
     static V cmpEq(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V cmpGt(V a, V b) { return _mm_cmpgt_epi32(a, b); }
     static V subSat(V a, V b) { return _mm_subs_epu8(a, b); }
-    static std::uint32_t laneMask(V a) { return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(a))); }
+    static std::uint32_t laneMask(V a) {
+        return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(a)));
+    }
 };
 
 }  // namespace
@@ -66,9 +68,7 @@ const BlockKernels& Sse2Kernels() {
 
 }  // namespace
 
-const BlockKernels& Best() {
-    return HasAvx2() ? Avx2Kernels() : Sse2Kernels();
-}
+const BlockKernels& Best() { return HasAvx2() ? Avx2Kernels() : Sse2Kernels(); }
 
 const BlockKernels& WithLanes(int lanes) {
     if (lanes >= 8 && HasAvx2()) return Avx2Kernels();
@@ -87,13 +87,9 @@ int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, st
 
 #else
 
-const BlockKernels& Best() {
-    return kNone;
-}
+const BlockKernels& Best() { return kNone; }
 
-const BlockKernels& WithLanes(int) {
-    return kNone;
-}
+const BlockKernels& WithLanes(int) { return kNone; }
 
 int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
     return FilterRowScalar(row, n, filter32, out);

@@ -53,7 +53,8 @@ int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32
     const __m256i low5 = _mm256_set1_epi32(31);
     int count = 0;
     for (int i = 0; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb);
+        const __m256i v =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb);
         const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(v, mult), 16);
         const __m256i word =
             _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);

@@ -34,8 +34,8 @@ inline std::vector<std::uint8_t> EncodePng(const Image& img) {
 // A well-formed PNG (valid chunks and checksums): the header says width × height at the
 // given colour type and bit depth, the data is `raw` (filter bytes included) deflated at
 // zlib's best level.
-inline std::vector<std::uint8_t> PngFile(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth,
-                                         const std::vector<std::uint8_t>& raw) {
+inline std::vector<std::uint8_t> PngFile(std::uint32_t width, std::uint32_t height, int colourType,
+                                         int bitDepth, const std::vector<std::uint8_t>& raw) {
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto put32 = [&](std::uint32_t v) {
         for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
@@ -45,7 +45,8 @@ inline std::vector<std::uint8_t> PngFile(std::uint32_t width, std::uint32_t heig
         const std::size_t start = out.size();
         out.insert(out.end(), type, type + 4);
         out.insert(out.end(), data.begin(), data.end());
-        put32(static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+        put32(
+            static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
     };
     std::vector<std::uint8_t> header;
     for (std::uint32_t v : {width, height})
