@@ -5,6 +5,7 @@
 #include "orlo/app/app_services.h"
 #include "orlo/console/control_options.h"
 #include "orlo/console/main_window.h"
+#include "orlo/console/translations.h"
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/runtime.h"
@@ -39,6 +40,7 @@ void OfferBundledDefaults(orlo::MainWindow& window, const std::string& programDi
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orlo"));
+    orlo::InstallQtChineseTranslations(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Orlo operator console"));

@@ -7,6 +7,8 @@
 namespace orlo {
 namespace {
 
+constexpr int kPasswordColumn = 2;
+
 const char* const kHeaders[AccountTable::kColumnCount] = {"序号", "账号", "密码", "", "当前状态(注意执行到哪一步)"};
 
 bool SameRow(const TableRow& a, const TableRow& b) {
@@ -63,8 +65,10 @@ void AccountTableModel::refresh() {
         endRemoveRows();
     }
     int first = -1, last = -1;
+    bool accounts = newCount != oldCount;
     for (int r = 0; r < std::min(oldCount, newCount); ++r) {
         if (SameRow(rows_[r], latest[r])) continue;
+        for (int c = 0; c < AccountTable::kStatusColumn; ++c) accounts = accounts || rows_[r].cells[c] != latest[r].cells[c];
         rows_[r] = latest[r];
         if (first < 0) first = r;
         last = r;
@@ -76,6 +80,7 @@ void AccountTableModel::refresh() {
                      std::make_move_iterator(latest.end()));
         endInsertRows();
     }
+    if (accounts) emit accountCellsChanged();
 }
 
 int AccountTableModel::rowCount(const QModelIndex& parent) const {
@@ -89,9 +94,20 @@ int AccountTableModel::columnCount(const QModelIndex& parent) const {
 QVariant AccountTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
     const TableRow& row = rows_[index.row()];
-    if (role == Qt::DisplayRole) return QString::fromStdString(row.cells[index.column()]);
-    if (role == Qt::CheckStateRole && index.column() == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
+    const int column = index.column();
+    const bool hidden = column == kPasswordColumn && !passwordsRevealed_ && !row.cells[column].empty();
+    if (role == Qt::DisplayRole) return hidden ? QString::fromUtf8(kHiddenPassword) : QString::fromStdString(row.cells[column]);
+    // The status column shows its whole text on hover, however narrow the column.
+    if (role == Qt::ToolTipRole && column == AccountTable::kStatusColumn) return QString::fromStdString(row.cells[column]);
+    if (role == Qt::CheckStateRole && column == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::TextAlignmentRole && column == 0) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
+}
+
+void AccountTableModel::setPasswordsRevealed(bool revealed) {
+    if (revealed == passwordsRevealed_) return;
+    passwordsRevealed_ = revealed;
+    if (!rows_.empty()) emit dataChanged(index(0, kPasswordColumn), index(rowCount() - 1, kPasswordColumn));
 }
 
 QVariant AccountTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,6 +1,7 @@
 #include "orlo/console/main_window.h"
 
 #include "orlo/console/controls.h"
+#include "orlo/console/panel_layout.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/commands.h"
 #include "orlo/core/log.h"
@@ -10,33 +11,49 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <system_error>
 
 namespace orlo {
 namespace {
 
-constexpr int kRowHeight = 18;
-
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// The reveal box of the password column: ours, not one of the option boxes workers read.
+constexpr const char* kRevealPasswordsId = "显示密码";
 
 QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
     QWidget* widget = nullptr;
     switch (spec.kind) {
-        case ControlKind::Button:
-            widget = new QPushButton(Utf8(spec.caption), parent);
+        case ControlKind::Button: {
+            auto* button = new QPushButton(Utf8(spec.caption), parent);
+            button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            widget = button;
             break;
+        }
         case ControlKind::CheckBox:
             widget = new QCheckBox(parent);
             break;
@@ -55,15 +72,49 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
                 box->setEditable(true);
                 box->setInsertPolicy(QComboBox::NoInsert);
             }
-            // The drop-down list is as wide as its longest item, however narrow the box.
+            // The box stays narrow enough for the panel; its drop-down list is as wide as its
+            // longest item.
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(6);
+            box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
             widget = box;
             break;
         }
     }
     widget->setObjectName(Utf8(spec.id));
-    widget->setGeometry(spec.x, spec.y, spec.width, spec.height);
     return widget;
+}
+
+// Small edit boxes (a quantity, a name prefix) need no more room than a few characters.
+void SizeEditBox(QLineEdit* edit) {
+    const QString id = edit->objectName();
+    if (id == Utf8("编辑框8") || id == Utf8("编辑框28"))
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 12);
+}
+
+// Lays out one line of controls; "~text" items become caption labels of ours.
+QHBoxLayout* LayOutLine(const PanelLine& line, const std::map<QString, QWidget*>& controls, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    bool stretches = false;
+    for (const char* item : line.items) {
+        if (item[0] == '~') {
+            auto* caption = new QLabel(Utf8(item + 1), parent);
+            row->addWidget(caption);
+            continue;
+        }
+        const auto found = controls.find(Utf8(item));
+        if (found == controls.end()) qFatal("panel names an unknown control %s", item);
+        QWidget* widget = found->second;
+        widget->setParent(parent);
+        const bool wide = qobject_cast<QComboBox*>(widget) ||
+                          (qobject_cast<QLineEdit*>(widget) && widget->maximumWidth() == QWIDGETSIZE_MAX);
+        row->addWidget(widget, wide ? 1 : 0);
+        stretches = stretches || wide;
+    }
+    if (!stretches) row->addStretch(1);
+    return row;
 }
 
 }  // namespace
@@ -74,65 +125,123 @@ MainWindow::MainWindow(Runtime& rt, ControlOptions& options, QWidget* parent)
     attachTips();
     setUpDesktopAutomation();
     loadSettings();
+    restoreLayout();
     options_.follow(this);
     wireCommands();
 }
 
-MainWindow::~MainWindow() { saveSettings(); }
+MainWindow::~MainWindow() {
+    saveSettings();
+    saveLayout();
+}
 
 void MainWindow::buildControls() {
     setWindowTitle(Utf8(kWindowTitle));
-    QFont small = font();
-    small.setPixelSize(12);
-    setFont(small);
 
     QMenu* menu = menuBar()->addMenu(Utf8("菜单"));
     for (const char* item : {"打开", "关闭", "更换"}) menu->addAction(Utf8(item));  // no commands
 
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("主分割"));
+    splitter_->setChildrenCollapsible(false);
+    setCentralWidget(splitter_);
 
     model_ = new AccountTableModel(rt_.table, this);
-    view_ = new QTableView(client);
+    view_ = new QTableView(splitter_);
     view_->setObjectName(Utf8(kAccountTableId));
     view_->setModel(model_);
-    view_->setGeometry(kTableX, kTableY, kTableWidth, kTableHeight);
     view_->setSortingEnabled(false);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setShowGrid(false);
     view_->setWordWrap(false);
+    view_->setTextElideMode(Qt::ElideRight);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the status column takes what is left
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view_->horizontalHeader()->setStretchLastSection(false);
-    view_->horizontalHeader()->setMinimumSectionSize(1);
-    view_->horizontalHeader()->setHighlightSections(false);
-    for (int column = 0; column < AccountTable::kColumnCount; ++column)
-        view_->setColumnWidth(column, kColumnWidths[column]);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    QHeaderView* header = view_->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(8);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(AccountTable::kStatusColumn, QHeaderView::Stretch);
+    connect(model_, &AccountTableModel::accountCellsChanged, this, &MainWindow::fitColumns);
+    fitColumns();
+    view_->setMinimumWidth(240);
 
-    auto* tabs = new QTabWidget(client);
+    // Every control of the window, by identifier, before it finds its place.
+    std::map<QString, QWidget*> controls;
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("命令面板"));
+    for (const ControlSpec& spec : ControlSpecs()) {
+        QWidget* widget = CreateControl(spec, panel);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) SizeEditBox(edit);
+        controls[widget->objectName()] = widget;
+    }
+    auto* reveal = new QCheckBox(Utf8("显示密码"), panel);
+    reveal->setObjectName(Utf8(kRevealPasswordsId));
+    reveal->setToolTip(Utf8("密码列显示密码本身，不显示圆点"));
+    connect(reveal, &QCheckBox::toggled, model_, &AccountTableModel::setPasswordsRevealed);
+    connect(reveal, &QCheckBox::toggled, this, &MainWindow::fitColumns);
+    controls[reveal->objectName()] = reveal;
+
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(6);
+    for (const PanelGroup& group : PanelGroups()) {
+        QWidget* box = group.title[0] ? new QGroupBox(Utf8(group.title), panel) : new QWidget(panel);
+        auto* lines = new QVBoxLayout(box);
+        if (!group.title[0]) lines->setContentsMargins(0, 0, 0, 0);
+        for (const PanelLine& line : group.lines) lines->addLayout(LayOutLine(line, controls, box));
+        column->addWidget(box);
+    }
+
+    auto* tabs = new QTabWidget(panel);
     tabs->setObjectName(Utf8(kTabControlId));
-    tabs->setGeometry(kTabX, kTabY, kTabWidth, kTabHeight);
     tabs->setUsesScrollButtons(false);
     tabs->tabBar()->setExpanding(false);
+    const auto& pages = TabPageLines();
     for (int page = 1; page <= kTabPages; ++page) {
         auto* pageWidget = new QWidget;
         pageWidget->setObjectName(QStringLiteral("%1_%2").arg(Utf8(kTabControlId)).arg(page));
         tabs->addTab(pageWidget, QString::number(page));
+        if (pages[page - 1].empty()) continue;  // pages 5 to 9 hold nothing, not even a layout
+        auto* lines = new QVBoxLayout(pageWidget);
+        for (const PanelLine& line : pages[page - 1]) lines->addLayout(LayOutLine(line, controls, pageWidget));
+        lines->addStretch(1);
     }
+    column->addWidget(tabs);
+    column->addStretch(1);
 
-    for (const ControlSpec& spec : ControlSpecs())
-        CreateControl(spec, spec.page == 0 ? client : tabs->widget(spec.page - 1));
+    for (const char* id : HiddenControls()) controls.at(Utf8(id))->hide();
+
+    // The stop button is the one an operator looks for in a hurry.
+    QWidget* stop = controls.at(Utf8("全部停止"));
+    QFont bold = stop->font();
+    bold.setBold(true);
+    stop->setFont(bold);
+    stop->setMinimumHeight(stop->sizeHint().height() + 8);
+
+    // A very short window scrolls the panel rather than cutting controls off.
+    auto* scroll = new QScrollArea(splitter_);
+    scroll->setObjectName(QStringLiteral("命令面板滚动"));
+    scroll->setWidget(panel);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(panel->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+
+    splitter_->addWidget(view_);
+    splitter_->addWidget(scroll);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
 
     auto* clock = new QTimer(this);  // the window's timer; nothing starts it
     clock->setObjectName(Utf8("时钟1"));
 
-    setGeometry(kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+    setGeometry(kWindowX, kWindowY, kDefaultWidth, kDefaultHeight);
 }
 
 void MainWindow::attachTips() {
@@ -166,6 +275,61 @@ void MainWindow::saveSettings() const {
                         control<QLineEdit>(file.controlId.data())->text().toStdString());
 }
 
+QString MainWindow::layoutFile() const {
+    return QDir(QString::fromStdString(rt_.startupDirectory)).filePath(Utf8(kLayoutFile));
+}
+
+namespace {
+
+// Option boxes whose state is remembered: named, and not Qt's own inner widgets.
+bool Remembered(const QObject* object) {
+    const QString name = object->objectName();
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && name != Utf8(kRevealPasswordsId);
+}
+
+}  // namespace
+
+void MainWindow::saveLayout() const {
+    QSettings settings(layoutFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("window/state"), saveState());
+    settings.setValue(QStringLiteral("window/splitter"), splitter_->saveState());
+    settings.beginGroup(QStringLiteral("choices"));
+    for (QComboBox* box : findChildren<QComboBox*>())
+        if (Remembered(box)) settings.setValue(box->objectName(), box->currentText());
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("checks"));
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        if (Remembered(box)) settings.setValue(box->objectName(), box->isChecked());
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        Log(LogLevel::Warning, "the window layout could not be saved to " + layoutFile().toStdString());
+}
+
+void MainWindow::restoreLayout() {
+    QSettings settings(layoutFile(), QSettings::IniFormat);
+    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+    restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
+    splitter_->restoreState(settings.value(QStringLiteral("window/splitter")).toByteArray());
+    settings.beginGroup(QStringLiteral("choices"));
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        if (!Remembered(box) || !settings.contains(box->objectName())) continue;
+        const QString text = settings.value(box->objectName()).toString();
+        const int index = box->findText(text);
+        if (index >= 0)
+            box->setCurrentIndex(index);
+        else if (box->isEditable())
+            box->setEditText(text);  // a typed mode comes back as typed
+    }
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("checks"));
+    for (QCheckBox* box : findChildren<QCheckBox*>())
+        if (Remembered(box) && settings.contains(box->objectName()))
+            box->setChecked(settings.value(box->objectName()).toBool());
+    settings.endGroup();
+}
+
 void MainWindow::wireCommands() {
     connect(control<QCheckBox>("选择框1"), &QCheckBox::clicked, this,
             [this](bool checked) { rt_.table.selectAll(checked); });
@@ -188,6 +352,24 @@ void MainWindow::wireCommands() {
     connect(control<QPushButton>("按钮3"), &QPushButton::clicked, this, [this] {
         chooseFile("通用对话框2", {Utf8("程序 (*.exe)"), Utf8("所有文件 (*)")}, "编辑框2");
     });
+}
+
+void MainWindow::fitColumns() {
+    const QFontMetrics text = view_->fontMetrics();
+    const QFontMetrics headerText = view_->horizontalHeader()->fontMetrics();
+    const int padding = 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 12;
+    // The number column fits "200" whatever the table holds, beside its check box.
+    const int checkBox = view_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view_) + 6;
+    int widths[AccountTable::kStatusColumn] = {checkBox + text.horizontalAdvance(QStringLiteral("200")), 0, 0, 0};
+    for (int column = 0; column < AccountTable::kStatusColumn; ++column) {
+        const QString title = model_->headerData(column, Qt::Horizontal).toString();
+        widths[column] = std::max(widths[column], headerText.horizontalAdvance(title) + 8);
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const QString cell = model_->index(row, column).data().toString();
+            widths[column] = std::max(widths[column], text.horizontalAdvance(cell) + (column == 0 ? checkBox : 0));
+        }
+        view_->setColumnWidth(column, widths[column] + padding);
+    }
 }
 
 void MainWindow::toggleSelectedRow() {
@@ -217,7 +399,13 @@ void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, co
 
 bool MainWindow::importAccounts() {
     const bool mask = control<QCheckBox>("选择框2")->isChecked();
-    const AccountImport import = ReadAccountFile(control<QLineEdit>("编辑框1")->text().toStdString(), mask);
+    const QString path = control<QLineEdit>("编辑框1")->text();
+    const AccountImport import = ReadAccountFile(path.toStdString(), mask);
+    if (!import.fileRead) {
+        // The table and the logged-in rows stay as they are; the operator learns why.
+        showMessage(Utf8("账号文件读不到，账号表没有改动：") + (path.isEmpty() ? Utf8("（路径是空的）") : path));
+        return false;
+    }
     if (!import.ok()) {
         showMessage(QString::fromStdString(import.message()));
         return false;

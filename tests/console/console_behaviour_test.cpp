@@ -130,6 +130,7 @@ private slots:
         QFETCH(QStringList, lines);
         Console c;
         c.control<QCheckBox>("选择框2")->setChecked(mask);
+        c.control<QCheckBox>("显示密码")->setChecked(true);
         c.import(file);
 
         const int rows = static_cast<int>(accounts.size() / 2);
@@ -173,6 +174,30 @@ private slots:
 
         c.import("ok=1\r\n");  // still running and importing
         QCOMPARE(c.rt.table.rowCount(), 1);
+    }
+
+    // A missing or unreadable account file shows a message and leaves the table as it was.
+    void unreadableAccountFileKeepsTheTable_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << U("不存在的账号.txt");
+        QTest::newRow("empty path") << QString();
+    }
+
+    void unreadableAccountFileKeepsTheTable() {
+        QFETCH(QString, path);
+        Console c;
+        c.import("abc=1\r\ndef=2\r\n");
+        c.rt.table.setStatus(2, "游戏已登录");
+        c.control<QLineEdit>("编辑框1")->setText(path.isEmpty() ? path : c.dir.filePath(path));
+        c.control<QPushButton>("按钮_输入账号")->click();
+        QMessageBox* box = OpenMessage(c);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(U("账号表没有改动")), qPrintable(box->text()));
+        box->accept();
+        QCOMPARE(c.rt.table.rowCount(), 2);
+        QCOMPARE(c.rt.table.status(2), std::string("游戏已登录"));
+        QCOMPARE(c.rt.accountLines.snapshot(), (std::vector<std::string>{"abc=1", "def=2"}));
+        QTRY_COMPARE(Cell(c, 2, 4), U("游戏已登录"));
     }
 
     void importPastTwoHundredSaysWhatWasLeftOut() {

@@ -1,13 +1,18 @@
-// The main window's controls, captions, items, placement and hover tips.
+// The main window's controls, captions, items and hover tips; where they are (reachable,
+// hidden, remembered) and how the table shows its rows.
 
 #include "console/console_fixture.h"
 #include "orlo/console/controls.h"
+#include "orlo/console/translations.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -19,118 +24,146 @@ namespace {
 
 enum Kind { Button, CheckBox, ComboBox, EditableComboBox, LineEdit, Label };
 
+constexpr int kHidden = -1;
+
 struct Expected {
     const char* id;
     Kind kind;
-    int page;        // 0 the window, 1 to 9 a page of 选择夹1, -1 not fixed
-    QRect geometry;  // null: placement not fixed
+    int page;  // 0 the command panel, 1 to 9 a page of 选择夹1, kHidden kept out of sight
     const char* caption;
     std::vector<const char*> items;
 };
 
 const std::vector<Expected>& ExpectedControls() {
     static const std::vector<Expected> controls{
-        {"一键登录", Button, 0, QRect(10, 259, 64, 32), "一键登录", {}},
-        {"选择框7", CheckBox, 0, QRect(73, 274, 16, 16), "", {}},
-        {"按钮_开始游戏", Button, 0, QRect(132, 259, 64, 25), "开始执行", {}},
+        {"一键登录", Button, 0, "一键登录", {}},
+        {"选择框7", CheckBox, 0, "", {}},
+        {"按钮_开始游戏", Button, 0, "开始执行", {}},
         {"组合框1",
          EditableComboBox,
          0,
-         QRect(198, 261, 120, 25),
          "",
          {"一键猜拳", "一键所有号自动打怪", "下一点", "原地复活", "安全复活", "上马", "锁人tab", "叉号",
           "一键点数车", "国旗1", "国旗2", "国旗3", "国旗4", "国旗5", "召唤战车", "邀请坐车", "确定",
           "下战车"}},
-        {"全部停止", Button, 0, QRect(17, 300, 55, 32), "停止", {}},
-        {"段位1", Button, 0, QRect(89, 296, 45, 21), "段位", {}},
+        {"全部停止", Button, 0, "停止", {}},
+        {"段位1", Button, 0, "段位", {}},
         {"组合框2",
          ComboBox,
          0,
-         QRect(136, 297, 64, 20),
          "",
          {"初级场", "中级场", "高级场", "会自动继续报名剩下所有场次", "出段位场"}},
-        {"标签2", Label, 0, QRect(223, 301, 24, 16), "全选", {}},
-        {"选择框1", CheckBox, 0, QRect(257, 302, 16, 16), "", {}},
-        {"按钮8", Button, 0, QRect(280, 294, 32, 21), "反选", {}},
-        {"枪王", Button, 0, QRect(88, 323, 45, 21), "枪王", {}},
-        {"组合框3", ComboBox, 0, QRect(135, 323, 64, 20), "", {"到图腾", "到大将", "占领", "出密室"}},
-        {"选择框4", CheckBox, 0, QRect(72, 327, 16, 16), "", {}},
-        {"开标题序号", Button, 0, QRect(232, 328, 83, 24), "开标题序号", {}},
-        {"键2", Button, 0, QRect(8, 352, 32, 24), "按", {}},
+        {"标签2", Label, 0, "全选", {}},
+        {"选择框1", CheckBox, 0, "", {}},
+        {"按钮8", Button, 0, "反选", {}},
+        {"枪王", Button, 0, "枪王", {}},
+        {"组合框3", ComboBox, 0, "", {"到图腾", "到大将", "占领", "出密室"}},
+        {"选择框4", CheckBox, 0, "", {}},
+        {"开标题序号", Button, 0, "开标题序号", {}},
+        {"键2", Button, 0, "按", {}},
         {"组合框10",
          ComboBox,
          0,
-         QRect(48, 355, 112, 20),
          "",
          {"循环按F1到F3", "战天斗地自动打人", "战天斗地自动打怪", "1键", "2键", "无限按A", "F1键", "F2键",
           "循环按F1到F9"}},
-        {"按钮1", Button, 0, QRect(4, 379, 64, 24), "账密路径", {}},
-        {"编辑框1", LineEdit, 0, QRect(72, 379, 88, 24), "", {}},
-        {"按钮_功能1", Button, 0, QRect(160, 408, 40, 25), "砸车", {}},
-        {"组合框12", ComboBox, 0, QRect(208, 408, 96, 20), "", {"发家致富功能", "海妖AI打", "拉繁荣度"}},
-        {"按钮3", Button, 0, QRect(4, 412, 64, 24), "游戏路径", {}},
-        {"编辑框2", LineEdit, 0, QRect(72, 414, 88, 25), "", {}},
-        {"按钮_功能", Button, 0, QRect(160, 440, 40, 25), "功能", {}},
+        {"按钮1", Button, 0, "账密路径", {}},
+        {"编辑框1", LineEdit, 0, "", {}},
+        {"按钮_功能1", Button, 0, "砸车", {}},
+        {"组合框12", ComboBox, 0, "", {"发家致富功能", "海妖AI打", "拉繁荣度"}},
+        {"按钮3", Button, 0, "游戏路径", {}},
+        {"编辑框2", LineEdit, 0, "", {}},
+        {"按钮_功能", Button, 0, "功能", {}},
         {"组合框9",
          ComboBox,
          0,
-         QRect(208, 440, 96, 20),
          "",
          {"兄弟会砍家族车", "兄弟会砍大臣", "领奇遇宝箱开启", "活跃120宝箱领取", "换绑银", "日日惊喜宝箱30天",
           "无限原地复活", "按ESC点叉号集合"}},
-        {"按钮2", Button, 0, QRect(0, 440, 72, 24), "关所有游戏", {}},
-        {"停止登录", Button, 0, QRect(3, 588, 64, 25), "停止登录", {}},
-        {"选择框2", CheckBox, 0, QRect(250, 3, 16, 16), "", {}},
-        {"按钮_输入账号", Button, 0, QRect(488, 416, 64, 32), "输入账号", {}},
-        {"测试", Button, 0, QRect(464, 404, 45, 32), "测试", {}},
-        {"一阶装改", Button, 1, QRect(0, 25, 32, 16), "执行", {}},
+        {"按钮2", Button, 0, "关所有游戏", {}},
+        {"停止登录", Button, 0, "停止登录", {}},
+        {"选择框2", CheckBox, 0, "", {}},
+        {"按钮_输入账号", Button, 0, "输入账号", {}},
+        {"测试", Button, kHidden, "测试", {}},  // a developer's check, out of sight as it always was
+        {"一阶装改", Button, 1, "执行", {}},
         {"组合框15",
          EditableComboBox,
          1,
-         QRect(35, 25, 269, 20),
          "",
          {"换一阶工资包", "封印换列仙传", "11龙星套镶嵌带鉴定", "测试"}},
-        {"编辑框8", LineEdit, 1, QRect(0, 48, 24, 18), "", {}},
-        {"起号", Button, 2, QRect(2, 28, 32, 22), "起号", {}},
-        {"组合框5", EditableComboBox, 2, QRect(37, 29, 80, 20), "", {"到30级", "凤凰城任务合集"}},
-        {"编辑框28", LineEdit, 2, QRect(2, 56, 32, 18), "", {}},
+        {"编辑框8", LineEdit, 1, "", {}},
+        {"起号", Button, 2, "起号", {}},
+        {"组合框5", EditableComboBox, 2, "", {"到30级", "凤凰城任务合集"}},
+        {"编辑框28", LineEdit, 2, "", {}},
         {"组合框6",
          ComboBox,
          2,
-         QRect(36, 56, 46, 20),
          "",
          {"楚国", "吴国", "魏国", "燕国", "齐国", "宋国", "周国", "唐国", "赵国", "汉国"}},
-        {"装改", Button, 4, QRect(8, 32, 32, 22), "装改", {}},
-        {"组合框11", EditableComboBox, 4, QRect(48, 32, 168, 20), "", {"兑换风火蒲团*100券"}},
-        // Controls without a command: identifier, kind, caption or items; page where fixed.
-        {"按钮9", Button, 1, QRect(), "1键", {}},
-        {"装备改造", Button, 3, QRect(), "装改", {}},
-        {"装改1", Button, -1, QRect(), "装改", {}},
-        {"测试2", Button, -1, QRect(), "隐藏", {}},
-        {"测试1", Button, -1, QRect(), "归位", {}},
-        {"解绑", Button, -1, QRect(), "解绑", {}},
-        {"绑定", Button, -1, QRect(), "绑定", {}},
-        {"全部继续", Button, -1, QRect(), "继续", {}},
-        {"全部暂停", Button, -1, QRect(), "暂停", {}},
-        {"按钮_tab索人1", Button, -1, QRect(), "tab索人", {}},
-        {"组合框4", ComboBox, 1, QRect(), "", {"1", "2", "3", "4", "5", "6"}},
-        {"组合框7", ComboBox, 3, QRect(), "", {}},
-        {"组合框13", ComboBox, -1, QRect(), "", {"兑换风火蒲团*100券"}},
-        {"选择框3", CheckBox, -1, QRect(), "", {}},
-        {"编辑框3", LineEdit, -1, QRect(), "1482, 716", {}},
-        {"编辑框4", LineEdit, -1, QRect(), "1117, 777, 1166, 815", {}},
-        {"编辑框5", LineEdit, -1, QRect(), "1269, 121", {}},
-        {"编辑框6", LineEdit, -1, QRect(), "", {}},
-        {"编辑框7", LineEdit, -1, QRect(), "", {}},
-        {"编辑框x", LineEdit, -1, QRect(), "", {}},
-        {"编辑框y", LineEdit, -1, QRect(), "", {}},
-        {"标签3", Label, 1, QRect(), "", {}},
-        {"标签7", Label, 1, QRect(), "", {}},
+        {"装改", Button, 4, "装改", {}},
+        {"组合框11", EditableComboBox, 4, "", {"兑换风火蒲团*100券"}},
+        // Controls without a command: on their page, or out of sight.
+        {"按钮9", Button, 1, "1键", {}},
+        {"装备改造", Button, 3, "装改", {}},
+        {"装改1", Button, kHidden, "装改", {}},
+        {"测试2", Button, kHidden, "隐藏", {}},
+        {"测试1", Button, kHidden, "归位", {}},
+        {"解绑", Button, kHidden, "解绑", {}},
+        {"绑定", Button, kHidden, "绑定", {}},
+        {"全部继续", Button, kHidden, "继续", {}},
+        {"全部暂停", Button, kHidden, "暂停", {}},
+        {"按钮_tab索人1", Button, kHidden, "tab索人", {}},
+        {"组合框4", ComboBox, 1, "", {"1", "2", "3", "4", "5", "6"}},
+        {"组合框7", ComboBox, 3, "", {}},
+        {"组合框13", ComboBox, kHidden, "", {"兑换风火蒲团*100券"}},
+        {"选择框3", CheckBox, kHidden, "", {}},
+        {"编辑框3", LineEdit, kHidden, "1482, 716", {}},
+        {"编辑框4", LineEdit, kHidden, "1117, 777, 1166, 815", {}},
+        {"编辑框5", LineEdit, kHidden, "1269, 121", {}},
+        {"编辑框6", LineEdit, kHidden, "", {}},
+        {"编辑框7", LineEdit, kHidden, "", {}},
+        {"编辑框x", LineEdit, kHidden, "", {}},
+        {"编辑框y", LineEdit, kHidden, "", {}},
+        {"标签3", Label, 1, "", {}},
+        {"标签7", Label, 1, "", {}},
     };
     return controls;
 }
 
 QString U(const char* text) { return QString::fromUtf8(text); }
+
+// The control's rectangle in window coordinates, cut to what its scroll area and parents
+// show: empty when nothing of it can be seen without scrolling.
+QRect VisiblePart(QWidget* widget, QWidget* window) {
+    QRect visible(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (QWidget* p = widget->parentWidget(); p && p != window; p = p->parentWidget())
+        visible &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return visible & window->rect();
+}
+
+// Every shown control of the panel and of each tab page is whole on screen without scrolling.
+void CheckReachable(MainWindow& w) {
+    auto* tabs = w.control<QTabWidget>("选择夹1");
+    for (const Expected& e : ExpectedControls()) {
+        if (e.page == kHidden) continue;
+        if (e.page > 0) tabs->setCurrentIndex(e.page - 1);
+        QWidget* widget = w.control(e.id);
+        QVERIFY2(widget->isVisible(), e.id);
+        const QRect whole(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+        QVERIFY2(VisiblePart(widget, &w) == whole,
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is cut off in a %6x%7 window")
+                                .arg(U(e.id))
+                                .arg(whole.x())
+                                .arg(whole.y())
+                                .arg(whole.width())
+                                .arg(whole.height())
+                                .arg(w.width())
+                                .arg(w.height())));
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()), e.id);
+    }
+    tabs->setCurrentIndex(0);
+}
 
 class ConsoleLayoutTest : public QObject {
     Q_OBJECT
@@ -142,9 +175,9 @@ private slots:
     void window() {
         MainWindow& w = *console->window;
         QCOMPARE(w.windowTitle(), U("Orlo专用V1.0"));
-        QCOMPARE(w.geometry(), QRect(50, 50, 319, 641));
+        QCOMPARE(w.geometry(), QRect(50, 50, MainWindow::kDefaultWidth, MainWindow::kDefaultHeight));
         const QList<QAction*> menus = w.menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
+        QVERIFY(!menus.isEmpty());
         QCOMPARE(menus[0]->text(), U("菜单"));
         QStringList items;
         for (QAction* action : menus[0]->menu()->actions()) items << action->text();
@@ -154,8 +187,6 @@ private slots:
 
     void tabControl() {
         auto* tabs = console->control<QTabWidget>("选择夹1");
-        QCOMPARE(tabs->parentWidget(), console->window->centralWidget());
-        QCOMPARE(tabs->geometry(), QRect(0, 472, 314, 120));
         QCOMPARE(tabs->count(), 9);
         for (int page = 0; page < 9; ++page) {
             QCOMPARE(tabs->tabText(page), QString::number(page + 1));
@@ -165,17 +196,12 @@ private slots:
 
     void accountTable() {
         auto* view = console->control<QTableView>("超级列表框1");
-        QCOMPARE(view->parentWidget(), console->window->centralWidget());
-        QCOMPARE(view->geometry(), QRect(4, 25, 333, 229));
         QVERIFY(!view->isSortingEnabled());
         const QStringList headers{U("序号"), U("账号"), U("密码"), QString(),
                                   U("当前状态(注意执行到哪一步)")};
-        const int widths[] = {36, 37, 37, 1, 195};
         QCOMPARE(view->model()->columnCount(), 5);
-        for (int column = 0; column < 5; ++column) {
+        for (int column = 0; column < 5; ++column)
             QCOMPARE(view->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
-            QCOMPARE(view->columnWidth(column), widths[column]);
-        }
     }
 
     void controls_data() {
@@ -191,10 +217,12 @@ private slots:
         QCOMPARE(found.size(), 1);
         QWidget* widget = found[0];
 
-        if (e.page == 0) QCOMPARE(widget->parentWidget(), console->window->centralWidget());
+        console->window->show();
         if (e.page > 0)
             QCOMPARE(widget->parentWidget(), console->control<QTabWidget>("选择夹1")->widget(e.page - 1));
-        if (!e.geometry.isNull()) QCOMPARE(widget->geometry(), e.geometry);
+        if (e.page == 0) QVERIFY(widget->isVisible());
+        // Out of sight means hidden, not pushed beyond an edge.
+        if (e.page == kHidden) QVERIFY(widget->isHidden());
 
         QStringList items;
         for (const char* item : e.items) items << U(item);
@@ -205,6 +233,7 @@ private slots:
                 break;
             case CheckBox:
                 QVERIFY(qobject_cast<QCheckBox*>(widget));
+                QCOMPARE(qobject_cast<QCheckBox*>(widget)->text(), QString());
                 break;
             case Label:
                 QVERIFY(qobject_cast<QLabel*>(widget));
@@ -225,6 +254,147 @@ private slots:
                 break;
             }
         }
+    }
+
+    // At the first size and at a laptop's 1280 x 800, every shown control is whole on screen;
+    // the table grows with the window and its status column takes what the others leave.
+    void everyControlReachable_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first size") << QSize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+        QTest::newRow("1280x800") << QSize(1280, 800);
+    }
+
+    void everyControlReachable() {
+        QFETCH(QSize, size);
+        MainWindow& w = *console->window;
+        w.resize(size);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        CheckReachable(w);
+        QTableView& view = w.tableView();
+        int columns = 0;
+        for (int column = 0; column < 5; ++column) columns += view.columnWidth(column);
+        QCOMPARE(columns, view.viewport()->width());
+        QVERIFY(view.width() > w.width() / 2);
+    }
+
+    void tableGrowsWithTheWindow() {
+        MainWindow& w = *console->window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTableView& view = w.tableView();
+        const QSize before = view.size();
+        const int statusBefore = view.columnWidth(4);
+        w.resize(w.width() + 200, w.height() + 100);
+        QTRY_COMPARE(view.width(), before.width() + 200);
+        QTRY_COMPARE(view.height(), before.height() + 100);
+        QCOMPARE(view.columnWidth(4), statusBefore + 200);
+    }
+
+    // Numbers 1 to 200 fit their column beside the check box; account columns fit the longest
+    // account; the whole status text is the cell's tool tip.
+    void cellsReadable() {
+        QByteArray file;
+        for (int i = 1; i <= 200; ++i) file += "account-with-a-long-name" + QByteArray::number(i) + "=pw\r\n";
+        console->import(file);
+        MainWindow& w = *console->window;
+        w.show();
+        QTableView& view = w.tableView();
+        const QFontMetrics metrics = view.fontMetrics();
+        const int box = view.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view);
+        QVERIFY(view.columnWidth(0) >= box + metrics.horizontalAdvance(QStringLiteral("200")) + 4);
+        QVERIFY(view.columnWidth(1) >= metrics.horizontalAdvance(QStringLiteral("account-with-a-long-name200")));
+
+        const std::string status = "这号没找到蜻蜓，执行不了下一步：请检查蜻蜓图片和区域设置是否正确";
+        console->rt.table.setStatus(7, status);
+        const QModelIndex cell = w.tableModel().index(6, 4);
+        QTRY_COMPARE(cell.data().toString(), QString::fromStdString(status));
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QString::fromStdString(status));
+        QCOMPARE(w.tableModel().index(6, 1).data(Qt::ToolTipRole), QVariant());
+    }
+
+    // Dots in the password column unless revealed; the mask of 选择框2 as it always was.
+    void passwordColumn_data() {
+        QTest::addColumn<bool>("mask");
+        QTest::addColumn<bool>("reveal");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        const QString dots = U(AccountTableModel::kHiddenPassword);
+        const QString m = U("我是你爸，千变万化");
+        QTest::newRow("plain") << false << false << "abc" << dots;
+        QTest::newRow("revealed") << false << true << "abc" << "s3cret";
+        QTest::newRow("masked") << true << false << m << dots;
+        QTest::newRow("masked, revealed") << true << true << m << m;
+    }
+
+    void passwordColumn() {
+        QFETCH(bool, mask);
+        QFETCH(bool, reveal);
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        console->control<QCheckBox>("选择框2")->setChecked(mask);
+        console->import("abc=s3cret\r\n");
+        console->control<QCheckBox>("显示密码")->setChecked(reveal);
+        AccountTableModel& model = console->window->tableModel();
+        QCOMPARE(model.index(0, 1).data().toString(), account);
+        QCOMPARE(model.index(0, 2).data().toString(), password);
+        QCOMPARE(console->rt.accountLines.snapshot(), std::vector<std::string>{"abc=s3cret"});
+        // The dots hide the length too: a long password shows as many.
+        console->control<QCheckBox>("显示密码")->setChecked(false);
+        console->import("abc=a-much-longer-password\r\n");
+        QCOMPARE(model.index(0, 2).data().toString(), U(AccountTableModel::kHiddenPassword));
+    }
+
+    // Size, splitter, combo choices (typed ones too) and check boxes come back in the next run;
+    // the reveal box does not.
+    void layoutRemembered() {
+        MainWindow* w = console->window.get();
+        w->resize(900, 650);
+        auto* splitter = w->findChild<QSplitter*>(U("主分割"));
+        QVERIFY(splitter);
+        splitter->setSizes({500, 400});
+        const QList<int> sizes = splitter->sizes();
+        console->control<QComboBox>("组合框10")->setCurrentIndex(4);
+        console->control<QComboBox>("组合框5")->setEditText(U("一键创号"));
+        console->control<QComboBox>("组合框6")->setCurrentIndex(9);
+        console->control<QCheckBox>("选择框4")->setChecked(true);
+        console->control<QCheckBox>("选择框2")->setChecked(true);
+        console->control<QCheckBox>("显示密码")->setChecked(true);
+
+        console->window.reset();
+        QVERIFY(QFile::exists(console->dir.filePath(U("界面.ini"))));
+        console->window = std::make_unique<MainWindow>(console->rt, console->options);
+        w = console->window.get();
+        QCOMPARE(w->size(), QSize(900, 650));
+        QCOMPARE(w->findChild<QSplitter*>(U("主分割"))->sizes(), sizes);
+        QCOMPARE(console->control<QComboBox>("组合框10")->currentText(), U("2键"));
+        QCOMPARE(console->control<QComboBox>("组合框5")->currentText(), U("一键创号"));
+        QCOMPARE(console->control<QComboBox>("组合框6")->currentText(), U("汉国"));
+        QVERIFY(console->control<QCheckBox>("选择框4")->isChecked());
+        QVERIFY(console->control<QCheckBox>("选择框2")->isChecked());
+        QVERIFY(!console->control<QCheckBox>("选择框7")->isChecked());
+        QVERIFY(!console->control<QCheckBox>("显示密码")->isChecked());
+        // Workers read the restored choices.
+        QCOMPARE(console->options.text("组合框10"), std::string("2键"));
+        QVERIFY(console->options.isChecked("选择框4"));
+    }
+
+    // An unreadable layout file (here a folder) leaves the first layout.
+    void brokenLayoutFileGivesFirstLayout() {
+        console->window.reset();
+        QVERIFY(QFile::remove(console->dir.filePath(U("界面.ini"))));
+        QVERIFY(QDir(console->dir.path()).mkdir(U("界面.ini")));
+        console->window = std::make_unique<MainWindow>(console->rt, console->options);
+        QCOMPARE(console->window->geometry(),
+                 QRect(50, 50, MainWindow::kDefaultWidth, MainWindow::kDefaultHeight));
+        QCOMPARE(console->control<QComboBox>("组合框10")->currentIndex(), 0);
+    }
+
+    void qtSpeaksChinese() {
+        QVERIFY(InstallQtChineseTranslations(*QCoreApplication::instance()));
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), U("取消"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), U("打开"));
     }
 
     void hoverTips_data() {

@@ -34,12 +34,23 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     AccountTable& table() { return table_; }
+
+    // The password column shows dots (as many for every row, so nothing of the password
+    // shows) unless revealed. GUI thread.
+    static constexpr const char* kHiddenPassword = "●●●●●●";
+    void setPasswordsRevealed(bool revealed);
+    bool passwordsRevealed() const { return passwordsRevealed_; }
     // How many refreshes have run (each re-reads the table once).
     int refreshCount() const { return refreshCount_; }
 
 public slots:
     // Re-reads the table now and reports the changes to the views. GUI thread.
     void refresh();
+
+signals:
+    // Rows came or went, or a cell other than the status changed (an import): the columns
+    // that fit their content need measuring again.
+    void accountCellsChanged();
 
 private:
     struct Bridge {
@@ -57,6 +68,7 @@ private:
     QTimer throttle_;
     QElapsedTimer sinceRefresh_;
     int refreshCount_ = 0;
+    bool passwordsRevealed_ = false;
 };
 
 }  // namespace orlo
