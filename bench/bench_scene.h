@@ -48,6 +48,13 @@ inline void Fill(Image& img, int x0, int y0, int w, int h, std::uint32_t c) {
         for (int x = x0; x < x0 + w; ++x) img.at(x, y) = c;
 }
 
+inline Image Crop(const Image& src, int x0, int y0, int w, int h) {
+    Image out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.at(x, y) = src.at(x0 + x, y0 + y);
+    return out;
+}
+
 inline void Paste(Image& dst, const Image& src, int x0, int y0) {
     for (int y = 0; y < src.height; ++y)
         for (int x = 0; x < src.width; ++x) dst.at(x0 + x, y0 + y) = src.at(x, y);

@@ -25,7 +25,8 @@ namespace {
 struct Scene {
     Image frame;
     std::vector<std::unique_ptr<Picture>> confirms, carts;
-    std::unique_ptr<Picture> icon;
+    std::unique_ptr<Picture> icon, panelText;
+    static constexpr int kPanelTextX = 910, kPanelTextY = 130;  // a glyph's first pixel
     Dictionary dict;
     const char* text = "jc|国标绑银|jc3|检测|检测1";
     const char* colours = "00ff46-000000|00ff00-000000|da70d6-000000|00ff46-000000|da70d6-000000";
@@ -57,6 +58,9 @@ struct Scene {
         DrawGlyph(frame, *dict.lookup("标")[0], 613, 300, green);
         DrawGlyph(frame, *dict.lookup("检")[0], 1150, 620, green);
         DrawGlyph(frame, *dict.lookup("测")[0], 1162, 620, green);
+        // 100 × 60 of the flat panel with white text: its colours are the screen's most common.
+        // (A white corner, so that the panel colour is not taken for transparency.)
+        panelText = std::make_unique<Picture>(Crop(frame, kPanelTextX, kPanelTextY, 100, 60));
     }
 };
 
@@ -102,6 +106,23 @@ void Orlo_Icon30Found(benchmark::State& state) {
 void Orlo_Icon30Found_Tolerant505050(benchmark::State& state) {
     PictureCase(state, {0, 0, 1279, 799}, {TheScene().icon.get()}, "505050", 0.9, 0, 0, 1230, 750);
 }
+// A template of common colours: at similarity 1.0 (the best case of its size) and 0.9. The
+// text repeats, so the answer is whatever the plain scan finds first.
+void PanelTextCase(benchmark::State& state, double sim) {
+    const Scene& s = TheScene();
+    const std::vector<const Picture*> list = {s.panelText.get()};
+    PictureSearch scan;
+    scan.setMethod(SearchMethod::Scan);
+    const auto expected = scan.find(s.frame, {0, 0, 1279, 799}, list, {}, sim, 0);
+    if (!expected) return state.SkipWithError("the panel text is not on screen");
+    PictureCase(state, {0, 0, 1279, 799}, list, "000000", sim, 0, expected->index, expected->x, expected->y);
+}
+void Orlo_PanelTextExact(benchmark::State& state) {
+    PanelTextCase(state, 1.0);
+}
+void Orlo_PanelText(benchmark::State& state) {
+    PanelTextCase(state, 0.9);
+}
 void Orlo_NationalCarts(benchmark::State& state) {
     PictureCase(state, {183, 125, 1280, 800}, Pointers(TheScene().carts, true), "000000", 0.3, 0, -1, 0, 0);
 }
@@ -118,6 +139,8 @@ BENCHMARK(Orlo_DismissConfirmations)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_DismissConfirmations_ScanOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_Icon30Found)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_Icon30Found_Tolerant505050)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_PanelTextExact)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_PanelText)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_NationalCarts)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_FindStrE)->Unit(benchmark::kMillisecond);
 
@@ -132,16 +155,31 @@ cv::Mat ToMat(const Image& img, int x0, int y0, int x1, int y1) {
     return bgr;
 }
 
-void OpenCvCase(benchmark::State& state, SearchRect r, const std::vector<const Picture*>& list) {
+// The same score either on the 3-channel pictures (the reference) or one colour channel at a
+// time, summed (the fairest use of OpenCV: its single-channel correlation is much faster).
+void OpenCvCase(benchmark::State& state, SearchRect r, const std::vector<const Picture*>& list,
+                bool perChannel = false) {
     cv::setNumThreads(1);
     const cv::Mat region = ToMat(TheScene().frame, r.x1, r.y1, r.x2, r.y2);
     std::vector<cv::Mat> templates;
     for (const Picture* p : list)
         if (p) templates.push_back(ToMat(p->image(), 0, 0, p->width() - 1, p->height() - 1));
-    cv::Mat result;
+    std::vector<cv::Mat> regionPlanes;
+    cv::split(region, regionPlanes);
+    cv::Mat result, one;
+    std::vector<cv::Mat> planes;
     for (auto _ : state)
         for (const auto& t : templates) {
-            cv::matchTemplate(region, t, result, cv::TM_SQDIFF);
+            if (perChannel) {
+                cv::split(t, planes);
+                cv::matchTemplate(regionPlanes[0], planes[0], result, cv::TM_SQDIFF);
+                for (int c = 1; c < 3; ++c) {
+                    cv::matchTemplate(regionPlanes[c], planes[c], one, cv::TM_SQDIFF);
+                    result += one;
+                }
+            } else {
+                cv::matchTemplate(region, t, result, cv::TM_SQDIFF);
+            }
             double minVal;
             cv::Point minLoc;
             cv::minMaxLoc(result, &minVal, nullptr, &minLoc);
@@ -157,6 +195,21 @@ void OpenCV_Icon30Found(benchmark::State& state) {
 }
 void OpenCV_NationalCarts(benchmark::State& state) {
     OpenCvCase(state, {183, 125, 1280, 800}, Pointers(TheScene().carts));
+}
+void OpenCV_PanelText(benchmark::State& state) {
+    OpenCvCase(state, {0, 0, 1279, 799}, {TheScene().panelText.get()});
+}
+void OpenCVPerChannel_DismissConfirmations(benchmark::State& state) {
+    OpenCvCase(state, {3, 2, 1272, 795}, Pointers(TheScene().confirms), true);
+}
+void OpenCVPerChannel_Icon30Found(benchmark::State& state) {
+    OpenCvCase(state, {0, 0, 1279, 799}, {TheScene().icon.get()}, true);
+}
+void OpenCVPerChannel_NationalCarts(benchmark::State& state) {
+    OpenCvCase(state, {183, 125, 1280, 800}, Pointers(TheScene().carts), true);
+}
+void OpenCVPerChannel_PanelText(benchmark::State& state) {
+    OpenCvCase(state, {0, 0, 1279, 799}, {TheScene().panelText.get()}, true);
 }
 void OpenCV_FindStrE(benchmark::State& state) {
     cv::setNumThreads(1);
@@ -196,6 +249,11 @@ void OpenCV_FindStrE(benchmark::State& state) {
 BENCHMARK(OpenCV_DismissConfirmations)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCV_Icon30Found)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCV_NationalCarts)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCV_PanelText)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCVPerChannel_DismissConfirmations)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCVPerChannel_Icon30Found)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCVPerChannel_NationalCarts)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCVPerChannel_PanelText)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCV_FindStrE)->Unit(benchmark::kMillisecond);
 #endif
 
@@ -227,25 +285,54 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     orlo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nmedian CPU time per search, one core\n%-34s %12s %12s %10s\n", "search", "Orlo ms",
-                "OpenCV ms", "ratio");
+    const auto& ms = reporter.ms;
+    auto time = [&](const std::string& name) {
+        const auto it = ms.find(name);
+        return it == ms.end() ? -1.0 : it->second;
+    };
+    auto cell = [](double v, const char* format) {
+        char text[32] = "-";
+        if (v > 0) std::snprintf(text, sizeof text, format, v);
+        return std::string(text);
+    };
+    std::printf("\nmedian CPU time per search, one core\n%-28s %9s %10s %7s %13s %7s\n", "search", "Orlo ms",
+                "OpenCV ms", "ratio", "per-chan. ms", "ratio");
     const std::pair<const char*, const char*> pairs[] = {
         {"DismissConfirmations", "DismissConfirmations"},
         {"Icon30Found", "Icon30Found"},
         {"Icon30Found_Tolerant505050", "Icon30Found"},
+        {"PanelTextExact", "PanelText"},
+        {"PanelText", "PanelText"},
         {"NationalCarts", "NationalCarts"},
         {"FindStrE", "FindStrE"},
     };
     for (const auto& [orloName, cvName] : pairs) {
-        const auto orlo = reporter.ms.find(std::string("Orlo_") + orloName);
-        const auto cv = reporter.ms.find(std::string("OpenCV_") + cvName);
-        if (orlo == reporter.ms.end()) continue;
-        if (cv == reporter.ms.end()) {
-            std::printf("%-34s %12.3f %12s %10s\n", orloName, orlo->second, "-", "-");
-            continue;
-        }
-        std::printf("%-34s %12.3f %12.1f %9.0fx\n", orloName, orlo->second, cv->second,
-                    cv->second / orlo->second);
+        const double orlo = time(std::string("Orlo_") + orloName);
+        if (orlo < 0) continue;
+        const double cv = time(std::string("OpenCV_") + cvName);
+        const double perChannel = time(std::string("OpenCVPerChannel_") + cvName);
+        std::printf("%-28s %9.3f %10s %7s %13s %7s\n", orloName, orlo, cell(cv, "%.1f").c_str(),
+                    cell(cv / orlo, "%.0fx").c_str(), cell(perChannel, "%.1f").c_str(),
+                    cell(perChannel / orlo, "%.0fx").c_str());
+    }
+    // The search-speed goals, as ratios within this run (the machines' speed varies too much
+    // for absolute figures to compare across runs).
+    struct Goal {
+        const char* what;
+        const char* slow;
+        const char* fast;
+        double limit;
+    };
+    const Goal goals[] = {
+        {"tolerant 505050 / exact, 30x30 icon, whole frame", "Orlo_Icon30Found_Tolerant505050",
+         "Orlo_Icon30Found", 3},
+        {"common colours at 0.9 / at 1.0, 100x60", "Orlo_PanelText", "Orlo_PanelTextExact", 10},
+    };
+    std::printf("\n%-52s %8s %8s\n", "goal", "ratio", "limit");
+    for (const auto& g : goals) {
+        const double slow = time(g.slow), fast = time(g.fast);
+        if (slow < 0 || fast < 0) continue;
+        std::printf("%-52s %7.1fx %7.0fx%s\n", g.what, slow / fast, g.limit, slow / fast > g.limit ? "  over" : "");
     }
     benchmark::Shutdown();
     return 0;
