@@ -324,7 +324,9 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
     for (int g0 = 0; g0 < groups; g0 += kBandGroups) {
         const int ng = std::min(kBandGroups, groups - g0);
         // Top rows of the band's groups and the image rows they reach.
-        auto topOf = [&](int g) { return j.order.rowsDown ? a.y0 + kRows * g : a.y1 - kRows * g - kRows + 1; };
+        auto topOf = [&](int g) {
+            return j.order.rowsDown ? a.y0 + kRows * g : a.y1 - kRows * g - kRows + 1;
+        };
         const int tMin = std::min(topOf(g0), topOf(g0 + ng - 1));
         const int rEnd = std::max(topOf(g0), topOf(g0 + ng - 1)) + h - 1;
         const std::size_t cells = static_cast<std::size_t>(rEnd - tMin + 1) * clipW;
@@ -374,7 +376,8 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
                     }
                     if (!s.blockAlive[b]) continue;
                     if (const std::uint32_t m =
-                            block(j.screen.row(y) + xb, offs, cols, n, j.budget, j.deltaWord) & s.blockAlive[b]) {
+                            block(j.screen.row(y) + xb, offs, cols, n, j.budget, j.deltaWord) &
+                            s.blockAlive[b]) {
                         outX = xb + firstLane(m);
                         outY = y;
                         return true;
@@ -407,7 +410,9 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
     const int clipWidth = clip.x1 - clip.x0 + 1;
     // Only the templates that fit the region take part: the others are never searched.
     Area unused;
-    auto fits = [&](const Picture* pic) { return pic && PositionArea(clip, pic->width(), pic->height(), unused); };
+    auto fits = [&](const Picture* pic) {
+        return pic && PositionArea(clip, pic->width(), pic->height(), unused);
+    };
     std::size_t colours = 0;
     for (std::size_t i = index; i < list.size(); ++i)
         if (fits(list[i])) colours += list[i]->colourGroups().size();
@@ -423,8 +428,8 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
     for (int y = clip.y0; y <= clip.y1; ++y) {
         const std::uint32_t* row = job.screen.row(y);
         const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
-        const int hits =
-            kernels::FilterRow(row + clip.x0, clipWidth, scratch.countTable.filterWords(), scratch.rowHits.data());
+        const int hits = kernels::FilterRow(row + clip.x0, clipWidth, scratch.countTable.filterWords(),
+                                            scratch.rowHits.data());
         for (int i = 0; i < hits; ++i) {
             const int x = clip.x0 + scratch.rowHits[i];
             const int colour = scratch.countTable.find(row[x] & kRgbMask);
@@ -457,8 +462,12 @@ public:
     enum class Plan { NoMatch, ScanIsCheaper, Vote };
 
     VoteSearch(detail::SearchScratch& scratch, const Job& job)
-        : scratch_(scratch), job_(job), area_(job.area), groups_(job.pic.colourGroups()),
-          templateWidth_(job.pic.width()), templateHeight_(job.pic.height()) {}
+        : scratch_(scratch),
+          job_(job),
+          area_(job.area),
+          groups_(job.pic.colourGroups()),
+          templateWidth_(job.pic.width()),
+          templateHeight_(job.pic.height()) {}
 
     Plan plan(bool forced, double scanCost);
     // Phase 3; call after plan() said Vote. True with the first match in direction order.
@@ -617,7 +626,8 @@ void VoteSearch::gatherBand(int bandTop, int bandBottom) {
         for (int x = job_.clip.x0; x <= job_.clip.x1; ++x) {
             const std::uint32_t c = row[x] & kRgbMask;
             if (!s.gatherTable.mayContain(c)) continue;
-            if (const int at = s.gatherTable.find(c); at >= 0) vote(groups_[s.gatherGroups[at]], x, y, bandTop);
+            if (const int at = s.gatherTable.find(c); at >= 0)
+                vote(groups_[s.gatherGroups[at]], x, y, bandTop);
         }
     }
 }
@@ -641,7 +651,8 @@ bool VoteSearch::markedRange(int paddedRow, int occurrenceRows, int& lo, int& hi
 
 // Settles the candidates of one row of votes (votes[c] for position area.x0 + c, c in
 // [first, last]); true with the first match in column order.
-bool VoteSearch::settleRow(const std::uint16_t* votes, int y, int first, int last, int& outX, int& outY) const {
+bool VoteSearch::settleRow(const std::uint16_t* votes, int y, int first, int last, int& outX,
+                           int& outY) const {
     const std::uint32_t* row = job_.screen.row(y) + area_.x0;
     int column = 0;
     const bool found = lanes_ == 1 ? settleRowOneByOne(votes, row, first, last, column)
@@ -738,7 +749,8 @@ bool VoteSearch::run(int& outX, int& outY) {
             const int paddedRow = r + h - 1;
             if (!markedRange(paddedRow, occurrenceRows, lo, hi)) continue;
             const int first = std::max(lo - area_.x0, 0), last = std::min(hi - area_.x0, positionColumns - 1);
-            const std::uint16_t* votes = s.votes.data() + static_cast<std::size_t>(paddedRow) * paddedWidth_ + (w - 1);
+            const std::uint16_t* votes =
+                s.votes.data() + static_cast<std::size_t>(paddedRow) * paddedWidth_ + (w - 1);
             if (first <= last && settleRow(votes, bandTop + r, first, last, outX, outY)) found = true;
         }
         for (int paddedRow = 0; paddedRow < rowsHere + 2 * (h - 1); ++paddedRow)  // clear the votes
@@ -758,9 +770,13 @@ bool ColourIndexFind(detail::SearchScratch& scratch, const Job& job, std::span<c
     if (!scratch.countsValid) CountListColours(scratch, job, list, index);
     VoteSearch search(scratch, job);
     switch (search.plan(forced, scanCost)) {
-    case VoteSearch::Plan::NoMatch: return true;
-    case VoteSearch::Plan::ScanIsCheaper: return false;
-    case VoteSearch::Plan::Vote: found = search.run(outX, outY); return true;
+        case VoteSearch::Plan::NoMatch:
+            return true;
+        case VoteSearch::Plan::ScanIsCheaper:
+            return false;
+        case VoteSearch::Plan::Vote:
+            found = search.run(outX, outY);
+            return true;
     }
     return true;
 }
@@ -807,6 +823,33 @@ std::uint32_t BoxShare(const detail::SearchScratch& s, std::uint32_t c, ColorTol
            h[r1][g0][b0] - h[r0][g0][b0];
 }
 
+// The scan's probes (offsets for the frame's stride, colours): in the template's own order, or
+// rarest in the region first.
+void PrepareProbes(detail::SearchScratch& s, const Image& screen, const Clip& clip, const Picture& pic,
+                   ColorTolerance delta, bool rarestFirst) {
+    const int n = pic.pixelCount();
+    const auto& probes = pic.probes();
+    s.offs.resize(n);
+    s.cols.resize(n);
+    if (!rarestFirst) {
+        for (int i = 0; i < n; ++i) {
+            s.offs[i] = probes[i].dy * screen.stride + probes[i].dx;
+            s.cols[i] = probes[i].colour;
+        }
+        return;
+    }
+    if (!s.histogramValid) BuildColourHistogram(s, screen, clip);
+    s.probeRank.resize(n);
+    for (int i = 0; i < n; ++i)
+        s.probeRank[i] = {BoxShare(s, probes[i].colour, delta), static_cast<std::uint32_t>(i)};
+    std::sort(s.probeRank.begin(), s.probeRank.end());
+    for (int i = 0; i < n; ++i) {
+        const auto& p = probes[s.probeRank[i].second];
+        s.offs[i] = p.dy * screen.stride + p.dx;
+        s.cols[i] = p.colour;
+    }
+}
+
 }  // namespace
 
 std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rect,
@@ -824,34 +867,12 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
     for (std::size_t index = 0; index < list.size(); ++index) {
         const Picture* pic = list[index];
         Area area;  // a template larger than the region is skipped before its tables are built
-        if (!pic || !PositionArea(clip, pic->width(), pic->height(), area) || pic->pixelCount() == 0) continue;
+        if (!pic || !PositionArea(clip, pic->width(), pic->height(), area) || pic->pixelCount() == 0)
+            continue;
         const int n = pic->pixelCount();
         const int required = RequiredMatches(sim, n);
         if (required > n) continue;
         Job job{screen, clip, area, *pic, required, n - required, delta, deltaWord, Order(dir), k};
-
-        s.offs.resize(n);
-        s.cols.resize(n);
-        const auto& probes = pic->probes();
-        if (!delta.exact() && area.count() >= kReorderPositions && job.budget > 0) {
-            // Tolerant scan: probe first the pixels whose tolerance box holds the fewest of
-            // the region's colours, so that positions run out of budget sooner.
-            if (!s.histogramValid) BuildColourHistogram(s, screen, clip);
-            s.probeRank.resize(n);
-            for (int i = 0; i < n; ++i)
-                s.probeRank[i] = {BoxShare(s, probes[i].colour, delta), static_cast<std::uint32_t>(i)};
-            std::sort(s.probeRank.begin(), s.probeRank.end());
-            for (int i = 0; i < n; ++i) {
-                const auto& p = probes[s.probeRank[i].second];
-                s.offs[i] = p.dy * screen.stride + p.dx;
-                s.cols[i] = p.colour;
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                s.offs[i] = probes[i].dy * screen.stride + probes[i].dx;
-                s.cols[i] = probes[i].colour;
-            }
-        }
 
         int x = 0, y = 0;
         bool found = false;
@@ -864,8 +885,12 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
             }
         }
         if (!decided) {
-            const bool pairs = !delta.exact() && k.tolerantPairs && area.height() >= 2 &&
-                               area.width() >= k.lanes && area.count() >= kReorderPositions && job.budget > 0;
+            // Over larger areas, probe first the pixels whose tolerance box (or, for exact
+            // colours, whose colour) holds the fewest of the region's colours, so that
+            // positions run out of budget sooner, and pre-check eight rows at a time.
+            const bool large = area.count() >= kReorderPositions && job.budget > 0;
+            PrepareProbes(s, screen, clip, *pic, delta, large);
+            const bool pairs = large && k.tolerantPairs && area.height() >= 2 && area.width() >= k.lanes;
             found = pairs ? PairScan(s, job, s.offs.data(), s.cols.data(), x, y)
                           : Scan(job, s.offs.data(), s.cols.data(), x, y);
         }
