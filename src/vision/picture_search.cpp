@@ -269,6 +269,31 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
 // one extra row in kGroupRows; on the benchmark frame 8 rows ran about 1.8x faster than 2.
 constexpr int kGroupRows = 8;
 
+// Per byte: mn[x] = min(mn[x], nextMin[x]) and mx[x] = max(mx[x], nextMax[x]).
+void MinMaxRows(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* nextMin,
+                const std::uint32_t* nextMax, int width) {
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    for (; x + 4 <= width; x += 4) {
+        auto* pn = reinterpret_cast<__m128i*>(mn + x);
+        auto* px = reinterpret_cast<__m128i*>(mx + x);
+        _mm_storeu_si128(pn, _mm_min_epu8(_mm_loadu_si128(pn),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextMin + x))));
+        _mm_storeu_si128(px, _mm_max_epu8(_mm_loadu_si128(px),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextMax + x))));
+    }
+#endif
+    for (; x < width; ++x) {
+        std::uint32_t lo = 0, hi = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            lo |= std::min((mn[x] >> shift) & 0xFF, (nextMin[x] >> shift) & 0xFF) << shift;
+            hi |= std::max((mx[x] >> shift) & 0xFF, (nextMax[x] >> shift) & 0xFF) << shift;
+        }
+        mn[x] = lo;
+        mx[x] = hi;
+    }
+}
+
 bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, const std::uint32_t* cols,
               int& outX, int& outY) {
     constexpr int kLanes = 8;
@@ -300,27 +325,24 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
         s.pairLo[k] = lo;
         s.pairHi[k] = hi;
     }
-    s.blockAlive.resize(static_cast<std::size_t>(blocks));
+    s.blockAlive.resize(static_cast<std::size_t>(blocks) + 1);
 
     const auto block = j.k.tolerant;
+    // The positions past the full blocks go in one more block, placed flush with the area's far
+    // end; its lanes that belong to the last full block take no part.
+    const int rest = a.width() - kLanes * blocks;
+    const int allBlocks = blocks + (rest > 0 ? 1 : 0);
     auto blockX = [&](int b) {
+        if (b == blocks) return j.order.colsRight ? a.x1 - kLanes + 1 : a.x0;
         return j.order.colsRight ? a.x0 + kLanes * b : a.x1 - kLanes * b - kLanes + 1;
+    };
+    auto lanesOf = [&](int b) -> std::uint32_t {
+        if (b < blocks) return (1u << kLanes) - 1;
+        return j.order.colsRight ? ((1u << kLanes) - 1) & ~((1u << (kLanes - rest)) - 1) : (1u << rest) - 1;
     };
     auto firstLane = [&](std::uint32_t m) {
         return j.order.colsRight ? std::countr_zero(m) : 31 - std::countl_zero(m);
     };
-    // Positions of row y outside the full blocks, in column order.
-    auto tail = [&](int y) {
-        if (j.order.colsRight) {
-            for (int x = a.x0 + kLanes * blocks; x <= a.x1; ++x)
-                if (CheckAt(j, offs, cols, x, y)) return outX = x, outY = y, true;
-        } else {
-            for (int x = a.x1 - kLanes * blocks; x >= a.x0; --x)
-                if (CheckAt(j, offs, cols, x, y)) return outX = x, outY = y, true;
-        }
-        return false;
-    };
-
     for (int g0 = 0; g0 < groups; g0 += kBandGroups) {
         const int ng = std::min(kBandGroups, groups - g0);
         // Top rows of the band's groups and the image rows they reach.
@@ -329,50 +351,38 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
         };
         const int tMin = std::min(topOf(g0), topOf(g0 + ng - 1));
         const int rEnd = std::max(topOf(g0), topOf(g0 + ng - 1)) + h - 1;
-        const std::size_t cells = static_cast<std::size_t>(rEnd - tMin + 1) * clipW;
+        // Row r of the band's images: min and max of screen rows r .. r + kRows − 1, by
+        // doubling: runs of 2, then 4, then 8 rows, each pass in place.
+        const int outRows = rEnd - tMin + 1;
+        const std::size_t cells = static_cast<std::size_t>(outRows + kRows - 1) * clipW;
         s.pairMin.resize(cells);
         s.pairMax.resize(cells);
-        for (int r = tMin; r <= rEnd; ++r) {  // min and max of screen rows r .. r + kRows − 1
-            std::uint32_t* mn = s.pairMin.data() + static_cast<std::size_t>(r - tMin) * clipW;
-            std::uint32_t* mx = s.pairMax.data() + static_cast<std::size_t>(r - tMin) * clipW;
-            std::copy_n(j.screen.row(r) + j.clip.x0, clipW, mn);
-            std::copy_n(j.screen.row(r) + j.clip.x0, clipW, mx);
-            for (int k = 1; k < kRows; ++k) {
-                const std::uint32_t* next = j.screen.row(r + k) + j.clip.x0;
-                int x = 0;
-#if defined(__x86_64__) || defined(__i386__)
-                for (; x + 4 <= clipW; x += 4) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + x));
-                    auto* pn = reinterpret_cast<__m128i*>(mn + x);
-                    auto* px = reinterpret_cast<__m128i*>(mx + x);
-                    _mm_storeu_si128(pn, _mm_min_epu8(_mm_loadu_si128(pn), v));
-                    _mm_storeu_si128(px, _mm_max_epu8(_mm_loadu_si128(px), v));
-                }
-#endif
-                for (; x < clipW; ++x) {
-                    std::uint32_t lo = 0, hi = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        const std::uint32_t v = (next[x] >> shift) & 0xFF;
-                        lo |= std::min((mn[x] >> shift) & 0xFF, v) << shift;
-                        hi |= std::max((mx[x] >> shift) & 0xFF, v) << shift;
-                    }
-                    mn[x] = lo;
-                    mx[x] = hi;
-                }
-            }
+        for (int r = 0; r < outRows + kRows - 1; ++r) {
+            std::copy_n(j.screen.row(tMin + r) + j.clip.x0, clipW,
+                        s.pairMin.data() + static_cast<std::size_t>(r) * clipW);
+            std::copy_n(j.screen.row(tMin + r) + j.clip.x0, clipW,
+                        s.pairMax.data() + static_cast<std::size_t>(r) * clipW);
         }
+        for (int run = 1; run < kRows; run *= 2)
+            for (int r = 0; r < outRows + kRows - 1 - run; ++r) {
+                const std::size_t at = static_cast<std::size_t>(r) * clipW;
+                const std::size_t below = at + static_cast<std::size_t>(run) * clipW;
+                MinMaxRows(s.pairMin.data() + at, s.pairMax.data() + at, s.pairMin.data() + below,
+                           s.pairMax.data() + below, clipW);
+            }
 
         for (int g = g0; g < g0 + ng; ++g) {
             const std::size_t rowAt = static_cast<std::size_t>(topOf(g) - tMin) * clipW;
             for (int i = 0; i < kRows; ++i) {  // the group's rows in direction order
                 const int y = j.order.rowsDown ? topOf(g) + i : topOf(g) + kRows - 1 - i;
-                for (int b = 0; b < blocks; ++b) {
+                for (int b = 0; b < allBlocks; ++b) {
                     const int xb = blockX(b);
                     if (i == 0) {
                         const std::size_t at = rowAt + static_cast<std::size_t>(xb - j.clip.x0);
                         s.blockAlive[b] =
                             j.k.tolerantPairs(s.pairMin.data() + at, s.pairMax.data() + at, s.pairOffs.data(),
-                                              s.pairLo.data(), s.pairHi.data(), n, j.budget);
+                                              s.pairLo.data(), s.pairHi.data(), n, j.budget) &
+                            lanesOf(b);
                     }
                     if (!s.blockAlive[b]) continue;
                     if (const std::uint32_t m =
@@ -383,7 +393,6 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
                         return true;
                     }
                 }
-                if (tail(y)) return true;
             }
         }
     }
