@@ -269,25 +269,22 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
 // one extra row in kGroupRows; on the benchmark frame 8 rows ran about 1.8x faster than 2.
 constexpr int kGroupRows = 8;
 
-// Per byte: mn[x] = min(mn[x], nextMin[x]) and mx[x] = max(mx[x], nextMax[x]).
-void MinMaxRows(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* nextMin,
-                const std::uint32_t* nextMax, int width) {
+// Per byte: mn[x] = min(aMin[x], bMin[x]) and mx[x] = max(aMax[x], bMax[x]).
+void MinMaxRows(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* aMin, const std::uint32_t* aMax,
+                const std::uint32_t* bMin, const std::uint32_t* bMax, int width) {
     int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
+    auto load = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (; x + 4 <= width; x += 4) {
-        auto* pn = reinterpret_cast<__m128i*>(mn + x);
-        auto* px = reinterpret_cast<__m128i*>(mx + x);
-        _mm_storeu_si128(pn, _mm_min_epu8(_mm_loadu_si128(pn),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextMin + x))));
-        _mm_storeu_si128(px, _mm_max_epu8(_mm_loadu_si128(px),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextMax + x))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mn + x), _mm_min_epu8(load(aMin + x), load(bMin + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mx + x), _mm_max_epu8(load(aMax + x), load(bMax + x)));
     }
 #endif
     for (; x < width; ++x) {
         std::uint32_t lo = 0, hi = 0;
         for (int shift = 0; shift < 32; shift += 8) {
-            lo |= std::min((mn[x] >> shift) & 0xFF, (nextMin[x] >> shift) & 0xFF) << shift;
-            hi |= std::max((mx[x] >> shift) & 0xFF, (nextMax[x] >> shift) & 0xFF) << shift;
+            lo |= std::min((aMin[x] >> shift) & 0xFF, (bMin[x] >> shift) & 0xFF) << shift;
+            hi |= std::max((aMax[x] >> shift) & 0xFF, (bMax[x] >> shift) & 0xFF) << shift;
         }
         mn[x] = lo;
         mx[x] = hi;
@@ -352,24 +349,27 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
         const int tMin = std::min(topOf(g0), topOf(g0 + ng - 1));
         const int rEnd = std::max(topOf(g0), topOf(g0 + ng - 1)) + h - 1;
         // Row r of the band's images: min and max of screen rows r .. r + kRows − 1, by
-        // doubling: runs of 2, then 4, then 8 rows, each pass in place.
+        // doubling: runs of 2 from the screen, then of 4 and 8 in place.
         const int outRows = rEnd - tMin + 1;
-        const std::size_t cells = static_cast<std::size_t>(outRows + kRows - 1) * clipW;
+        int valid = outRows + kRows - 2;  // rows holding runs of the current length
+        const std::size_t cells = static_cast<std::size_t>(valid) * clipW;
         s.pairMin.resize(cells);
         s.pairMax.resize(cells);
-        for (int r = 0; r < outRows + kRows - 1; ++r) {
-            std::copy_n(j.screen.row(tMin + r) + j.clip.x0, clipW,
-                        s.pairMin.data() + static_cast<std::size_t>(r) * clipW);
-            std::copy_n(j.screen.row(tMin + r) + j.clip.x0, clipW,
-                        s.pairMax.data() + static_cast<std::size_t>(r) * clipW);
+        for (int r = 0; r < valid; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * clipW;
+            const std::uint32_t* top = j.screen.row(tMin + r) + j.clip.x0;
+            MinMaxRows(s.pairMin.data() + at, s.pairMax.data() + at, top, top, top + j.screen.stride,
+                       top + j.screen.stride, clipW);
         }
-        for (int run = 1; run < kRows; run *= 2)
-            for (int r = 0; r < outRows + kRows - 1 - run; ++r) {
-                const std::size_t at = static_cast<std::size_t>(r) * clipW;
-                const std::size_t below = at + static_cast<std::size_t>(run) * clipW;
-                MinMaxRows(s.pairMin.data() + at, s.pairMax.data() + at, s.pairMin.data() + below,
-                           s.pairMax.data() + below, clipW);
+        for (int run = 2; run < kRows; run *= 2) {
+            valid -= run;
+            for (int r = 0; r < valid; ++r) {
+                std::uint32_t* mn = s.pairMin.data() + static_cast<std::size_t>(r) * clipW;
+                std::uint32_t* mx = s.pairMax.data() + static_cast<std::size_t>(r) * clipW;
+                const std::size_t below = static_cast<std::size_t>(run) * clipW;
+                MinMaxRows(mn, mx, mn, mx, mn + below, mx + below, clipW);
             }
+        }
 
         for (int g = g0; g < g0 + ng; ++g) {
             const std::size_t rowAt = static_cast<std::size_t>(topOf(g) - tMin) * clipW;
