@@ -260,14 +260,16 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
     return false;
 }
 
-// Tolerant scan, kGroupRows rows at a time. The per-channel min and max of each vertical run of
-// kGroupRows pixels stand for all those rows: a template pixel whose tolerance range misses
-// [min, max] in some channel fails at every one of the positions, so a block of positions
-// with more such misses than the budget is dropped without looking at any of its rows.
-// Survivors get the exact check, each row (in direction order) entirely before the next.
-// Rows pre-checked together by the tolerant scan. When the pre-check drops nothing it costs
-// one extra row in kGroupRows; on the benchmark frame 8 rows ran about 1.8x faster than 2.
-constexpr int kGroupRows = 8;
+// Scan over larger areas, kGroupRows rows at a time. The per-channel min and max of each
+// vertical run of kGroupRows pixels stand for all those rows: a template pixel whose tolerance
+// range (its colour alone when exact) misses [min, max] in some channel fails at every one of
+// the positions, so a block of positions with more such misses than the budget is dropped
+// without looking at any of its rows. Survivors get the full check, each row (in direction
+// order) entirely before the next.
+// Rows pre-checked together. When the pre-check drops nothing it costs one extra row in
+// kGroupRows; on the benchmark frame 8 rows ran about 1.8x faster than 2, and 16 about 1.35x
+// faster than 8 (32 again slower: the ranges grow too wide).
+constexpr int kGroupRows = 16;
 
 // Per byte: mn[x] = min(aMin[x], bMin[x]) and mx[x] = max(aMax[x], bMax[x]).
 void MinMaxRows(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* aMin, const std::uint32_t* aMax,
