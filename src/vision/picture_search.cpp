@@ -797,9 +797,9 @@ constexpr long long kReorderPositions = 4096;
 
 void BuildColourHistogram(detail::SearchScratch& s, const Image& screen, const Clip& clip) {
     std::uint32_t bins[8][8][8] = {};
-    for (int y = clip.y0; y <= clip.y1; y += 2) {  // every other row, every third pixel
+    for (int y = clip.y0; y <= clip.y1; y += 4) {  // every fourth row, every third pixel
         const std::uint32_t* row = screen.row(y);
-        for (int x = clip.x0 + (y & 1); x <= clip.x1; x += 3) {
+        for (int x = clip.x0 + (y / 4) % 3; x <= clip.x1; x += 3) {
             const std::uint32_t c = row[x];
             ++bins[(c >> 21) & 7][(c >> 13) & 7][(c >> 5) & 7];
         }
