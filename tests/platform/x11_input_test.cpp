@@ -120,12 +120,20 @@ TEST_F(InputTest, VirtualKeysArriveAsTheirKeys) {
     EXPECT_FALSE(surface->keyPress(0));
     EXPECT_FALSE(surface->keyDown(1000));
 
-    auto keys = target.waitFor("key main ", expected.size());
-    std::vector<std::string> plain;  // modifier keys themselves left out
-    for (const auto& k : keys)
-        if (k.find(" ffe1 ") == std::string::npos && k.find(" ffe3 ") == std::string::npos &&
-            k.find(" ffe9 ") == std::string::npos)
-            plain.push_back(k);
+    // Modifier keys arrive as lines of their own: wait until every plain key has arrived.
+    auto plainKeys = [&] {
+        std::vector<std::string> plain;
+        for (const auto& k : target.events())
+            if (k.rfind("key main ", 0) == 0 && k.find(" ffe1 ") == std::string::npos &&
+                k.find(" ffe3 ") == std::string::npos && k.find(" ffe9 ") == std::string::npos)
+                plain.push_back(k);
+        return plain;
+    };
+    std::vector<std::string> plain;
+    test::Eventually([&] {
+        plain = plainKeys();
+        return plain.size() >= expected.size();
+    });
     EXPECT_EQ(plain, expected);
 }
 
