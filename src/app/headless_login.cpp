@@ -124,8 +124,8 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
 
     SystemClock clock;
     MapOptions controls;
-    controls.setText("编辑框1", accounts.string());
-    controls.setText("编辑框2", game.string());
+    controls.setText(kAccountFileBox, accounts.string());
+    controls.setText(kGamePathBox, game.string());
     {
         Runtime rt(clock, controls, services.checked);
         rt.programDirectory = programDir;

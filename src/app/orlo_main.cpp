@@ -1,8 +1,8 @@
 // orlo: the operator console. Builds the runtime (clock, 200 automation instances and the
 // shared per-row state), shows the main window and runs until the operator closes it.
 
-#include "command_bindings.h"
 #include "orlo/app/app_services.h"
+#include "orlo/app/command_bindings.h"
 #include "orlo/console/control_options.h"
 #include "orlo/console/main_window.h"
 #include "orlo/console/translations.h"
@@ -11,8 +11,8 @@
 #include "orlo/core/runtime.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QCommandLineParser>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,11 +24,11 @@ namespace {
 // "一键登录" works at once on a machine without the game.
 void OfferBundledDefaults(orlo::MainWindow& window, const std::string& programDir) {
     const struct {
-        const char* editId;
+        orlo::LineEditId box;
         const char* file;
-    } defaults[] = {{"编辑框1", "sample-accounts.txt"}, {"编辑框2", "zhengtu.dat"}};
+    } defaults[] = {{orlo::kAccountFileBox, "sample-accounts.txt"}, {orlo::kGamePathBox, "zhengtu.dat"}};
     for (const auto& d : defaults) {
-        auto* edit = window.control<QLineEdit>(d.editId);
+        auto* edit = window.control(d.box);
         const auto bundled = std::filesystem::path(programDir) / d.file;
         if (edit && edit->text().isEmpty() && std::filesystem::exists(bundled))
             edit->setText(QString::fromStdString(bundled.string()));
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         orlo::MainWindow window(runtime, options);
-        orlo::BindCommands(window, runtime, services);
+        orlo::BindCommands(window, runtime, *services.clients);
         OfferBundledDefaults(window, runtime.programDirectory);
         window.show();
         if (parser.isSet(importOption)) window.importAccounts();

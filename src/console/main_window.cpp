@@ -1,6 +1,6 @@
 #include "orlo/console/main_window.h"
 
-#include "orlo/console/controls.h"
+#include "orlo/console/control_defs.h"
 #include "orlo/console/panel_layout.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/commands.h"
@@ -40,12 +40,14 @@
 namespace orlo {
 namespace {
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The reveal box of the password column: ours, not one of the option boxes workers read.
 constexpr const char* kRevealPasswordsId = "显示密码";
 
-QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
+QWidget* CreateControl(const ControlDef& spec, QWidget* parent) {
     QWidget* widget = nullptr;
     switch (spec.kind) {
         case ControlKind::Button: {
@@ -89,7 +91,7 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
 // Small edit boxes (a quantity, a name prefix) need no more room than a few characters.
 void SizeEditBox(QLineEdit* edit) {
     const QString id = edit->objectName();
-    if (id == Utf8("编辑框8") || id == Utf8("编辑框28"))
+    if (id == Utf8(kExchangeQuantityBox.name) || id == Utf8(kNamePrefixBox.name))
         edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 12);
 }
 
@@ -98,14 +100,14 @@ QHBoxLayout* LayOutLine(const PanelLine& line, const std::map<QString, QWidget*>
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     bool stretches = false;
-    for (const char* item : line.items) {
-        if (item[0] == '~') {
-            auto* caption = new QLabel(Utf8(item + 1), parent);
+    for (std::string_view item : line.items) {
+        if (item.starts_with('~')) {
+            auto* caption = new QLabel(Utf8(item.substr(1)), parent);
             row->addWidget(caption);
             continue;
         }
         const auto found = controls.find(Utf8(item));
-        if (found == controls.end()) qFatal("panel names an unknown control %s", item);
+        if (found == controls.end()) qFatal("panel names an unknown control %s", std::string(item).c_str());
         QWidget* widget = found->second;
         widget->setParent(parent);
         const bool wide = qobject_cast<QComboBox*>(widget) ||
@@ -127,7 +129,7 @@ MainWindow::MainWindow(Runtime& rt, ControlOptions& options, QWidget* parent)
     loadSettings();
     restoreLayout();
     options_.follow(this);
-    wireCommands();
+    wireTable();
 }
 
 MainWindow::~MainWindow() {
@@ -175,8 +177,8 @@ void MainWindow::buildControls() {
     std::map<QString, QWidget*> controls;
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("命令面板"));
-    for (const ControlSpec& spec : ControlSpecs()) {
-        QWidget* widget = CreateControl(spec, panel);
+    for (const ControlDef& def : ControlDefs()) {
+        QWidget* widget = CreateControl(def, panel);
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) SizeEditBox(edit);
         controls[widget->objectName()] = widget;
     }
@@ -215,10 +217,10 @@ void MainWindow::buildControls() {
     column->addWidget(tabs);
     column->addStretch(1);
 
-    for (const char* id : HiddenControls()) controls.at(Utf8(id))->hide();
+    for (std::string_view id : HiddenControls()) controls.at(Utf8(id))->hide();
 
     // The stop button is the one an operator looks for in a hurry.
-    QWidget* stop = controls.at(Utf8("全部停止"));
+    QWidget* stop = controls.at(Utf8(kStopAllButton.name));
     QFont bold = stop->font();
     bold.setBold(true);
     stop->setFont(bold);
@@ -262,7 +264,7 @@ void MainWindow::loadSettings() {
     const auto directory = PathFromUtf8(rt_.startupDirectory);
     for (const SettingsFile& file : kSettingsFiles) {
         const std::string text = LoadSettingText(directory, file.fileName);
-        auto* edit = control<QLineEdit>(file.controlId.data());
+        auto* edit = control(file.box);
         edit->setText(QString::fromStdString(text));
         edit->setCursorPosition(0);  // a long path shows its beginning
     }
@@ -272,7 +274,7 @@ void MainWindow::saveSettings() const {
     const auto directory = PathFromUtf8(rt_.startupDirectory);
     for (const SettingsFile& file : kSettingsFiles)
         SaveSettingText(directory, file.fileName,
-                        control<QLineEdit>(file.controlId.data())->text().toStdString());
+                        control(file.box)->text().toStdString());
 }
 
 QString MainWindow::layoutFile() const {
@@ -330,28 +332,17 @@ void MainWindow::restoreLayout() {
     settings.endGroup();
 }
 
-void MainWindow::wireCommands() {
-    connect(control<QCheckBox>("选择框1"), &QCheckBox::clicked, this,
-            [this](bool checked) { rt_.table.selectAll(checked); });
-    connect(control<QPushButton>("按钮8"), &QPushButton::clicked, this,
-            [this] { rt_.table.invertSelection(); });
+void MainWindow::wireTable() {
     connect(view_, &QTableView::clicked, this, [this] { toggleSelectedRow(); });
+}
 
-    // The stop command runs on a thread of its own: it must answer at once even while
-    // another command or many workers are busy.
-    connect(control<QPushButton>("全部停止"), &QPushButton::clicked, this,
-            [this] { rt_.runCommand([](Runtime& rt) { StopCommand(rt); }); });
-    connect(control<QPushButton>("测试"), &QPushButton::clicked, this,
-            [this] { rt_.runCommand([](Runtime& rt) { TestCommand(rt); }); });
+void MainWindow::chooseAccountFile() {
+    chooseFile(kAccountFileDialogId, {Utf8("文件夹 (*.txt)"), Utf8("程序 (*.exe)")}, kAccountFileBox);
+}
 
-    connect(control<QPushButton>("按钮_输入账号"), &QPushButton::clicked, this, [this] { importAccounts(); });
-    connect(control<QPushButton>("按钮1"), &QPushButton::clicked, this, [this] {
-        chooseFile("通用对话框1", {Utf8("文件夹 (*.txt)"), Utf8("程序 (*.exe)")}, "编辑框1");
-    });
-    // Executables here seldom end in .exe, so the game path dialog also offers every file.
-    connect(control<QPushButton>("按钮3"), &QPushButton::clicked, this, [this] {
-        chooseFile("通用对话框2", {Utf8("程序 (*.exe)"), Utf8("所有文件 (*)")}, "编辑框2");
-    });
+// Executables here seldom end in .exe, so the game path dialog also offers every file.
+void MainWindow::chooseGamePath() {
+    chooseFile(kGamePathDialogId, {Utf8("程序 (*.exe)"), Utf8("所有文件 (*)")}, kGamePathBox);
 }
 
 void MainWindow::fitColumns() {
@@ -378,7 +369,7 @@ void MainWindow::toggleSelectedRow() {
     rt_.table.toggleRow(selected.first().row() + 1);
 }
 
-void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, const char* editId) {
+void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, LineEditId editBox) {
     auto* dialog = control<QFileDialog>(dialogId);
     if (!dialog) {
         dialog = new QFileDialog(this);
@@ -388,7 +379,7 @@ void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, co
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilters(filters);
         // A cancelled dialog leaves the edit box as it was.
-        auto* edit = control<QLineEdit>(editId);
+        auto* edit = control(editBox);
         connect(dialog, &QFileDialog::fileSelected, edit,
                 [edit](const QString& file) { edit->setText(file); });
     }
@@ -398,8 +389,8 @@ void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, co
 }
 
 bool MainWindow::importAccounts() {
-    const bool mask = control<QCheckBox>("选择框2")->isChecked();
-    const QString path = control<QLineEdit>("编辑框1")->text();
+    const bool mask = control(kMaskAccountsBox)->isChecked();
+    const QString path = control(kAccountFileBox)->text();
     const AccountImport import = ReadAccountFile(path.toStdString(), mask);
     if (!import.fileRead) {
         // The table and the logged-in rows stay as they are; the operator learns why.

@@ -1,8 +1,10 @@
 #pragma once
 // A console under test: its own start-up directory, a runtime whose pauses return at once,
-// and the main window over both. The window goes first, saving its settings, then the
-// runtime, which stops every thread it started.
+// and the main window over both, its buttons bound as the program binds them (with no game
+// clients). The window goes first, saving its settings, then the runtime, which stops every
+// thread it started.
 
+#include "orlo/app/command_bindings.h"
 #include "orlo/console/control_options.h"
 #include "orlo/console/main_window.h"
 #include "orlo/core/clock.h"
@@ -50,6 +52,16 @@ inline QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A machine without game clients: nothing runs, nothing starts.
+class NoClients final : public ClientSystem {
+public:
+    std::vector<std::uint32_t> FindProcessesByName(std::string_view) override { return {}; }
+    std::optional<std::uint32_t> LaunchClient(const std::filesystem::path&) override { return std::nullopt; }
+    WindowHandle FindWindowOfProcess(std::uint32_t) override { return 0; }
+    bool SetWindowTitle(WindowHandle, std::string_view) override { return false; }
+    bool KillProcess(std::uint32_t) override { return false; }
+};
+
 struct Console {
     // `prepare` runs in the start-up directory before the window is created.
     template <typename Prepare>
@@ -57,6 +69,7 @@ struct Console {
         QDir::setCurrent(dir.path());
         prepare(dir.path());
         window = std::make_unique<MainWindow>(rt, options);
+        BindCommands(*window, rt, clients);
     }
     Console() : Console([](const QString&) {}) {}
     ~Console() {
@@ -82,6 +95,7 @@ struct Console {
     QString previousDir;
     QTemporaryDir dir;
     InstantClock clock;
+    NoClients clients;
     ControlOptions options;
     Runtime rt{clock, options};
     std::unique_ptr<MainWindow> window;

@@ -2,7 +2,7 @@
 // hidden, remembered) and how the table shows its rows.
 
 #include "console/console_fixture.h"
-#include "orlo/console/controls.h"
+#include "orlo/console/control_defs.h"
 #include "orlo/console/translations.h"
 
 #include <QCheckBox>

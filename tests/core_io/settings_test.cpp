@@ -15,11 +15,11 @@ using test::WriteBytes;
 TEST(SettingsFiles, NamesAndBoxesInOrder) {
     ASSERT_EQ(kSettingsFiles.size(), 3u);
     EXPECT_EQ(kSettingsFiles[0].fileName, "账密.ini");
-    EXPECT_EQ(kSettingsFiles[0].controlId, "编辑框1");
+    EXPECT_EQ(kSettingsFiles[0].box.name, "编辑框1");
     EXPECT_EQ(kSettingsFiles[1].fileName, "游戏.ini");
-    EXPECT_EQ(kSettingsFiles[1].controlId, "编辑框2");
+    EXPECT_EQ(kSettingsFiles[1].box.name, "编辑框2");
     EXPECT_EQ(kSettingsFiles[2].fileName, "角色取名.ini");
-    EXPECT_EQ(kSettingsFiles[2].controlId, "编辑框28");
+    EXPECT_EQ(kSettingsFiles[2].box.name, "编辑框28");
 }
 
 TEST(SettingsFiles, FirstRunWithoutFilesGivesEmptyTexts) {

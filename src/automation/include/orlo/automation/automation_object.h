@@ -1,8 +1,8 @@
 #pragma once
-// The automation component's interface: every screen read and every input of a
-// row goes through one AutomationObject. Method names and argument order are the
-// component's own, so task code reads like the component's call sites; results keep
-// the forms callers rely on ("index|x|y" / "-1|-1|-1", 1/0 flags, handles, 0 = none).
+// The automation interface: every screen read and every input of a row goes through
+// one AutomationObject. Methods are named for what they do in the engine's own terms
+// (FindPicE, KeyPress, BindWindowEx, ...); results are the texts and flags task code
+// tests ("index|x|y" / "-1|-1|-1", 1/0 flags, handles, 0 = none).
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace orlo {
 
-// Client-window handle as the component passes it (32 bits; 0 = none).
+// A client window's handle (32 bits; 0 = none).
 using WindowHandle = std::uint32_t;
 
 inline constexpr std::string_view kExpectedAutomationVersion = "7.2450";
@@ -54,7 +54,7 @@ public:
                                             double overlap) = 0;
 };
 
-// An instance with no component behind it: reports no version, finds nothing,
+// An instance with no engine behind it: reports no version, finds nothing,
 // binds nothing, and accepts input without effect.
 class NullAutomation : public AutomationObject {
 public:

@@ -1,20 +1,19 @@
 #pragma once
 // The automation bootstrap. Every automation instance is checked for the expected version
 // ("7.2450") right after it is created, and ProbeAutomation once more before the main window
-// shows. A wrong or missing component is installed: its image is written to "dm.dll" in the
-// temporary folder and registered with "regsvr32 <file> -s", the operator is told to start
-// the program again (or that the installation failed), and the program ends.
+// shows. A wrong or missing implementation is installed: its image is written to "dm.dll"
+// in the temporary folder and registered with "regsvr32 <file> -s", the operator is told to
+// start the program again (or that the installation failed), and the program ends.
 //
 // Every outside effect is a piece of AutomationBootstrap, so the flow runs against fakes in
 // tests. This program's own engine always answers the expected version, so on Linux the
 // installation is reached only with a foreign or missing implementation; there is no
 // registration tool here, and the default runner says so.
 //
-// Choices made here:
-// - The program ends itself normally (endProgram) instead of running a debugger against
-//   its own process after the message.
-// - The success message shows only when the image was written and the registration ran and
-//   exited with 0; otherwise the operator gets the failure message.
+// After the message the program ends itself normally (endProgram), so every thread unwinds
+// and every file is closed. The success message shows only when the image was written and
+// the registration ran and exited with 0; on any other outcome the operator reads the
+// failure message, so a failed installation is never reported as done.
 
 #include "orlo/automation/automation_object.h"
 #include "orlo/core/automation_pool.h"
@@ -50,7 +49,7 @@ struct CommandLine {
 };
 
 struct AutomationBootstrap {
-    // The component's image, written out unchanged.
+    // The implementation's image, written out unchanged.
     std::string componentImage;
     // The user's temporary folder.
     std::function<std::filesystem::path()> tempFolder;
@@ -79,10 +78,10 @@ AutomationBootstrap DefaultAutomationBootstrap();
 // True when the instance exists and its Ver is exactly "7.2450".
 bool HasExpectedVersion(AutomationObject* instance);
 
-// Writes and registers the component, tells the operator and ends the program.
+// Writes and registers the implementation, tells the operator and ends the program.
 [[noreturn]] void InstallAutomation(const AutomationBootstrap& bootstrap);
 
-// Creates an instance with `create` and checks its version; installs the component (and
+// Creates an instance with `create` and checks its version; installs the implementation (and
 // ends the program) when it differs. Returns the checked instance.
 std::unique_ptr<AutomationObject> InitialiseInstance(
     const std::function<std::unique_ptr<AutomationObject>()>& create, const AutomationBootstrap& bootstrap);

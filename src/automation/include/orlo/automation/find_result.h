@@ -13,8 +13,8 @@ struct Found {
     int y = 0;
 };
 
-// Any text other than exactly "-1|-1|-1" counts as found; missing or non-numeric
-// fields read as 0, as the component's callers convert them.
+// Any text other than exactly "-1|-1|-1" counts as found; a missing or non-numeric
+// field reads as 0, so a malformed answer still gives a position instead of failing.
 std::optional<Found> ParseFindResult(std::string_view result);
 
 std::string FormatFindResult(int index, int x, int y);

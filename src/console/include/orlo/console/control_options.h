@@ -12,6 +12,8 @@ namespace orlo {
 
 class ControlOptions final : public OptionSource {
 public:
+    using OptionSource::isChecked;
+    using OptionSource::text;
     std::string text(std::string_view controlId) const override { return mirror_.text(controlId); }
     bool isChecked(std::string_view controlId) const override { return mirror_.isChecked(controlId); }
 

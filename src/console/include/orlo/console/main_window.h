@@ -1,7 +1,8 @@
 #pragma once
 // The operator's main window "Orlo专用V1.0": the account table, one button per command,
 // the option boxes workers read, and the three edit boxes kept in the settings files.
-// Only view and wiring live here. Commands run off the GUI thread through the runtime;
+// Only the view lives here: what each button does is bound in one table, BindCommands
+// (orlo/app/command_bindings.h). Commands run off the GUI thread through the runtime;
 // workers reach the window through the table model and the option mirror only.
 //
 // The table fills the window beside a command panel (a splitter between them); the panel
@@ -11,15 +12,53 @@
 
 #include "orlo/console/account_table_model.h"
 #include "orlo/console/control_options.h"
+#include "orlo/core/control_ids.h"
 #include "orlo/core/runtime.h"
 
 #include <QMainWindow>
 
+#include <string_view>
+
+class QCheckBox;
+class QComboBox;
 class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QSplitter;
 class QTableView;
 
 namespace orlo {
+
+// The widget each kind of control is made as.
+template <ControlKind Kind>
+struct WidgetFor;
+template <>
+struct WidgetFor<ControlKind::Button> {
+    using type = QPushButton;
+};
+template <>
+struct WidgetFor<ControlKind::CheckBox> {
+    using type = QCheckBox;
+};
+template <>
+struct WidgetFor<ControlKind::ComboBox> {
+    using type = QComboBox;
+};
+template <>
+struct WidgetFor<ControlKind::EditableComboBox> {
+    using type = QComboBox;
+};
+template <>
+struct WidgetFor<ControlKind::LineEdit> {
+    using type = QLineEdit;
+};
+template <>
+struct WidgetFor<ControlKind::Label> {
+    using type = QLabel;
+};
+template <ControlKind Kind>
+using WidgetOf = typename WidgetFor<Kind>::type;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -44,14 +83,23 @@ public:
 
     // The control with the given identifier (objectName), or null.
     template <typename T = QWidget>
-    T* control(const char* id) const {
-        return findChild<T*>(QString::fromUtf8(id));
+    T* control(std::string_view id) const {
+        return findChild<T*>(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+    }
+    // A control named in control_ids.h, as the widget its kind is made as.
+    template <ControlKind Kind>
+    WidgetOf<Kind>* control(ControlId<Kind> id) const {
+        return control<WidgetOf<Kind>>(id.name);
     }
 
-    // "输入账号": replaces the rows and AccountLines with the file named in 编辑框1. A file
-    // that cannot be read, or one with a bad line, changes nothing and shows a message that
-    // says why; returns false.
+    // "输入账号": replaces the rows and AccountLines with the file named in kAccountFileBox. A
+    // file that cannot be read, or one with a bad line, changes nothing and shows a message
+    // that says why; returns false.
     bool importAccounts();
+    // "账密路径" and "游戏路径": a file dialog that fills kAccountFileBox or kGamePathBox with
+    // the chosen file; a cancelled dialog leaves the box as it was.
+    void chooseAccountFile();
+    void chooseGamePath();
 
     void saveSettings() const;
     // Writes the window's geometry, splitter positions, combo box choices and check boxes.
@@ -66,12 +114,12 @@ private:
     void setUpDesktopAutomation();
     void loadSettings();
     void restoreLayout();
-    void wireCommands();
+    void wireTable();
     void toggleSelectedRow();
     // Columns before the status column as wide as their widest text; the status column takes
     // the rest.
     void fitColumns();
-    void chooseFile(const char* dialogId, const QStringList& filters, const char* editId);
+    void chooseFile(const char* dialogId, const QStringList& filters, LineEditId editBox);
     QString layoutFile() const;
 
     Runtime& rt_;

@@ -4,12 +4,13 @@
 // 选择夹1, each group a list of lines of controls named by identifier. Controls named in no
 // group are kept out of sight (the ones without a command and without a page).
 
+#include <string_view>
 #include <vector>
 
 namespace orlo {
 
 struct PanelLine {
-    std::vector<const char*> items;  // control identifiers; "~text" is a caption label of ours
+    std::vector<std::string_view> items;  // control identifiers; "~text" is a caption label of ours
 };
 
 struct PanelGroup {
@@ -25,6 +26,6 @@ const std::vector<std::vector<PanelLine>>& TabPageLines();
 
 // Controls that exist, keep their identifiers and work when clicked from code, but are not
 // shown: they have no command and no place on a page.
-const std::vector<const char*>& HiddenControls();
+const std::vector<std::string_view>& HiddenControls();
 
 }  // namespace orlo

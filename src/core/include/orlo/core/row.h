@@ -60,8 +60,12 @@ public:
     // stop command ends it with the row's other workers.
     WorkerRef startHelper(std::function<void(const Row&)> routine) const;
 
-    std::string option(std::string_view controlId) const { return rt_.options.text(controlId); }
-    bool optionChecked(std::string_view controlId) const { return rt_.options.isChecked(controlId); }
+    // The option boxes of the console (names in orlo/core/control_ids.h).
+    template <TextControlId Id>
+    std::string option(Id box) const {
+        return rt_.options.text(box);
+    }
+    bool optionChecked(CheckBoxId box) const { return rt_.options.isChecked(box); }
 
     // Input on the row's window.
     void press(int key) const { automation().KeyPress(key); }  // a code from orlo/core/keys.h

@@ -3,6 +3,8 @@
 // bytes with no header, key or line ending. They are read when the main window is
 // created and written to the start-up directory when it goes.
 
+#include "orlo/core/control_ids.h"
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -12,13 +14,13 @@ namespace orlo {
 
 struct SettingsFile {
     std::string_view fileName;
-    std::string_view controlId;  // the edit box whose text the file holds
+    LineEditId box;  // the edit box whose text the file holds
 };
 
 inline constexpr std::array<SettingsFile, 3> kSettingsFiles{{
-    {"账密.ini", "编辑框1"},   // full path of the account file
-    {"游戏.ini", "编辑框2"},   // full path of the game executable
-    {"角色取名.ini", "编辑框28"},  // character-name prefix
+    {"账密.ini", kAccountFileBox},
+    {"游戏.ini", kGamePathBox},
+    {"角色取名.ini", kNamePrefixBox},
 }};
 
 // The text of `fileName` in `directory` (UTF-8), ending at the first zero byte. A file

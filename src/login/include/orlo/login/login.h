@@ -31,12 +31,6 @@
 
 namespace orlo {
 
-// The option boxes the login reads.
-inline constexpr std::string_view kAccountFileBox = "编辑框1";
-inline constexpr std::string_view kGamePathBox = "编辑框2";
-inline constexpr std::string_view kMaskAccountsBox = "选择框2";
-inline constexpr std::string_view kCreateCharactersBox = "选择框7";
-
 // Status texts of the login.
 inline constexpr std::string_view kOpeningWindowText = "正在打开窗口";
 inline constexpr std::string_view kLoginScreenText = "账密界面";

@@ -9,7 +9,6 @@
 
 namespace orlo {
 
-inline constexpr std::string_view kFieldActionBox = "组合框1";
 inline constexpr std::string_view kUnfinishedRowsStatus = "有未完成遍历的账号，重新检查...";
 
 void FieldActionCommand(Runtime& rt);

@@ -8,8 +8,6 @@
 
 namespace orlo {
 
-inline constexpr std::string_view kKeyCyclingModeBox = "组合框10";
-
 // The command: marks the checked rows ("开始运行1") and starts one dispatcher per row.
 void KeyCyclingCommand(Runtime& rt);
 

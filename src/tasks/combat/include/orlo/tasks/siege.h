@@ -9,9 +9,6 @@
 
 namespace orlo {
 
-inline constexpr std::string_view kSiegeStageBox = "组合框3";
-inline constexpr std::string_view kEndlessReviveBox = "选择框4";
-
 void SiegeCommand(Runtime& rt);
 void SiegeDispatcher(Runtime& rt, int row);
 
