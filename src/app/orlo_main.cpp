@@ -9,6 +9,7 @@
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/runtime.h"
+#include "orlo/platform/windows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -68,6 +69,18 @@ int main(int argc, char** argv) {
     {
         orlo::MainWindow window(runtime, options);
         orlo::BindCommands(window, runtime, *services.clients);
+        if (services.windows) {
+            orlo::X11Connection& x = services.windows->connection();
+            window.setClientWindowAccess(
+                {[&x](orlo::WindowHandle w) {
+                     orlo::ClientWindowInfo info;
+                     info.title = orlo::WindowTitle(x, w);
+                     info.pid = static_cast<std::uint32_t>(orlo::WindowPid(x, w));
+                     info.exists = info.pid != 0 || !info.title.empty();
+                     return info;
+                 },
+                 [&x](orlo::WindowHandle w) { return orlo::RaiseWindow(x, w); }});
+        }
         OfferBundledDefaults(window, runtime.programDirectory);
         window.show();
         if (parser.isSet(importOption)) window.importAccounts();

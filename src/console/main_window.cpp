@@ -1,6 +1,8 @@
 #include "orlo/console/main_window.h"
 
 #include "orlo/console/control_defs.h"
+#include "orlo/console/journal.h"
+#include "orlo/console/log_dock.h"
 #include "orlo/console/panel_layout.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/commands.h"
@@ -12,6 +14,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -121,9 +126,15 @@ QHBoxLayout* LayOutLine(const PanelLine& line, const std::map<QString, QWidget*>
 
 }  // namespace
 
-MainWindow::MainWindow(Runtime& rt, ControlOptions& options, QWidget* parent)
+QString DefaultLogFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("logs"));
+}
+
+MainWindow::MainWindow(Runtime& rt, ControlOptions& options, const QString& logFolder, QWidget* parent)
     : QMainWindow(parent), rt_(rt), options_(options) {
+    journal_ = new ConsoleJournal(rt_, logFolder, this);
     buildControls();
+    buildDocks();
     attachTips();
     setUpDesktopAutomation();
     loadSettings();
@@ -135,6 +146,8 @@ MainWindow::MainWindow(Runtime& rt, ControlOptions& options, QWidget* parent)
 MainWindow::~MainWindow() {
     saveSettings();
     saveLayout();
+    delete journal_;  // stops following the table and the log before the window goes
+    journal_ = nullptr;
 }
 
 void MainWindow::buildControls() {
@@ -143,13 +156,9 @@ void MainWindow::buildControls() {
     QMenu* menu = menuBar()->addMenu(Utf8("菜单"));
     for (const char* item : {"打开", "关闭", "更换"}) menu->addAction(Utf8(item));  // no commands
 
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setObjectName(QStringLiteral("主分割"));
-    splitter_->setChildrenCollapsible(false);
-    setCentralWidget(splitter_);
-
     model_ = new AccountTableModel(rt_.table, this);
-    view_ = new QTableView(splitter_);
+    view_ = new QTableView(this);
+    setCentralWidget(view_);
     view_->setObjectName(Utf8(kAccountTableId));
     view_->setModel(model_);
     view_->setSortingEnabled(false);
@@ -227,7 +236,7 @@ void MainWindow::buildControls() {
     stop->setMinimumHeight(stop->sizeHint().height() + 8);
 
     // A very short window scrolls the panel rather than cutting controls off.
-    auto* scroll = new QScrollArea(splitter_);
+    auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("命令面板滚动"));
     scroll->setWidget(panel);
     scroll->setWidgetResizable(true);
@@ -235,15 +244,85 @@ void MainWindow::buildControls() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumWidth(panel->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
 
-    splitter_->addWidget(view_);
-    splitter_->addWidget(scroll);
-    splitter_->setStretchFactor(0, 1);
-    splitter_->setStretchFactor(1, 0);
+    // The panel is a dock on the right that spans the window's height; the log and the
+    // inspector dock below the table only.
+    panelDock_ = new QDockWidget(Utf8("命令"), this);
+    panelDock_->setObjectName(QStringLiteral("命令窗"));
+    panelDock_->setFeatures(QDockWidget::DockWidgetMovable);  // never closed: it holds the commands
+    panelDock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    panelDock_->setWidget(scroll);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    addDockWidget(Qt::RightDockWidgetArea, panelDock_);
 
     auto* clock = new QTimer(this);  // the window's timer; nothing starts it
     clock->setObjectName(Utf8("时钟1"));
 
     setGeometry(kWindowX, kWindowY, kDefaultWidth, kDefaultHeight);
+}
+
+namespace {
+
+// The buttons that start a command, as the operator reads them in the log.
+constexpr const char* kCommandButtons[] = {"一键登录", "按钮_开始游戏", "全部停止", "段位1", "枪王", "开标题序号",
+                                           "键2", "按钮_功能1", "按钮_功能", "按钮2", "停止登录", "测试",
+                                           "一阶装改", "起号", "装改"};
+
+}  // namespace
+
+void MainWindow::buildDocks() {
+    setDockNestingEnabled(true);
+    logDock_ = new LogDock(journal_->log(), this);
+    addDockWidget(Qt::BottomDockWidgetArea, logDock_);
+    QMenu* view = menuBar()->addMenu(Utf8("视图"));
+    view->addAction(logDock_->toggleViewAction());
+
+    journal_->attachStatusBar(statusBar());
+    auto follow = [this] {
+        journal_->updateStatusBar();
+        logDock_->setRowCount(model_->rowCount());
+    };
+    connect(model_, &QAbstractItemModel::dataChanged, journal_, follow);
+    connect(model_, &QAbstractItemModel::rowsInserted, journal_, follow);
+    connect(model_, &QAbstractItemModel::rowsRemoved, journal_, follow);
+
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = view_->indexAt(at);
+        if (!index.isValid()) return;
+        rowMenu(index.row() + 1)->popup(view_->viewport()->mapToGlobal(at));
+    });
+}
+
+QMenu* MainWindow::rowMenu(int row) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(Utf8("行菜单"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* stop = menu->addAction(Utf8("停止这一行"), this, [this, row] { stopRow(row); });
+    stop->setObjectName(Utf8("停止这一行"));
+    QAction* raise = menu->addAction(Utf8("窗口提到最前"), this, [this, row] { raiseRowWindow(row); });
+    raise->setObjectName(Utf8("窗口提到最前"));
+    raise->setEnabled(clientWindows_.raise && rt_.gameWindows.forRow(row).value_or(0) != 0);
+    QAction* logOnly = menu->addAction(Utf8("只看这一行的日志"), this, [this, row] {
+        logDock_->show();
+        logDock_->setRowFilter(row);
+    });
+    logOnly->setObjectName(Utf8("只看这一行的日志"));
+    return menu;
+}
+
+void MainWindow::stopRow(int row) {
+    journal_->commandPressed(Utf8("停止第%1行").arg(row));
+    rt_.runCommand([row](Runtime& rt) { StopRow(rt, row); });
+}
+
+bool MainWindow::raiseRowWindow(int row) {
+    const WindowHandle window = rt_.gameWindows.forRow(row).value_or(0);
+    const bool raised = window != 0 && clientWindows_.raise && clientWindows_.raise(window);
+    if (!raised) journal_->message(Utf8("第%1行的游戏窗口提不到最前：窗口不在了").arg(row));
+    return raised;
 }
 
 void MainWindow::attachTips() {
@@ -295,7 +374,6 @@ void MainWindow::saveLayout() const {
     QSettings settings(layoutFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/state"), saveState());
-    settings.setValue(QStringLiteral("window/splitter"), splitter_->saveState());
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>())
         if (Remembered(box)) settings.setValue(box->objectName(), box->currentText());
@@ -313,7 +391,6 @@ void MainWindow::restoreLayout() {
     QSettings settings(layoutFile(), QSettings::IniFormat);
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
     restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
-    splitter_->restoreState(settings.value(QStringLiteral("window/splitter")).toByteArray());
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>()) {
         if (!Remembered(box) || !settings.contains(box->objectName())) continue;
@@ -333,6 +410,11 @@ void MainWindow::restoreLayout() {
 }
 
 void MainWindow::wireTable() {
+    // First connected, so the start line comes before anything the command writes.
+    for (const char* id : kCommandButtons) {
+        auto* button = control<QPushButton>(id);
+        connect(button, &QPushButton::clicked, journal_, [this, button] { journal_->commandPressed(button->text()); });
+    }
     connect(view_, &QTableView::clicked, this, [this] { toggleSelectedRow(); });
 }
 
@@ -403,12 +485,15 @@ bool MainWindow::importAccounts() {
     }
     ApplyAccountImport(rt_, import);
     model_->refresh();
+    journal_->refreshSecrets();
+    journal_->message(Utf8("导入%1个账号：%2").arg(import.rows.size()).arg(path));
     if (import.leftOutCount > 0) showMessage(QString::fromStdString(import.leftOutNote()));
     return true;
 }
 
 void MainWindow::showMessage(const QString& text) {
     // Window-modal and asynchronous: the GUI thread keeps serving the table and the stop button.
+    journal_->message(text);
     auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace orlo {
 namespace {
@@ -79,6 +80,23 @@ void StopAllWorkers(Runtime& rt) {
         if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
         rt.runStates.set(row, rt.table.status(row));
     }
+}
+
+void StopRow(Runtime& rt, int row) {
+    if (row < 1 || row > rt.table.rowCount()) return;
+    std::vector<WorkerRef> ending;
+    for (ThreadList* list : {&rt.stoppableThreads, &rt.sideThreads})
+        for (const WorkerRef& worker : list->snapshot())
+            if (worker->row() == row) {
+                worker->requestStop();  // all at once, then one wait for all
+                ending.push_back(worker);
+            }
+    for (const WorkerRef& worker : ending)
+        if (!worker->waitFinished(kWorkerUnwindLimit))
+            Log(LogLevel::Warning, "worker for row " + std::to_string(row) + " did not end in time");
+    std::lock_guard lock(rt.stopLock);
+    if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
+    rt.runStates.set(row, rt.table.status(row));
 }
 
 void TestCommand(Runtime& rt) {

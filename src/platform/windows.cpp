@@ -251,3 +251,26 @@ bool WindowExists(X11Connection& x, WindowHandle window) {
 }
 
 }  // namespace orlo
+
+namespace orlo {
+
+bool RaiseWindow(X11Connection& x, WindowHandle window) {
+    std::lock_guard lock(x.mutex());
+    X11ErrorTrap trap(x);
+    Display* d = Dpy(x);
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(d, window, &wa)) return false;
+    XMapRaised(d, window);
+    // Window managers decide the stacking themselves; _NET_ACTIVE_WINDOW asks them.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern(d, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager: the request comes from the operator
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    return trap.sync() == 0;
+}
+
+}  // namespace orlo

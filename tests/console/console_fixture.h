@@ -68,14 +68,21 @@ struct Console {
     explicit Console(Prepare prepare) : previousDir(QDir::currentPath()) {
         QDir::setCurrent(dir.path());
         prepare(dir.path());
-        window = std::make_unique<MainWindow>(rt, options);
-        BindCommands(*window, rt, clients);
+        reopen();
     }
     Console() : Console([](const QString&) {}) {}
     ~Console() {
         window.reset();
         QDir::setCurrent(previousDir);
     }
+
+    // A new window over the same runtime and start-up directory (the previous one goes first).
+    void reopen() {
+        window.reset();
+        window = std::make_unique<MainWindow>(rt, options, logFolder());
+        BindCommands(*window, rt, clients);
+    }
+    QString logFolder() const { return dir.filePath(QStringLiteral("logs")); }
 
     template <typename T = QWidget>
     T* control(const char* id) const {

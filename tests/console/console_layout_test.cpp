@@ -3,6 +3,7 @@
 
 #include "console/console_fixture.h"
 #include "orlo/console/control_defs.h"
+#include "orlo/console/log_dock.h"
 #include "orlo/console/translations.h"
 
 #include <QCheckBox>
@@ -345,15 +346,15 @@ private slots:
         QCOMPARE(model.index(0, 2).data().toString(), U(AccountTableModel::kHiddenPassword));
     }
 
-    // Size, splitter, combo choices (typed ones too) and check boxes come back in the next run;
+    // Size, dock sizes, combo choices (typed ones too) and check boxes come back in the next run;
     // the reveal box does not.
     void layoutRemembered() {
         MainWindow* w = console->window.get();
         w->resize(900, 650);
-        auto* splitter = w->findChild<QSplitter*>(U("主分割"));
-        QVERIFY(splitter);
-        splitter->setSizes({500, 400});
-        const QList<int> sizes = splitter->sizes();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->resizeDocks({&w->logDock()}, {320}, Qt::Vertical);
+        QTRY_COMPARE(w->logDock().height(), 320);
         console->control<QComboBox>("组合框10")->setCurrentIndex(4);
         console->control<QComboBox>("组合框5")->setEditText(U("一键创号"));
         console->control<QComboBox>("组合框6")->setCurrentIndex(9);
@@ -363,10 +364,12 @@ private slots:
 
         console->window.reset();
         QVERIFY(QFile::exists(console->dir.filePath(U("界面.ini"))));
-        console->window = std::make_unique<MainWindow>(console->rt, console->options);
+        console->reopen();
         w = console->window.get();
         QCOMPARE(w->size(), QSize(900, 650));
-        QCOMPARE(w->findChild<QSplitter*>(U("主分割"))->sizes(), sizes);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(w->logDock().height(), 320);
         QCOMPARE(console->control<QComboBox>("组合框10")->currentText(), U("2键"));
         QCOMPARE(console->control<QComboBox>("组合框5")->currentText(), U("一键创号"));
         QCOMPARE(console->control<QComboBox>("组合框6")->currentText(), U("汉国"));
@@ -384,7 +387,7 @@ private slots:
         console->window.reset();
         QVERIFY(QFile::remove(console->dir.filePath(U("界面.ini"))));
         QVERIFY(QDir(console->dir.path()).mkdir(U("界面.ini")));
-        console->window = std::make_unique<MainWindow>(console->rt, console->options);
+        console->reopen();
         QCOMPARE(console->window->geometry(),
                  QRect(50, 50, MainWindow::kDefaultWidth, MainWindow::kDefaultHeight));
         QCOMPARE(console->control<QComboBox>("组合框10")->currentIndex(), 0);

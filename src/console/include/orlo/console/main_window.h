@@ -5,12 +5,13 @@
 // (orlo/app/command_bindings.h). Commands run off the GUI thread through the runtime;
 // workers reach the window through the table model and the option mirror only.
 //
-// The table fills the window beside a command panel (a splitter between them); the panel
-// groups the controls as captions and tab pages suggest. Window geometry, splitter and dock
-// positions, combo box choices and check boxes are remembered in "界面.ini" beside the
+// The table fills the window beside a command panel (a dock on the right); the panel
+// groups the controls as captions and tab pages suggest. Window geometry, dock sizes and
+// places, combo box choices and check boxes are remembered in "界面.ini" beside the
 // settings files.
 
 #include "orlo/console/account_table_model.h"
+#include "orlo/console/client_windows.h"
 #include "orlo/console/control_options.h"
 #include "orlo/core/control_ids.h"
 #include "orlo/core/runtime.h"
@@ -22,10 +23,11 @@
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
-class QSplitter;
 class QTableView;
 
 namespace orlo {
@@ -60,6 +62,12 @@ struct WidgetFor<ControlKind::Label> {
 template <ControlKind Kind>
 using WidgetOf = typename WidgetFor<Kind>::type;
 
+class ConsoleJournal;
+class LogDock;
+
+// Where the rotating log file goes by default: "logs" in the user's data folder.
+QString DefaultLogFolder();
+
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -73,13 +81,24 @@ public:
     // folder (Runtime::programDirectory, the executable's folder unless already set), remembers
     // the current directory as the start-up directory and loads the settings files and the
     // remembered layout from it.
-    MainWindow(Runtime& rt, ControlOptions& options, QWidget* parent = nullptr);
+    // The operator log's file goes into `logFolder` (empty: no file).
+    MainWindow(Runtime& rt, ControlOptions& options, const QString& logFolder = DefaultLogFolder(),
+               QWidget* parent = nullptr);
     // Saves the settings files and the layout to the start-up directory.
     ~MainWindow() override;
 
     Runtime& runtime() { return rt_; }
     AccountTableModel& tableModel() { return *model_; }
     QTableView& tableView() { return *view_; }
+    ConsoleJournal& journal() { return *journal_; }
+    LogDock& logDock() { return *logDock_; }
+
+    // How the row menu and the inspector reach the rows' game windows.
+    void setClientWindowAccess(ClientWindowAccess access) { clientWindows_ = std::move(access); }
+
+    // The menu of one row (1-based): stop this row, bring its window to the front, open the
+    // inspector. The caller shows it; it deletes itself once closed.
+    QMenu* rowMenu(int row);
 
     // The control with the given identifier (objectName), or null.
     template <typename T = QWidget>
@@ -119,6 +138,9 @@ private:
     // Columns before the status column as wide as their widest text; the status column takes
     // the rest.
     void fitColumns();
+    void buildDocks();
+    void stopRow(int row);
+    bool raiseRowWindow(int row);
     void chooseFile(const char* dialogId, const QStringList& filters, LineEditId editBox);
     QString layoutFile() const;
 
@@ -126,7 +148,10 @@ private:
     ControlOptions& options_;
     AccountTableModel* model_ = nullptr;
     QTableView* view_ = nullptr;
-    QSplitter* splitter_ = nullptr;
+    QDockWidget* panelDock_ = nullptr;
+    ConsoleJournal* journal_ = nullptr;
+    LogDock* logDock_ = nullptr;
+    ClientWindowAccess clientWindows_;
 };
 
 }  // namespace orlo

@@ -49,6 +49,11 @@ WorkerRef StopCommand(Runtime& rt);
 // run-state already reads it, and copies the status into the run-state.
 void StopAllWorkers(Runtime& rt);
 
+// One row's stop, from the row's menu in the console: like "停止" for that row alone, checked
+// or not. Ends the row's workers in StoppableThreads and SideThreads, waits for them, then
+// writes "停止" unless the run-state already reads it, and copies the status into the run-state.
+void StopRow(Runtime& rt, int row);
+
 // The test command: a worker per checked row that draws one random number (SideThreads).
 void TestCommand(Runtime& rt);
 

@@ -41,6 +41,10 @@ std::string WindowTitle(X11Connection& x, WindowHandle window);
 // Sets _NET_WM_NAME and WM_NAME. False when the window does not exist.
 bool SetWindowTitle(X11Connection& x, WindowHandle window, std::string_view utf8);
 
+// Maps `window` and puts it above its siblings, and asks a window manager, if one runs, to
+// make it the active window. False when the window does not exist.
+bool RaiseWindow(X11Connection& x, WindowHandle window);
+
 // WM_CLASS class part (e.g. "XTerm"); "" when none.
 std::string WindowClass(X11Connection& x, WindowHandle window);
 

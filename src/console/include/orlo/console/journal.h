@@ -1,0 +1,82 @@
+#pragma once
+// What the console writes into the operator's log, and the status bar's counts. It follows
+// the account table (each row's status change, from whichever thread writes it), the
+// program's warnings and errors (core Log), the commands the operator starts, and the
+// console's own messages. Passwords of the imported accounts are blanked out of every line.
+
+#include "orlo/console/operator_log.h"
+#include "orlo/core/log.h"
+#include "orlo/core/runtime.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QStatusBar;
+
+namespace orlo {
+
+// How the status bar counts a row by its status text.
+enum class RowOutcome { Idle, Running, Done, Stopped, Failed };
+RowOutcome ClassifyStatus(std::string_view status, bool anyThreadLive);
+
+struct RowTally {
+    int running = 0, done = 0, stopped = 0, failed = 0;
+};
+
+class ConsoleJournal final : public QObject {
+    Q_OBJECT
+public:
+    // `logFolder`: where the rotating log file goes (empty: no file).
+    ConsoleJournal(Runtime& rt, const QString& logFolder, QObject* parent = nullptr);
+    ~ConsoleJournal() override;
+
+    OperatorLog& log() { return *log_; }
+
+    // The operator pressed a command's button (GUI thread): a start line, and the command
+    // counts as running until every thread of the runtime has ended.
+    void commandPressed(const QString& caption);
+    // A message the console showed the operator.
+    void message(const QString& text);
+    // The passwords of AccountLines, blanked out from now on.
+    void refreshSecrets();
+
+    // Shows the counts and the command's run time in `bar`. GUI thread.
+    void attachStatusBar(QStatusBar* bar);
+    RowTally tally() const;
+    QString commandTimeText() const;
+
+public slots:
+    void updateStatusBar();
+
+private:
+    void onTableChange(const TableChange& change);  // any thread
+    void pollCommands();
+
+    Runtime& rt_;
+    OperatorLog* log_;
+    int listenerId_ = 0;
+    LogSink previousSink_;
+    std::mutex statusMutex_;
+    std::vector<std::string> lastStatus_;  // per row, as last logged
+    std::atomic<bool> secretsDirty_{true};
+
+    struct OpenCommand {
+        QString caption;
+        QElapsedTimer since;
+    };
+    std::vector<OpenCommand> open_;
+    QTimer poll_;
+    QLabel* counts_ = nullptr;
+    QLabel* commandTime_ = nullptr;
+};
+
+}  // namespace orlo

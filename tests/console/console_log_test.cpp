@@ -1,0 +1,251 @@
+// The operator log, the status bar's counts and the row menu: what gets a line, what never
+// does (passwords), the filter and saving, the rotating file, and stopping one row.
+
+#include "console/console_fixture.h"
+#include "orlo/console/journal.h"
+#include "orlo/console/log_dock.h"
+#include "orlo/console/operator_log.h"
+#include "orlo/core/log.h"
+#include "orlo/core/thread_context.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <thread>
+
+namespace orlo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+QStringList LogLines(Console& c) {
+    c.window->journal().log().flush();
+    QStringList lines;
+    for (const LogEntry& entry : c.window->journal().log().entries()) lines << OperatorLog::format(entry, true);
+    return lines;
+}
+
+QStringList LinesOfRow(Console& c, int row) {
+    QStringList lines;
+    c.window->journal().log().flush();
+    for (const LogEntry& entry : c.window->journal().log().entries())
+        if (entry.row == row) lines << entry.text;
+    return lines;
+}
+
+QString FileText(const QString& path) { return QString::fromUtf8(ReadFile(path)); }
+
+class ConsoleLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each row's status changes, from worker threads, one line each; a repeated write of the
+    // same text is no change. No password reaches the dock or the file.
+    void statusChangesAndNoPassword() {
+        Console c;
+        c.import("alpha=Pa55-alpha\r\nbeta=Pa55-beta=x\r\ngamma=Pa55-gamma\r\n");
+        std::thread worker([&] {
+            for (const char* status : {"账号登录中", "账号框", "账号框", "密码框", "游戏已登录"})
+                c.rt.table.setStatus(2, status);
+            c.rt.table.setStatus(3, "失败");
+            // A careless writer cannot leak a password either.
+            c.rt.table.setStatus(1, "密码是Pa55-alpha");
+        });
+        worker.join();
+        QTRY_COMPARE(LinesOfRow(c, 2), QStringList({U("未绑定"), U("账号登录中"), U("账号框"), U("密码框"), U("游戏已登录")}));
+        QCOMPARE(LinesOfRow(c, 3), QStringList({U("未绑定"), U("失败")}));
+        QCOMPARE(LinesOfRow(c, 1), QStringList({U("未绑定"), U("密码是******")}));
+
+        const QString file = FileText(c.window->journal().log().filePath());
+        const QString all = LogLines(c).join(QLatin1Char('\n'));
+        for (const QString& text : {all, file}) {
+            for (const char* password : {"Pa55-alpha", "Pa55-beta", "Pa55-gamma"})
+                QVERIFY2(!text.contains(U(password)), qPrintable(text));
+            QVERIFY(text.contains(U("第2行 状态：游戏已登录")));
+        }
+        QCOMPARE(file.count(QLatin1Char('\n')), LogLines(c).size());
+    }
+
+    // Warnings and errors of every layer, and the console's own messages, with their reasons.
+    void errorsAndMessages() {
+        Console c;
+        Log(LogLevel::Warning, "picture 蜻蜓.bmp is missing");
+        Log(LogLevel::Info, "an ordinary note");
+        c.import("abc\r\n");  // a line without "="
+        QMessageBox* box = c.window->findChild<QMessageBox*>();
+        QVERIFY(box);
+        box->accept();
+        const QStringList lines = LogLines(c);
+        QVERIFY(lines.filter(U("错误：picture 蜻蜓.bmp is missing")).size() == 1);
+        QVERIFY(lines.filter(U("an ordinary note")).isEmpty());
+        QVERIFY2(lines.filter(U("提示：请输入正确的账号密码路径和格式！！（第1行）")).size() == 1,
+                 qPrintable(lines.join('\n')));
+    }
+
+    void filterByRowAndSave() {
+        Console c;
+        c.import("a=secret-a\r\nb=secret-b\r\n");
+        c.rt.table.setStatus(2, "账号框");
+        c.rt.table.setStatus(1, "账号框");
+        LogDock& dock = c.window->logDock();
+        QTRY_COMPARE(LinesOfRow(c, 2).size(), 2);
+        dock.setRowFilter(2);
+        QStringList shown = dock.shownLines();
+        QCOMPARE(shown.size(), 2);
+        for (const QString& line : shown) QVERIFY2(line.contains(U("第2行")), qPrintable(line));
+
+        const QString saved = c.dir.filePath("row2.log");
+        QVERIFY(dock.saveShown(saved));
+        QCOMPARE(FileText(saved).split('\n', Qt::SkipEmptyParts), shown);
+        dock.setRowFilter(0);
+        QVERIFY(dock.shownLines().size() > shown.size());
+        QVERIFY(!dock.saveShown(c.dir.filePath("no-such-folder/x.log")));
+    }
+
+    // The file starts anew past its size limit and keeps a fixed number of older files.
+    void logFileRotates() {
+        QTemporaryDir dir;
+        OperatorLog log(dir.path());
+        constexpr qint64 kLimit = 64 * 1024;
+        log.setRotateBytes(kLimit);
+        const QString line(200, QLatin1Char('x'));
+        const int lines = std::max(OperatorLog::kMaxLines + 10, static_cast<int>(kLimit / 200) * OperatorLog::kKeptFiles * 2);
+        for (int i = 0; i < lines; ++i) log.append(0, LogKind::Note, line);
+        log.append(0, LogKind::Note, QStringLiteral("last line"));
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files, QStringList({"orlo.log", "orlo.log.1", "orlo.log.2", "orlo.log.3"}));
+        qint64 total = 0;
+        for (const QString& file : files) {
+            const qint64 size = QFileInfo(dir.filePath(file)).size();
+            QVERIFY(size <= kLimit + 400);
+            total += size;
+        }
+        QVERIFY(total > 3 * kLimit);
+        QVERIFY(FileText(dir.filePath("orlo.log")).endsWith(U("提示：last line\n")));
+        log.flush();
+        QCOMPARE(log.rowCount(), OperatorLog::kMaxLines);  // the dock keeps the latest lines
+        QCOMPARE(log.entries().back().text, QStringLiteral("last line"));
+    }
+
+    void redaction_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("password") << "hunter22" << "typed hunter22 twice: hunter22" << "typed ****** twice: ******";
+        QTest::newRow("Chinese password") << U("密码很长啊") << U("写了密码很长啊") << U("写了******");
+        QTest::newRow("longer one first") << "abcd" << "abcdefgh abcd" << "****** ******";
+        QTest::newRow("too short to blank") << "123" << U("第123行") << U("第123行");
+    }
+
+    void redaction() {
+        QFETCH(QString, secret);
+        QFETCH(QString, line);
+        QFETCH(QString, logged);
+        OperatorLog log({});
+        log.setSecrets({secret.toStdString(), "abcdefgh"});
+        log.append(1, LogKind::Status, line);
+        log.flush();
+        QCOMPARE(log.entries().at(0).text, logged);
+    }
+
+    void classifyStatus_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<int>("outcome");
+        const auto add = [](const char* status, bool live, RowOutcome outcome) {
+            QTest::newRow(QStringLiteral("%1 %2").arg(U(status)).arg(live).toUtf8().constData())
+                << U(status) << live << static_cast<int>(outcome);
+        };
+        add("未绑定", true, RowOutcome::Idle);
+        add("", true, RowOutcome::Idle);
+        add("开始运行", true, RowOutcome::Running);
+        add("开始运行", false, RowOutcome::Idle);
+        add("账号登录中", true, RowOutcome::Running);
+        add("游戏已登录", false, RowOutcome::Done);
+        add("账号登录完毕", true, RowOutcome::Done);
+        add("停止", true, RowOutcome::Stopped);
+        add("停止打开", false, RowOutcome::Stopped);
+        add("失败", false, RowOutcome::Failed);
+        add("这号没找到蜻蜓，执行不了下一步", true, RowOutcome::Failed);
+    }
+
+    void classifyStatus() {
+        QFETCH(QString, status);
+        QFETCH(bool, live);
+        QFETCH(int, outcome);
+        QCOMPARE(static_cast<int>(ClassifyStatus(status.toStdString(), live)), outcome);
+    }
+
+    // A command's start and end, and the status bar meanwhile.
+    void commandLinesAndStatusBar() {
+        Console c;
+        c.import("a=1\r\nb=2\r\nc=3\r\n");
+        c.rt.table.setChecked(2, 0);
+        for (WindowHandle w : {WindowHandle{11}, WindowHandle{12}, WindowHandle{13}}) c.rt.gameWindows.push_back(w);
+        c.control<QPushButton>("测试")->click();
+        auto* timeLabel = c.window->statusBar()->findChild<QLabel*>(U("命令用时"));
+        QVERIFY(timeLabel);
+        QVERIFY2(timeLabel->text().contains(U("「测试」已运行")), qPrintable(timeLabel->text()));
+        QVERIFY(c.rt.threads().waitAll(5000ms));
+        QTRY_VERIFY(LogLines(c).filter(U("命令：「测试」结束")).size() == 1);
+        const QStringList lines = LogLines(c);
+        QVERIFY(lines.indexOf(QRegularExpression(U(".*「测试」开始"))) <
+                lines.indexOf(QRegularExpression(U(".*第1行 状态：开始运行"))));
+        QTRY_COMPARE(timeLabel->text(), U("没有命令在运行"));
+
+        c.rt.table.setStatus(1, "游戏已登录");
+        c.rt.table.setStatus(2, "停止");
+        c.rt.table.setStatus(3, "失败");
+        auto* counts = c.window->statusBar()->findChild<QLabel*>(U("行统计"));
+        QTRY_COMPARE(counts->text(), U("运行 0　完成 1　停止 1　失败 1"));
+    }
+
+    // "停止这一行" ends that row's worker and writes "停止" there, checked or not; other rows
+    // go on. "窗口提到最前" asks for the row's own window.
+    void rowMenu() {
+        Console c;
+        c.import("a=1\r\nb=2\r\n");
+        c.rt.table.setChecked(2, 0);
+        for (WindowHandle w : {WindowHandle{41}, WindowHandle{42}}) c.rt.gameWindows.push_back(w);
+        std::vector<WindowHandle> raised;
+        c.window->setClientWindowAccess({{}, [&](WindowHandle w) {
+                                             raised.push_back(w);
+                                             return w == 42;
+                                         }});
+        const auto waitForStop = [](Runtime&, int) {
+            while (true) PreciseDelay(1000);
+        };
+        WorkerRef one = c.rt.startWorker(waitForStop, 1, &c.rt.stoppableThreads);
+        WorkerRef two = c.rt.startWorker(waitForStop, 2, &c.rt.stoppableThreads);
+
+        QMenu* menu = c.window->rowMenu(2);
+        QAction* stop = menu->findChild<QAction*>(U("停止这一行"));
+        QVERIFY(stop);
+        stop->trigger();
+        QVERIFY(two->waitFinished(5000ms));
+        QTRY_COMPARE(c.rt.table.status(2), std::string("停止"));
+        QCOMPARE(c.rt.runStates.get(2), std::string("停止"));
+        QVERIFY(!one->finished());
+        QCOMPARE(c.rt.table.status(1), std::string("未绑定"));
+
+        menu->findChild<QAction*>(U("窗口提到最前"))->trigger();
+        c.window->rowMenu(1)->findChild<QAction*>(U("窗口提到最前"))->trigger();
+        QCOMPARE(raised, (std::vector<WindowHandle>{42, 41}));
+        QVERIFY(LogLines(c).filter(U("第1行的游戏窗口提不到最前")).size() == 1);
+        QVERIFY(LogLines(c).filter(U("「停止第2行」开始")).size() == 1);
+        delete menu;
+        one->requestStop();
+        QVERIFY(one->waitFinished(5000ms));
+    }
+};
+
+}  // namespace
+}  // namespace orlo::test
+
+QTEST_MAIN(orlo::test::ConsoleLogTest)
+#include "console_log_test.moc"
