@@ -1,6 +1,6 @@
 #include "orlo/automation/bootstrap.h"
 
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "orlo/automation/engine_automation.h"
 
 #include "orlo/automation/find_result.h"
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 
 #include <filesystem>
 

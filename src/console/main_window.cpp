@@ -1,12 +1,12 @@
 #include "orlo/console/main_window.h"
 
+#include "orlo/base/log.h"
 #include "orlo/console/control_defs.h"
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
 #include "orlo/console/panel_layout.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/commands.h"
-#include "orlo/core/log.h"
 #include "orlo/core/settings.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "orlo/console/translations.h"
 
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

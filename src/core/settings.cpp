@@ -1,7 +1,7 @@
 #include "orlo/core/settings.h"
 
+#include "orlo/base/log.h"
 #include "orlo/core/encoding.h"
-#include "orlo/core/log.h"
 
 #include <fstream>
 #include <iterator>

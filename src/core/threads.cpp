@@ -1,6 +1,6 @@
 #include "orlo/core/threads.h"
 
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 #include "orlo/core/thread_context.h"
 
 #include <exception>

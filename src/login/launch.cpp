@@ -2,9 +2,9 @@
 // its account/password screen with DesktopAutomation in screen pixels of a 1920 × 1080
 // desktop, then one GameWindows entry per running client in process order.
 
+#include "orlo/base/log.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/commands.h"
-#include "orlo/core/log.h"
 #include "orlo/core/thread_context.h"
 #include "orlo/login/login.h"
 

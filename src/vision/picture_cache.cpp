@@ -1,6 +1,6 @@
 #include "orlo/vision/picture_cache.h"
 
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "orlo/automation/engine_automation.h"
 
 #include "automation/fake_windows.h"
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
 #include "vision/vision_fixtures.h"
 

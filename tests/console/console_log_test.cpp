@@ -2,10 +2,10 @@
 // does (passwords), the filter and saving, the rotating file, and stopping one row.
 
 #include "console/console_fixture.h"
+#include "orlo/base/log.h"
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
 #include "orlo/console/operator_log.h"
-#include "orlo/core/log.h"
 #include "orlo/core/thread_context.h"
 
 #include <QLabel>

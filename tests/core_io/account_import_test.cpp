@@ -1,9 +1,9 @@
 #include "orlo/core/account_import.h"
 
-#include "orlo_test/temp_dir.h"
+#include "orlo/base/log.h"
 #include "orlo/core/encoding.h"
-#include "orlo/core/log.h"
 #include "orlo/core/settings.h"
+#include "orlo_test/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

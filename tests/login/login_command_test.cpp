@@ -1,10 +1,10 @@
 // The login command on a scripted desktop and scripted rows: launch, window discovery,
 // binding and the start of the workers.
 
-#include "orlo_test/temp_dir.h"
 #include "login_fixture.h"
+#include "orlo/base/log.h"
 #include "orlo/core/commands.h"
-#include "orlo/core/log.h"
+#include "orlo_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 

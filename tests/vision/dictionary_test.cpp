@@ -1,6 +1,6 @@
 #include "orlo/vision/dictionary.h"
 
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>

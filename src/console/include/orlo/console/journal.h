@@ -4,8 +4,8 @@
 // program's warnings and errors (core Log), the commands the operator starts, and the
 // console's own messages. Passwords of the imported accounts are blanked out of every line.
 
+#include "orlo/base/log.h"
 #include "orlo/console/operator_log.h"
-#include "orlo/core/log.h"
 #include "orlo/core/runtime.h"
 
 #include <QElapsedTimer>

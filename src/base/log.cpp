@@ -1,4 +1,4 @@
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 
 #include <cstdio>
 #include <mutex>
