@@ -8,11 +8,15 @@ GuardedAutomation::GuardedAutomation(std::unique_ptr<AutomationObject> inner)
     : inner_(inner ? std::move(inner) : std::make_unique<NullAutomation>()) {}
 
 void GuardedAutomation::replace(std::unique_ptr<AutomationObject> inner) {
+    std::lock_guard lock(mutex_);
     inner_ = inner ? std::move(inner) : std::make_unique<NullAutomation>();
 }
 
-#define ORLO_GUARDED(call) \
-    CancellationPoint();   \
+// The stop check comes after the turn is ours, so a worker stopped while it waited for
+// another thread's call makes no call of its own.
+#define ORLO_GUARDED(call)        \
+    std::lock_guard lock(mutex_); \
+    CancellationPoint();          \
     return inner_->call
 
 std::string GuardedAutomation::Ver() { ORLO_GUARDED(Ver()); }

@@ -8,6 +8,7 @@
 #include "orlo_test/event_log.h"
 #include "orlo_test/virtual_clock.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -82,7 +83,7 @@ private:
     std::map<int, std::vector<Reaction>> keys_;
     std::vector<Reaction> sendStrings_;
     int x_ = 0, y_ = 0;
-    long calls_ = 0;
+    std::atomic<long> calls_{0};  // counted before the lock: a row's helpers call too
     long callBudget_ = 200000;
 };
 

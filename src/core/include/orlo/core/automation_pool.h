@@ -9,11 +9,15 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace orlo {
 
 // Forwards every call to the implementation after checking the calling thread's stop
-// request, so a stopped worker performs no further screen read or input.
+// request, so a stopped worker performs no further screen read or input. A row's worker and
+// its helper threads share the row's instance: their calls take turns, one call at a time,
+// since an implementation serves one thread at a time (the engine reuses its frame and
+// search buffers).
 class GuardedAutomation final : public AutomationObject {
 public:
     explicit GuardedAutomation(std::unique_ptr<AutomationObject> inner);
@@ -50,6 +54,7 @@ public:
                                     double overlap) override;
 
 private:
+    std::mutex mutex_;  // held for each forwarded call
     std::unique_ptr<AutomationObject> inner_;
 };
 
