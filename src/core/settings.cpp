@@ -2,12 +2,18 @@
 
 #include "orlo/base/log.h"
 #include "orlo/core/encoding.h"
+#include "orlo/core/file_read.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace orlo {
+namespace {
+
+// A settings file holds the text of one edit box; anything longer is not one of ours.
+constexpr std::size_t kMaxSettingBytes = 64 * 1024;
+
+}  // namespace
 
 std::filesystem::path PathFromUtf8(std::string_view utf8) {
     // Linux paths are bytes; the program's texts are UTF-8, which is what file names use here.
@@ -15,10 +21,16 @@ std::filesystem::path PathFromUtf8(std::string_view utf8) {
 }
 
 std::string LoadSettingText(const std::filesystem::path& directory, std::string_view fileName) {
-    std::ifstream in(directory / PathFromUtf8(fileName), std::ios::binary);
-    if (!in) return {};
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return {};
+    const auto path = directory / PathFromUtf8(fileName);
+    FileRead file = ReadRegularFile(path, kMaxSettingBytes);
+    if (!file.ok()) {
+        // A first run has no settings files: only other faults are worth a line.
+        if (file.fault != FileReadFault::Missing)
+            Log(LogLevel::Warning,
+                "settings file " + path.string() + " " + file.reason() + "; its box starts empty");
+        return {};
+    }
+    std::string& bytes = file.bytes;
     if (const auto zero = bytes.find('\0'); zero != std::string::npos) bytes.resize(zero);
     return GbkToUtf8(bytes).value_or(std::string{});
 }

@@ -1,5 +1,7 @@
 #include "orlo/vision/image_codec.h"
 
+#include "orlo/core/file_read.h"
+
 #include <png.h>
 
 #include <bit>
@@ -197,33 +199,15 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string& e
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string& error) {
-    constexpr std::uint64_t kMaxFile = 256ull * 1024 * 1024;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open file";
+    // Only a regular file is read, and the open never waits: a FIFO given as a picture or
+    // screenshot is refused instead of hanging the search.
+    const FileRead file = ReadRegularFile(path);
+    if (!file.ok()) {
+        error = file.reason();
         return false;
     }
-    out.clear();
-    std::uint8_t buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        out.insert(out.end(), buffer, buffer + n);
-        if (out.size() > kMaxFile) {
-            error = "file too large";
-            ok = false;
-            break;
-        }
-        if (n < sizeof buffer) {
-            if (std::ferror(f)) {
-                error = "read error";
-                ok = false;
-            }
-            break;
-        }
-    }
-    std::fclose(f);
-    return ok;
+    out.assign(file.bytes.begin(), file.bytes.end());
+    return true;
 }
 
 bool LoadImageFile(const std::string& path, Image& out, std::string& error) {

@@ -81,7 +81,38 @@ std::vector<ParseCase> ParseCases() {
          {},
          AccountImport::Fault::NoSeparator,
          3},
-        {"LineThatIsNotGbkRejectsFile", "a=1\r\nb=\x81\r\n", false, {}, {}, AccountImport::Fault::NotGbk, 2},
+        {"LineThatIsNotGbkRejectsFile", "a=1\r\nb=\x81\r\n", false, {}, {}, AccountImport::Fault::NotText, 2},
+    };
+}
+
+// Line ends and encodings: what a file saved by another editor or system looks like.
+std::vector<ParseCase> LineEndAndEncodingCases() {
+    const std::string bom = "\xEF\xBB\xBF";
+    return {
+        {"CrLf", "a=1\r\nb=2\r\n", false, {{"a", "1"}, {"b", "2"}}, {"a=1", "b=2"}},
+        {"LfOnly", "a=1\nb=2\n", false, {{"a", "1"}, {"b", "2"}}, {"a=1", "b=2"}},
+        // A lone CR ends a line: it never reaches a password (it would be typed as Return).
+        {"CrOnly", "a=1\rb=2\r", false, {{"a", "1"}, {"b", "2"}}, {"a=1", "b=2"}},
+        {"CrOnlyWithoutFinalEnd", "a=1\rb=2", false, {{"a", "1"}, {"b", "2"}}, {"a=1", "b=2"}},
+        {"MixedEnds", "a=1\r\nb=2\nc=3\rd=4", false, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}},
+         {"a=1", "b=2", "c=3", "d=4"}},
+        {"LfCrIsTwoEndsWithAnEmptyLine", "a=1\n\rbad", false, {}, {}, AccountImport::Fault::NoSeparator, 3},
+        {"CrCrLfCountsTheEmptyLine", "a=1\r\r\nbad", false, {}, {}, AccountImport::Fault::NoSeparator, 3},
+        {"Utf8WithoutMark", "账号一=密码一\n", false, {{"账号一", "密码一"}}, {"账号一=密码一"}},
+        {"Utf8WithMark", bom + "账号一=密码一\r\n张三=pw\r\n", false, {{"账号一", "密码一"}, {"张三", "pw"}},
+         {"账号一=密码一", "张三=pw"}},
+        {"MarkOnlyFile", bom, false, {}, {}},
+        {"GbkStillRead", Gbk("账号一=密码一\r\n张三=b\r\n"), false, {{"账号一", "密码一"}, {"张三", "b"}},
+         {"账号一=密码一", "张三=b"}},
+        {"MarkThenNotUtf8RejectsThatLine", bom + "a=1\r\n" + Gbk("张三=b") + "\r\n", false, {}, {},
+         AccountImport::Fault::NotText, 2},
+        {"TabRejected", "a=1\r\nb=p\tw\r\n", false, {}, {}, AccountImport::Fault::ControlCharacter, 2},
+        {"EscRejected", "a=\x1b[31m\r\n", false, {}, {}, AccountImport::Fault::ControlCharacter, 1},
+        {"BelRejected", "a=1\r\n\r\nb=\a\r\n", false, {}, {}, AccountImport::Fault::ControlCharacter, 3},
+        {"DelRejected", "a\x7f=1", false, {}, {}, AccountImport::Fault::ControlCharacter, 1},
+        {"C1ControlInUtf8Rejected", "a=\xc2\x85x", false, {}, {}, AccountImport::Fault::ControlCharacter, 1},
+        {"ControlInGbkFileRejected", Gbk("张三=") + "\x1b\r\n", false, {}, {},
+         AccountImport::Fault::ControlCharacter, 1},
     };
 }
 
@@ -103,11 +134,15 @@ TEST_P(ParseAccountFileTest, RowsLinesAndFault) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseAccountFileTest, ::testing::ValuesIn(ParseCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LineEndsAndEncodings, ParseAccountFileTest, ::testing::ValuesIn(LineEndAndEncodingCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AccountImportMessage, NamesTheLine) {
     const AccountImport import = ParseAccountFile("a=1\r\nb=2\r\nnoequals", false);
     EXPECT_EQ(import.message(), "请输入正确的账号密码路径和格式！！（第3行）");
     EXPECT_EQ(ParseAccountFile("a=1", false).message(), "");
+    EXPECT_EQ(ParseAccountFile("a=1\r\nb=\t2", false).message(),
+              "请输入正确的账号密码路径和格式！！（第2行：含控制字符）");
 }
 
 std::string Accounts(int count) {
@@ -186,14 +221,16 @@ TEST_F(ApplyAccountImportTest, RejectedFileKeepsTableAndAccountLines) {
     EXPECT_THAT(rt.accountLines.snapshot(), ElementsAreArray({"abc=1", "def=2"}));
 }
 
-TEST_F(ApplyAccountImportTest, MissingFileReadsAsEmptyAndClearsTable) {
+TEST_F(ApplyAccountImportTest, AFileThatCannotBeReadIsRejectedAndEmptiesNothing) {
     ASSERT_TRUE(ApplyAccountImport(rt, ReadAccountFile(File("abc=1"), false)));
-    const AccountImport missing = ReadAccountFile((dir.path() / "none.txt").string(), false);
-    EXPECT_FALSE(missing.fileRead);
-    EXPECT_TRUE(ApplyAccountImport(rt, missing));
-    EXPECT_EQ(rt.table.rowCount(), 0);
-    EXPECT_TRUE(rt.accountLines.empty());
-    EXPECT_FALSE(ReadAccountFile("", false).fileRead);
+    const std::string missing = (dir.path() / "none.txt").string();
+    const AccountImport import = ReadAccountFile(missing, false);
+    EXPECT_EQ(import.fault, AccountImport::Fault::Unreadable);
+    EXPECT_EQ(import.message(), "无法读取账号文件：" + missing + "（文件不存在）");
+    EXPECT_FALSE(ApplyAccountImport(rt, import));
+    EXPECT_EQ(rt.table.rowCount(), 1);
+    EXPECT_THAT(rt.accountLines.snapshot(), ElementsAreArray({"abc=1"}));
+    EXPECT_EQ(ReadAccountFile("", false).fault, AccountImport::Fault::Unreadable);
 }
 
 TEST_F(ApplyAccountImportTest, PasswordsNeverReachTheLog) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace orlo {
@@ -52,6 +53,25 @@ TEST_F(AccountsToolTest, BadLineGivesMessageAndExitTwo) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("请输入正确的账号密码路径和格式！！（第2行）"), std::string::npos) << run.err;
+}
+
+TEST_F(AccountsToolTest, PathsThatAreNoFileGiveAMessageAndExitTwo) {
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "folder");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"folder", "is a directory"}, {"fifo", "is not a regular file"}, {"none", "does not exist"}};
+    for (const auto& c : cases) {
+        // `timeout` ends a tool that waits on the FIFO (exit 124) instead of hanging the suite.
+        const auto file = dir.path() / c.name;
+        const std::string command = std::string("timeout 20 '") + ORLO_TOOL_PATH + "' accounts '" +
+                                    file.string() + "' 2>'" + (dir.path() / "err").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name << ": status " << status;
+        const std::string err = testing::ReadBytes(dir.path() / "err");
+        EXPECT_NE(err.find(file.string() + " " + c.reason), std::string::npos) << err;
+    }
 }
 
 TEST_F(AccountsToolTest, MissingFileAndBadArgumentsExitTwo) {

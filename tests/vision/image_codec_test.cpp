@@ -167,7 +167,7 @@ TEST(ImageFiles, SaveAndLoad) {
     ASSERT_TRUE(LoadImageFile(dir.str() + "/a.bmp", out, error)) << error;
     ExpectSamePixels(img, out);
     EXPECT_FALSE(LoadImageFile(dir.str() + "/missing.bmp", out, error));
-    EXPECT_EQ(error, "cannot open file");
+    EXPECT_EQ(error, "does not exist");
 }
 
 }  // namespace

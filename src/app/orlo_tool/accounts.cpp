@@ -28,8 +28,8 @@ int RunAccounts(const std::vector<std::string>& args) {
         return 2;
     }
     const AccountImport import = ReadAccountFile(file, mask);
-    if (!import.fileRead) {
-        std::fprintf(stderr, "orlo-tool accounts: cannot read %s\n", file.c_str());
+    if (import.fault == AccountImport::Fault::Unreadable) {
+        std::fprintf(stderr, "orlo-tool accounts: %s %s\n", file.c_str(), import.readReason.c_str());
         return 2;
     }
     if (!import.ok()) {

@@ -3,6 +3,7 @@
 #include "search_args.h"
 #include "tool_command.h"
 
+#include "orlo/core/file_read.h"
 #include "orlo/vision/dictionary.h"
 #include "orlo/vision/text_search.h"
 
@@ -50,12 +51,14 @@ int DictAdd(const std::vector<std::string>& args) {
                      glyph->height, kMaxGlyphSide, kMaxGlyphSide);
         return 2;
     }
-    // Append, starting a new line if the file does not end with one.
-    bool needNewline = false;
-    if (std::ifstream in(*dict, std::ios::binary | std::ios::ate); in && in.tellg() > 0) {
-        in.seekg(-1, std::ios::end);
-        needNewline = in.get() != '\n';
+    // Append, starting a new line if the file does not end with one. A missing file is
+    // created; a folder or FIFO at the path is refused rather than waited on.
+    const FileRead existing = ReadRegularFile(*dict);
+    if (!existing.ok() && existing.fault != FileReadFault::Missing) {
+        std::fprintf(stderr, "orlo-tool dict-add: dictionary '%s' %s\n", dict->c_str(), existing.reason().c_str());
+        return 2;
     }
+    const bool needNewline = !existing.bytes.empty() && existing.bytes.back() != '\n';
     std::ofstream out(*dict, std::ios::binary | std::ios::app);
     if (needNewline) out << '\n';
     out << FormatDictionaryLine(*glyph) << '\n';

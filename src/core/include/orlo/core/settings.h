@@ -24,7 +24,8 @@ inline constexpr std::array<SettingsFile, 3> kSettingsFiles{{
 }};
 
 // The text of `fileName` in `directory` (UTF-8), ending at the first zero byte. A file
-// that is missing, unreadable or not valid GBK gives the empty text.
+// that is missing, unreadable, not a regular file (a folder, a FIFO) or not valid GBK gives
+// the empty text; every such fault but a missing file is logged. Nothing is thrown.
 std::string LoadSettingText(const std::filesystem::path& directory, std::string_view fileName);
 
 // Replaces the whole file with `text` as GBK bytes. The file is written beside and then

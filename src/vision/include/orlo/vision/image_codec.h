@@ -28,7 +28,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string& err
 // Picks the decoder from the file's signature ("BM" or the PNG signature).
 bool DecodeImage(std::span<const std::uint8_t> bytes, Image& out, std::string& error);
 
-// Reads a whole file (refusing files over 256 MB); false with `error` when it cannot.
+// Reads a whole regular file (refusing folders, FIFOs, devices and files over 256 MB, never
+// waiting on the open); false with `error` saying why when it cannot.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string& error);
 bool LoadImageFile(const std::string& path, Image& out, std::string& error);
 

@@ -1,0 +1,42 @@
+#pragma once
+// Reading a whole file without surprises. Every file Orlo reads goes through here: the
+// account file, the settings files, pictures and screenshots, /proc entries.
+//
+// - Only a regular file is read. The path is checked before it is opened, and the open
+//   never waits: a FIFO, socket or device at the path is refused instead of blocking the
+//   caller until some writer appears.
+// - Nothing is thrown. A failed open or read (a directory, a file without read permission,
+//   a /proc entry whose process ended meanwhile) gives a fault that says which.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace orlo {
+
+enum class FileReadFault {
+    None,
+    Missing,       // no file at the path (or a folder on the way is missing)
+    Directory,     // the path names a folder
+    NotRegular,    // a FIFO, socket or device
+    NoPermission,  // the file may not be read
+    ReadError,     // opening or reading failed otherwise (errorNumber says how)
+    TooLarge,      // longer than the caller's limit
+};
+
+struct FileRead {
+    std::string bytes;
+    FileReadFault fault = FileReadFault::None;
+    int errorNumber = 0;  // errno of the call that failed, 0 when none did
+
+    bool ok() const { return fault == FileReadFault::None; }
+    // Why the read failed, in English for logs and the command line ("is a directory").
+    std::string reason() const;
+};
+
+inline constexpr std::size_t kMaxFileReadBytes = std::size_t{256} << 20;
+
+// The whole content of the regular file at `path`, at most `maxBytes` long.
+FileRead ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes = kMaxFileReadBytes);
+
+}  // namespace orlo
