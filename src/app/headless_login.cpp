@@ -2,18 +2,20 @@
 
 #include "orlo/app/app_services.h"
 #include "orlo/core/clock.h"
+#include "orlo/core/lost_display.h"
 #include "orlo/core/options.h"
 #include "orlo/core/runtime.h"
 #include "orlo/login/login.h"
+#include "orlo/platform/display_watch.h"
 #include "orlo/platform/process.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace orlo {
@@ -21,17 +23,56 @@ namespace {
 
 constexpr std::string_view kLoggedIn = "游戏已登录";
 constexpr std::string_view kClientImage = "zhengtu.dat";
+constexpr int kPasswordColumn = 2;
 
-std::filesystem::path WriteGeneratedAccounts(int rows, std::string& error) {
-    std::error_code ec;
-    const auto dir = std::filesystem::temp_directory_path(ec) / ("orlo-demo-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir, ec);
-    const auto file = dir / "accounts.txt";
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (int i = 1; i <= rows; ++i) out << "orlo" << i << "=demo" << i << "\r\n";
-    if (!out) error = "cannot write " + file.string();
-    return file;
-}
+// The folder of a generated account file, removed with it on every way out.
+class GeneratedAccounts {
+public:
+    ~GeneratedAccounts() {
+        if (dir_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // Writes `rows` accounts into orlo-demo-<pid> in the temp folder; the file, or empty with
+    // `error`.
+    std::filesystem::path write(int rows, std::string& error) {
+        std::error_code ec;
+        const auto dir = std::filesystem::temp_directory_path(ec) / ("orlo-demo-" + std::to_string(::getpid()));
+        if (ec || !std::filesystem::create_directories(dir, ec) || ec) {
+            error = "cannot create " + dir.string();
+            return {};
+        }
+        dir_ = dir;
+        const auto file = dir / "accounts.txt";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (int i = 1; i <= rows; ++i) out << "orlo" << i << "=demo" << i << "\r\n";
+        out.close();
+        if (!out) {
+            error = "cannot write " + file.string();
+            return {};
+        }
+        return file;
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Ends the clients this run launched when the run ends, however it ends.
+class LaunchedClientsEnd {
+public:
+    explicit LaunchedClientsEnd(PlatformClientSystem* clients) : clients_(clients) {}
+    ~LaunchedClientsEnd() {
+        if (!clients_ || keep_) return;
+        for (const std::uint32_t pid : clients_->LaunchedClients()) clients_->KillProcess(pid);
+    }
+    void keep() { keep_ = true; }
+
+private:
+    PlatformClientSystem* clients_;
+    bool keep_ = false;
+};
 
 bool AllLoggedIn(const std::vector<TableRow>& table) {
     return !table.empty() && std::all_of(table.begin(), table.end(), [](const TableRow& row) {
@@ -41,13 +82,13 @@ bool AllLoggedIn(const std::vector<TableRow>& table) {
 
 }  // namespace
 
-std::vector<std::string> FormatTable(const std::vector<TableRow>& table) {
+std::vector<std::string> FormatTable(const std::vector<TableRow>& table, bool showPasswords) {
     std::vector<std::string> lines;
     for (const auto& row : table) {
         std::string line;
         for (int c = 0; c < AccountTable::kColumnCount; ++c) {
             if (c > 0) line += '\t';
-            line += row.cells[c];
+            line += c == kPasswordColumn && !showPasswords ? std::string(kHiddenPassword) : row.cells[c];
         }
         lines.push_back(std::move(line));
     }
@@ -102,9 +143,12 @@ bool SaveDesktopPng(const std::filesystem::path& file, std::string& error) {
 
 HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
     HeadlessLoginResult result;
+    std::mutex printing;
     auto say = [&](std::string_view line) {
+        std::lock_guard lock(printing);
         if (options.print) options.print(line);
     };
+    auto interrupted = [&] { return options.interrupted && options.interrupted->load(); };
 
     std::string problem;
     AppServices services = AppServices::Open({}, problem);
@@ -112,16 +156,16 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
         result.error = problem;
         return result;
     }
+    const std::string display = services.windows->connection().name();
 
     const std::string programDir = ProgramDirectory();
     const auto game = options.game.empty() ? std::filesystem::path(programDir) / kClientImage : options.game;
+    GeneratedAccounts generated;
     auto accounts = options.accounts;
-    if (accounts.empty()) accounts = WriteGeneratedAccounts(options.rows, result.error);
+    if (accounts.empty()) accounts = generated.write(options.rows, result.error);
     if (!result.error.empty()) return result;
 
-    const auto before = FindProcessesByName(kClientImage);
-    const std::set<ProcessId> runningBefore(before.begin(), before.end());
-
+    LaunchedClientsEnd endClients(services.clients.get());
     SystemClock clock;
     MapOptions controls;
     controls.setText(kAccountFileBox, accounts.string());
@@ -131,45 +175,60 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
         rt.programDirectory = programDir;
         PrepareRuntime(rt, services);
 
-        std::mutex printing;
         const int listener = rt.table.subscribe([&](const TableChange& change) {
             if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn) return;
-            std::lock_guard lock(printing);
             say("row " + std::to_string(change.row) + "\t" + change.text);
         });
+        auto tell = [&](std::string_view text) { say(std::string("message: ") + std::string(text)); };
+
+        // A lost display ends every command at once: the rows say so, the operator is told
+        // once, whether the watch or the launch stage notices it first.
+        std::atomic<bool> displayLost{false};
+        std::once_flag lostHandled;
+        auto onLost = [&] {
+            std::call_once(lostHandled, [&] {
+                EndCommandsOnLostDisplay(rt, display, tell);
+                displayLost = true;
+            });
+        };
+        auto watch = DisplayWatch::Start(display, onLost);
 
         LoginServices login;
         login.clients = services.clients.get();
-        login.tell = [&](std::string_view text) {
-            std::lock_guard lock(printing);
-            say(std::string("message: ") + std::string(text));
-        };
+        login.tell = tell;
         auto command = StartLoginCommand(rt, login);
 
         const auto deadline = std::chrono::steady_clock::now() + options.timeout;
         while (std::chrono::steady_clock::now() < deadline) {
+            if (interrupted() || displayLost) break;
             if (AllLoggedIn(rt.table.snapshot())) break;
             if (command->finished() && rt.threads().runningCount() == 0) break;  // nothing left to wait for
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        if (!displayLost && !services.clients->DisplayAvailable()) onLost();
+        watch.reset();  // a lost display is handled in full before the table is read
+        result.displayLost = displayLost;
+        result.interrupted = !result.displayLost && interrupted();
         result.table = rt.table.snapshot();
-        result.allLoggedIn = AllLoggedIn(result.table);
+        result.allLoggedIn = !result.displayLost && !result.interrupted && AllLoggedIn(result.table);
         rt.table.unsubscribe(listener);
-        if (!result.allLoggedIn && result.error.empty())
+        if (result.displayLost)
+            result.error = "the X display " + display + " was lost; the login ended";
+        else if (result.interrupted)
+            result.error = "interrupted";
+        else if (!result.allLoggedIn)
             result.error = command->finished() ? "the login ended before every row was in the game"
                                                : "timed out waiting for every row to reach " + std::string(kLoggedIn);
     }  // the runtime asks its threads to stop and waits for them
 
-    if (!options.screenshot.empty()) {
+    if (!options.screenshot.empty() && !result.displayLost && !result.interrupted) {
         std::string error;
         if (SaveDesktopPng(options.screenshot, error))
             say("screenshot: " + options.screenshot.string());
         else
             say("screenshot failed: " + error);
     }
-    if (!options.keepClients)
-        for (ProcessId pid : FindProcessesByName(kClientImage))
-            if (!runningBefore.count(pid)) KillProcess(pid, kClientImage);
+    if (options.keepClients && !result.interrupted) endClients.keep();
     return result;
 }
 

@@ -8,16 +8,21 @@
 #include "orlo/console/translations.h"
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/clock.h"
+#include "orlo/core/lost_display.h"
 #include "orlo/core/runtime.h"
+#include "orlo/platform/display_watch.h"
 #include "orlo/platform/windows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -80,6 +85,24 @@ int main(int argc, char** argv) {
                      return info;
                  },
                  [&x](orlo::WindowHandle w) { return orlo::RaiseWindow(x, w); }});
+        }
+        // A lost game display ends every command, every row says so, the window tells once.
+        // The watch goes before the window and the runtime.
+        std::unique_ptr<orlo::DisplayWatch> displayWatch;
+        if (services.windows) {
+            const std::string display = services.windows->connection().name();
+            QPointer<orlo::MainWindow> guarded(&window);
+            displayWatch = orlo::DisplayWatch::Start(display, [&runtime, display, guarded] {
+                orlo::EndCommandsOnLostDisplay(runtime, display, [guarded](std::string_view text) {
+                    const QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+                    QMetaObject::invokeMethod(
+                        guarded.data(),
+                        [guarded, message] {
+                            if (guarded) guarded->showMessage(message);
+                        },
+                        Qt::QueuedConnection);
+                });
+            });
         }
         OfferBundledDefaults(window, runtime.programDirectory);
         window.show();

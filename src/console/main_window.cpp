@@ -474,12 +474,9 @@ bool MainWindow::importAccounts() {
     const bool mask = control(kMaskAccountsBox)->isChecked();
     const QString path = control(kAccountFileBox)->text();
     const AccountImport import = ReadAccountFile(path.toStdString(), mask);
-    if (!import.fileRead) {
-        // The table and the logged-in rows stay as they are; the operator learns why.
-        showMessage(Utf8("账号文件读不到，账号表没有改动：") + (path.isEmpty() ? Utf8("（路径是空的）") : path));
-        return false;
-    }
     if (!import.ok()) {
+        // A file that cannot be read or is rejected changes nothing: the table and the
+        // logged-in rows stay as they are; the message says why.
         showMessage(QString::fromStdString(import.message()));
         return false;
     }

@@ -65,6 +65,7 @@ std::string AccountImport::message() const {
     switch (fault) {
         case Fault::None: return {};
         case Fault::Unreadable:
+            if (path.empty()) return "无法读取账号文件：路径是空的";
             return "无法读取账号文件：" + path + "（" + std::string(ReadFaultText(readFault)) + "）";
         case Fault::NoSeparator:
             return std::string(kBadAccountFileText) + "（第" + std::to_string(faultLine) + "行）";

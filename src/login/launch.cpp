@@ -5,6 +5,7 @@
 #include "orlo/base/log.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/commands.h"
+#include "orlo/core/lost_display.h"
 #include "orlo/core/thread_context.h"
 #include "orlo/login/login.h"
 
@@ -62,7 +63,12 @@ bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell) {
 
 bool LaunchStage(Runtime& rt, const LoginServices& services) {
     ClientSystem& clients = *services.clients;
-    rt.table.clear();
+    if (!clients.DisplayAvailable()) {
+        Tell(services, kNoDisplayMessage);
+        return false;
+    }
+    // The import replaces the table as a whole; a file that cannot be read or is rejected
+    // leaves the table as it was (and the operator is told), instead of emptying it.
     if (!ImportAccounts(rt, services)) return false;
     const int rows = rt.table.rowCount();
     MarkRowsStarted(rt, rows, StartMarker::OwnRow);
@@ -74,9 +80,15 @@ bool LaunchStage(Runtime& rt, const LoginServices& services) {
     const std::filesystem::path gamePath(rt.options.text(kGamePathBox));
     for (int row = 1; row <= missing; ++row) {
         if (rt.table.status(row) == kStopText) return false;
-        if (LaunchClient(rt, clients, gamePath, row) == LaunchOutcome::NotStarted) {
+        const LaunchOutcome outcome = LaunchClient(rt, clients, gamePath, row);
+        if (outcome == LaunchOutcome::NotStarted) {
             rt.table.setStatus(row, std::string(kLaunchFailedText));
             Tell(services, "无法启动游戏程序：" + gamePath.string());
+            return false;
+        }
+        if (outcome == LaunchOutcome::DisplayLost) {
+            // The display watch ends the other commands and tells the operator.
+            rt.table.setStatus(row, std::string(kDisplayLostText));
             return false;
         }
     }
@@ -96,6 +108,7 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
     AutomationObject& desktop = rt.pool.desktop();
     for (;;) {
         if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
+        if (!clients.DisplayAvailable()) return LaunchOutcome::DisplayLost;
         if (FindOnDesktop(rt, kLauncherRegion, kLauncherButton, kLaunchColour)) {
             PreciseDelay(500);
             desktop.MoveTo(kLauncherClickX, kLauncherClickY);

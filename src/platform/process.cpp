@@ -1,15 +1,17 @@
 #include "orlo/platform/process.h"
 
+#include "orlo/core/file_read.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -30,10 +32,22 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+constexpr std::size_t kMaxProcEntry = std::size_t{1} << 20;
+
+const std::filesystem::path& DefaultProcRoot() {
+    static const std::filesystem::path root("/proc");
+    return root;
+}
+
+std::filesystem::path ProcEntry(const std::filesystem::path& procRoot, ProcessId pid, const char* entry) {
+    return procRoot / std::to_string(pid) / entry;
+}
+
+// A /proc entry's text; empty when it cannot be read. A process may end at any moment of a
+// scan: its entries then vanish or fail to read (ESRCH), which is no error here.
+std::string ReadEntry(const std::filesystem::path& path) {
+    FileRead file = ReadRegularFile(path, kMaxProcEntry);
+    return file.ok() ? std::move(file.bytes) : std::string{};
 }
 
 struct ProcStat {
@@ -42,8 +56,8 @@ struct ProcStat {
 };
 
 // /proc/PID/stat: "pid (comm) S ...". The name may itself hold ") ", so the last ')' ends it.
-std::optional<ProcStat> ReadStat(ProcessId pid) {
-    std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+std::optional<ProcStat> ReadStat(const std::filesystem::path& procRoot, ProcessId pid) {
+    std::string text = ReadEntry(ProcEntry(procRoot, pid, "stat"));
     auto open = text.find('(');
     auto close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= text.size())
@@ -62,14 +76,13 @@ std::string BaseName(std::string path) {
 
 // The full image name behind a comm value: comm itself when it is shorter than the kernel's
 // limit, otherwise the executable's or argv[0]'s file name that starts with comm.
-std::string ImageNameFrom(ProcessId pid, const std::string& comm) {
+std::string ImageNameFrom(const std::filesystem::path& procRoot, ProcessId pid, const std::string& comm) {
     if (comm.size() < kCommLength) return comm;
-    const std::string dir = "/proc/" + std::to_string(pid);
     std::error_code ec;
     std::vector<std::string> candidates;
-    auto exe = std::filesystem::read_symlink(dir + "/exe", ec);
+    auto exe = std::filesystem::read_symlink(ProcEntry(procRoot, pid, "exe"), ec);
     if (!ec) candidates.push_back(BaseName(exe.string()));
-    std::string cmdline = ReadFile(dir + "/cmdline");
+    std::string cmdline = ReadEntry(ProcEntry(procRoot, pid, "cmdline"));
     if (!cmdline.empty()) candidates.push_back(BaseName(cmdline.substr(0, cmdline.find('\0'))));
     for (const auto& name : candidates)
         if (name.size() >= comm.size() && name.compare(0, comm.size(), comm) == 0) return name;
@@ -131,46 +144,77 @@ struct SpawnActions {
 
 }  // namespace
 
-std::vector<ProcessId> FindProcessesByName(std::string_view imageName) {
+std::vector<ProcessId> FindProcessesByName(std::string_view imageName, const std::filesystem::path& procRoot) {
     ReapChildren();
     std::vector<ProcessId> found;
     if (imageName.empty()) return found;
+    // Entries come and go while the folder is read: every step takes an error code, and a
+    // process that ends between its listing and its reads is passed over.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const ProcessId pid = std::stoi(name);
-        auto stat = ReadStat(pid);
+    for (std::filesystem::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        ProcessId pid = 0;
+        const auto [rest, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (name.empty() || error != std::errc() || rest != name.data() + name.size() || pid <= 0) continue;
+        auto stat = ReadStat(procRoot, pid);
         if (!stat || !Running(*stat)) continue;
         // Cheap rejection on the kernel's short name before any further reads.
         const std::size_t prefix = std::min(imageName.size(), kCommLength);
         if (stat->comm.size() != prefix || !EqualIgnoringCase(stat->comm, imageName.substr(0, prefix)))
             continue;
-        if (EqualIgnoringCase(ImageNameFrom(pid, stat->comm), imageName)) found.push_back(pid);
+        if (EqualIgnoringCase(ImageNameFrom(procRoot, pid, stat->comm), imageName)) found.push_back(pid);
     }
     std::sort(found.begin(), found.end());
     return found;
 }
 
+std::vector<ProcessId> FindProcessesByName(std::string_view imageName) {
+    return FindProcessesByName(imageName, DefaultProcRoot());
+}
+
 std::string ProcessImageName(ProcessId pid) {
     if (pid <= 0) return {};
-    auto stat = ReadStat(pid);
+    auto stat = ReadStat(DefaultProcRoot(), pid);
     if (!stat || !Running(*stat)) return {};
-    return ImageNameFrom(pid, stat->comm);
+    return ImageNameFrom(DefaultProcRoot(), pid, stat->comm);
 }
 
 bool ProcessExists(ProcessId pid) {
     if (pid <= 0) return false;
     ReapChildren();
-    auto stat = ReadStat(pid);
+    auto stat = ReadStat(DefaultProcRoot(), pid);
     return stat && Running(*stat);
+}
+
+EnvironmentValue ProcessEnvironmentValue(ProcessId pid, std::string_view name,
+                                         const std::filesystem::path& procRoot) {
+    EnvironmentValue result;
+    if (pid <= 0 || name.empty()) return result;
+    // /proc/PID/environ holds the environment the program started with, NUL-separated; only
+    // the process's owner (or a privileged reader) may read it.
+    const FileRead file = ReadRegularFile(ProcEntry(procRoot, pid, "environ"), kMaxProcEntry);
+    // Empty: a kernel thread, or a program in the middle of its exec (the new environment is
+    // not in place yet): nothing to go by.
+    if (!file.ok() || file.bytes.empty()) return result;
+    result.readable = true;
+    std::string_view rest = file.bytes;
+    while (!rest.empty()) {
+        const std::size_t zero = rest.find('\0');
+        const std::string_view entry = rest.substr(0, zero);
+        rest = zero == std::string_view::npos ? std::string_view{} : rest.substr(zero + 1);
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+            result.set = true;
+            result.value = std::string(entry.substr(name.size() + 1));
+            break;
+        }
+    }
+    return result;
 }
 
 std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
                                        const std::vector<std::string>& args,
-                                       const std::filesystem::path& workingDir) {
+                                       const std::filesystem::path& workingDir,
+                                       const std::vector<std::pair<std::string, std::string>>& environment) {
     std::error_code ec;
     // The child changes directory before exec, so a relative program path must be resolved here.
     const std::filesystem::path exe = std::filesystem::absolute(program, ec);
@@ -185,6 +229,21 @@ std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
     for (auto& a : argvText)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+
+    // The child's environment: ours, with the given variables set or replaced.
+    std::vector<std::string> envText;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& v) {
+            return entry.size() > v.first.size() && entry.starts_with(v.first) && entry[v.first.size()] == '=';
+        });
+        if (!replaced) envText.emplace_back(entry);
+    }
+    for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     SpawnActions spawn;
     if (posix_spawn_file_actions_addopen(&spawn.actions, 0, "/dev/null", O_RDONLY, 0) != 0)
@@ -207,11 +266,13 @@ std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
     pid_t pid = 0;
     // Registered under the lock so that a concurrent ReapChildren cannot miss the new child.
     std::lock_guard lock(gChildrenMutex);
-    if (posix_spawn(&pid, exe.c_str(), &spawn.actions, &spawn.attr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, exe.c_str(), &spawn.actions, &spawn.attr, argv.data(), envp.data()) != 0)
         return std::nullopt;
     gChildren.insert(pid);
     return pid;
 }
+
+bool IsLaunchedChild(ProcessId pid) { return pid > 0 && IsChild(pid); }
 
 bool KillProcess(ProcessId pid, std::string_view expectedImage) {
     if (pid <= 0 || !ProcessExists(pid)) return false;

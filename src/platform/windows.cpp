@@ -156,6 +156,18 @@ ProcessId WindowPid(X11Connection& x, WindowHandle window) {
     return PidOf(Dpy(x), window);
 }
 
+std::vector<ProcessId> WindowPids(X11Connection& x) {
+    std::lock_guard lock(x.mutex());
+    X11ErrorTrap trap(x);
+    Display* d = Dpy(x);
+    std::vector<ProcessId> pids;
+    for (Window w : TopLevels(d, x.root()))
+        if (const ProcessId pid = PidOf(d, w); pid > 0) pids.push_back(pid);
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
 WindowHandle RootOwner(X11Connection& x, WindowHandle window) {
     std::lock_guard lock(x.mutex());
     X11ErrorTrap trap(x);

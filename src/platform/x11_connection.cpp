@@ -2,7 +2,11 @@
 
 #include "x11_internal.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 namespace orlo {
@@ -101,6 +105,17 @@ void X11Connection::drainEvents() {
     }
 }
 
+bool X11Connection::checkAlive() {
+    std::lock_guard lock(mutex_);
+    if (!alive()) return false;
+    drainEvents();
+    // Xlib may have read everything there was without seeing the end of the stream: peek.
+    char byte;
+    const ssize_t n = ::recv(ConnectionNumber(display_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lost_ = true;
+    return alive();
+}
+
 std::uint32_t X11Connection::serverTime() {
     using namespace std::chrono;
     if (!timeKnown_ && alive()) {
@@ -126,6 +141,46 @@ std::uint32_t X11Connection::serverTime() {
     if (!timeKnown_) return CurrentTime;
     auto elapsed = duration_cast<milliseconds>(steady_clock::now() - timeBaseAt_).count();
     return timeBase_ + static_cast<std::uint32_t>(elapsed);
+}
+
+namespace {
+
+struct DisplayKey {
+    std::string host;  // empty for the local machine's sockets
+    long number = -1;
+};
+
+std::optional<DisplayKey> ParseDisplay(std::string_view name) {
+    constexpr std::string_view kSocketDir = "/tmp/.X11-unix/X";
+    DisplayKey key;
+    std::string_view number;
+    if (name.starts_with(kSocketDir)) {
+        number = name.substr(kSocketDir.size());
+    } else {
+        const std::size_t colon = name.rfind(':');
+        if (colon == std::string_view::npos) return std::nullopt;
+        key.host = std::string(name.substr(0, colon));
+        if (key.host == "unix") key.host.clear();
+        number = name.substr(colon + 1);
+        if (const std::size_t dot = number.find('.'); dot != std::string_view::npos)
+            number = number.substr(0, dot);
+    }
+    if (number.empty() || number.size() > 9) return std::nullopt;
+    long value = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    key.number = value;
+    return key;
+}
+
+}  // namespace
+
+bool SameDisplay(std::string_view a, std::string_view b) {
+    const auto ka = ParseDisplay(a), kb = ParseDisplay(b);
+    if (!ka || !kb) return !a.empty() && a == b;
+    return ka->host == kb->host && ka->number == kb->number;
 }
 
 X11ErrorTrap::X11ErrorTrap(X11Connection& connection)

@@ -69,7 +69,7 @@ TEST_F(AccountsToolTest, PathsThatAreNoFileGiveAMessageAndExitTwo) {
                                     file.string() + "' 2>'" + (dir.path() / "err").string() + "'";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name << ": status " << status;
-        const std::string err = testing::ReadBytes(dir.path() / "err");
+        const std::string err = test::ReadBytes(dir.path() / "err");
         EXPECT_NE(err.find(file.string() + " " + c.reason), std::string::npos) << err;
     }
 }

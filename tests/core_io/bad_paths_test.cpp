@@ -2,7 +2,7 @@
 // import, the settings files and picture loading. Each must answer at once (a FIFO must not
 // make it wait for a writer), throw nothing, say why, and leave the account table alone.
 
-#include "core_io/temp_dir.h"
+#include "orlo_test/temp_dir.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/file_read.h"
 #include "orlo/core/log.h"
@@ -39,7 +39,7 @@ bool MakeDirectory(const fs::path& path) { return fs::create_directory(path); }
 bool MakeFifo(const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 bool MakeNothing(const fs::path&) { return true; }
 bool MakeNoPermission(const fs::path& path) {
-    testing::WriteBytes(path, "a=1\r\n");
+    test::WriteBytes(path, "a=1\r\n");
     fs::permissions(path, fs::perms::none);
     return ::access(path.c_str(), R_OK) != 0;  // a privileged user reads it anyway
 }
@@ -84,7 +84,7 @@ protected:
         fs::permissions(path, fs::perms::owner_all, ignored);
     }
 
-    testing::TempDir dir;
+    test::TempDir dir;
     fs::path path = dir.path() / "账密.ini";
     MapOptions options;
     Runtime rt;
@@ -131,13 +131,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadPathTest, ::testing::ValuesIn(kBadPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadRegularFile, ReadsFilesAndProcEntriesWhoseSizeIsZero) {
-    testing::TempDir dir;
-    testing::WriteBytes(dir.path() / "f", std::string("a\0b", 3));
+    test::TempDir dir;
+    test::WriteBytes(dir.path() / "f", std::string("a\0b", 3));
     EXPECT_EQ(ReadRegularFile(dir.path() / "f").bytes, std::string("a\0b", 3));
     const FileRead stat = ReadRegularFile("/proc/self/stat");
     ASSERT_TRUE(stat.ok()) << stat.reason();
     EXPECT_THAT(stat.bytes, HasSubstr(std::to_string(::getpid()) + " ("));
-    testing::WriteBytes(dir.path() / "big", std::string(100, 'x'));
+    test::WriteBytes(dir.path() / "big", std::string(100, 'x'));
     EXPECT_EQ(ReadRegularFile(dir.path() / "big", 99).fault, FileReadFault::TooLarge);
     EXPECT_TRUE(ReadRegularFile(dir.path() / "big", 100).ok());
 }

@@ -1,5 +1,6 @@
 // Orlo against stand-in game clients on a private X server: the login from an account
-// file, a stop during the launch stage, closing clients, and one field action.
+// file, a stop during the launch stage, closing clients, one field action, a lost display,
+// and orlo-tool demo interrupted and run twice at once.
 
 #include "orlo/app/app_services.h"
 #include "orlo/app/headless_login.h"
@@ -8,6 +9,7 @@
 #include "orlo/core/runtime.h"
 #include "orlo/login/client_commands.h"
 #include "orlo/login/login.h"
+#include "orlo/login/platform_client_system.h"
 #include "orlo/platform/process.h"
 #include "orlo/tasks/field_actions.h"
 #include "orlo_test/eventually.h"
@@ -15,7 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,29 +41,64 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kClientImage = "zhengtu.dat";
 
+// The clients on one display, as Orlo on that display sees them.
+std::vector<std::uint32_t> ClientsOn(const std::string& display) {
+    return PlatformClientSystem(nullptr, std::string(kClientImage), display).FindProcessesByName(kClientImage);
+}
+
+fs::path StandIn() { return fs::path(ProgramDirectory()) / std::string(kClientImage); }
+
+// Every test runs while another Orlo's clients run on another display: none of them may be
+// counted, bound or ended by the test.
 class EndToEnd : public test::XServerTest {
 protected:
+    static void SetUpTestSuite() {
+        XServerTest::SetUpTestSuite();
+        if (!XvfbServer::Available()) return;
+        otherServer_ = XvfbServer::Start(XvfbServer::Options{}, &otherError_);
+        if (!otherServer_) return;
+        for (int i = 0; i < 2; ++i)
+            if (auto pid = LaunchProcess(StandIn(), {}, {}, {{"DISPLAY", otherServer_->display()}}))
+                otherClients_.push_back(*pid);
+    }
+    static void TearDownTestSuite() {
+        for (ProcessId pid : otherClients_) KillProcess(pid, kClientImage);  // started above
+        otherClients_.clear();
+        otherServer_.reset();
+        XServerTest::TearDownTestSuite();
+    }
+
     void SetUp() override {
         XServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(otherServer_) << otherError_;
+        ASSERT_EQ(otherClients_.size(), 2u);
         dir_ = fs::temp_directory_path() / ("orlo-e2e-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         standinLog_ = dir_ / "standin.log";
         ::setenv("ORLO_STANDIN_LOG", standinLog_.c_str(), 1);
-        const auto running = FindProcessesByName(kClientImage);
-        ASSERT_TRUE(running.empty()) << "another stand-in client is running; these tests count clients";
+        ASSERT_TRUE(ourClients().empty()) << "a client of an earlier test is still on this test display";
+        ASSERT_EQ(ClientsOn(otherServer_->display()).size(), 2u);
     }
 
     void TearDown() override {
         ::unsetenv("ORLO_STANDIN_LOG");
         ::unsetenv("ORLO_STANDIN_START");
         ::unsetenv("ORLO_STANDIN_POPUPS");
-        for (ProcessId pid : FindProcessesByName(kClientImage)) KillProcess(pid, kClientImage);  // ours only
+        if (!otherServer_) return;
+        // The test display is private to these tests: every client on it is one of ours.
+        PlatformClientSystem ours(nullptr, std::string(kClientImage), display());
+        for (std::uint32_t pid : ours.FindProcessesByName(kClientImage)) ours.KillProcess(pid);
+        for (ProcessId pid : otherClients_)
+            EXPECT_TRUE(ProcessExists(pid)) << "the other display's client " << pid << " was ended";
+        EXPECT_EQ(ClientsOn(otherServer_->display()).size(), 2u);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+
+    static std::vector<std::uint32_t> ourClients() { return ClientsOn(display()); }
 
     fs::path writeAccounts(const std::string& text) {
         const auto file = dir_ / "accounts.txt";
@@ -67,10 +113,11 @@ protected:
         return all.str();
     }
 
-    static fs::path StandIn() { return fs::path(ProgramDirectory()) / std::string(kClientImage); }
-
     fs::path dir_;
     fs::path standinLog_;
+    static inline std::unique_ptr<XvfbServer> otherServer_;  // another Orlo's display
+    static inline std::vector<ProcessId> otherClients_;
+    static inline std::string otherError_;
 };
 
 TEST_F(EndToEnd, LogsInEveryAccountOfTheFileIntoItsOwnClient) {
@@ -84,7 +131,7 @@ TEST_F(EndToEnd, LogsInEveryAccountOfTheFileIntoItsOwnClient) {
     for (const char* line : {"account=alpha\tpassword=pw-a1", "account=bravo\tpassword=pw-b2",
                              "account=charlie\tpassword=pw-c3"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
-    EXPECT_TRUE(FindProcessesByName(kClientImage).empty()) << "the run ends the clients it launched";
+    EXPECT_TRUE(ourClients().empty()) << "the run ends the clients it launched";
 }
 
 // A runtime on the real engine and window system, as the console builds it.
@@ -112,12 +159,12 @@ TEST_F(EndToEnd, StopDuringTheLaunchStageEndsTheCommand) {
     LoginServices login;
     login.clients = real.services.clients.get();
     auto command = StartLoginCommand(rt, login);
-    ASSERT_TRUE(test::Eventually([&] { return FindProcessesByName(kClientImage).size() == 1; }, 20s));
+    ASSERT_TRUE(test::Eventually([&] { return ourClients().size() == 1; }, 20s));
     EXPECT_FALSE(command->finished());
 
     StopCommand(rt);  // from the console: no game windows yet, so every row reads "停止"
     ASSERT_TRUE(command->waitFinished(20s)) << "the launch stage ended at the stop";
-    EXPECT_EQ(FindProcessesByName(kClientImage).size(), 1u) << "no further client was launched";
+    EXPECT_EQ(ourClients().size(), 1u) << "no further client was launched";
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(rt.table.status(row), "停止") << row;
     EXPECT_EQ(rt.gameWindows.size(), 0u);
 }
@@ -173,6 +220,175 @@ TEST_F(EndToEnd, FieldActionClosesTheClientsPopups) {
     ASSERT_TRUE(test::Eventually([&] { return rt.table.status(1) == "叉号完毕"; }, 30s)) << rt.table.status(1);
     EXPECT_FALSE(popupShows());
     EXPECT_NE(dm.FindPicE(410, 697, 862, 796, "包裹栏.bmp", "000000", 0.9, 0), kNotFound);
+}
+
+TEST_F(EndToEnd, ALostDisplayEndsTheLoginEveryRowSaysSoAndTheOperatorIsToldOnce) {
+    // A display of this test's own, which it takes away during the launch stage.
+    std::string error;
+    auto lost = XvfbServer::Start(XvfbServer::Options{}, &error);
+    ASSERT_TRUE(lost) << error;
+    const std::string lostDisplay = lost->display();
+    ::setenv("ORLO_STANDIN_START", "login", 1);  // the launch stage keeps clicking at row 1
+    ::setenv("DISPLAY", lostDisplay.c_str(), 1);
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    HeadlessLoginOptions options;
+    options.accounts = writeAccounts("a=1\r\nb=2\r\nc=3\r\n");
+    options.timeout = 200s;
+    options.print = [&](std::string_view line) {
+        std::lock_guard lock(linesMutex);
+        lines.emplace_back(line);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto run = std::async(std::launch::async, [&] { return RunHeadlessLogin(options); });
+    const bool launched = test::Eventually([&] { return !ClientsOn(lostDisplay).empty(); }, 60s);
+    ::setenv("DISPLAY", display().c_str(), 1);
+    lost.reset();  // the X server goes away under the running login
+    const HeadlessLoginResult result = run.get();
+    ASSERT_TRUE(launched);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 100s) << "ended by the lost display, not its time-out";
+    EXPECT_TRUE(result.displayLost);
+    EXPECT_FALSE(result.allLoggedIn);
+    EXPECT_NE(result.error.find("lost"), std::string::npos) << result.error;
+    ASSERT_EQ(result.table.size(), 3u);
+    for (const auto& row : result.table) EXPECT_EQ(row.cells[AccountTable::kStatusColumn], "显示已断开");
+    std::vector<std::string> messages;
+    for (const auto& line : lines)
+        if (line.starts_with("message: ")) messages.push_back(line);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(lostDisplay), std::string::npos) << messages[0];
+    EXPECT_TRUE(ClientsOn(lostDisplay).empty());
+}
+
+// orlo-tool demo, run as the operator runs it: with no display it starts its own Xvfb.
+class DemoRun {
+public:
+    DemoRun(const fs::path& dir, const std::string& name, std::vector<std::string> args,
+            std::vector<std::string> environment = {})
+        : out_(dir / (name + ".out")), tmp_(dir / (name + "-tmp")) {
+        fs::create_directories(tmp_);
+        std::vector<std::string> argText = {ORLO_TOOL_PATH, "demo"};
+        argText.insert(argText.end(), args.begin(), args.end());
+        std::vector<std::string> envText;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (!entry.starts_with("DISPLAY=") && !entry.starts_with("TMPDIR=")) envText.emplace_back(entry);
+        }
+        envText.push_back("TMPDIR=" + tmp_.string());
+        envText.insert(envText.end(), environment.begin(), environment.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argText) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~DemoRun() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    // The exit status, or nothing when it did not end in time.
+    std::optional<int> wait(std::chrono::seconds limit) {
+        int status = 0;
+        const bool ended = test::Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+        if (!ended) return std::nullopt;
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string output() const {
+        std::ifstream in(out_);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    fs::path tempFolder() const { return tmp_ / ("orlo-demo-" + std::to_string(pid_)); }
+
+private:
+    fs::path out_, tmp_;
+    pid_t pid_ = 0;
+    bool exited_ = false;
+};
+
+// The running children of `parent` with the given image name.
+std::vector<ProcessId> ChildrenOf(pid_t parent, std::string_view image) {
+    std::vector<ProcessId> children;
+    for (ProcessId pid : FindProcessesByName(image)) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) children.push_back(pid);
+    }
+    return children;
+}
+
+TEST_F(EndToEnd, InterruptingTheDemoEndsItsXvfbItsClientsAndItsTemporaryFolder) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        DemoRun demo(dir_, "demo" + std::to_string(signal),
+                     {"--rows", "2", "--timeout", "200", "--screenshot", (dir_ / "demo.png").string()},
+                     {"ORLO_STANDIN_START=login"});  // the launch stage keeps clicking at row 1
+        ASSERT_GT(demo.pid(), 0);
+        std::vector<ProcessId> xvfb, clients;
+        const bool running = test::Eventually(
+            [&] {
+                xvfb = ChildrenOf(demo.pid(), "Xvfb");
+                clients = ChildrenOf(demo.pid(), kClientImage);
+                return !xvfb.empty() && !clients.empty() && fs::exists(demo.tempFolder());
+            },
+            90s);
+        ASSERT_TRUE(running) << demo.output();
+
+        ::kill(demo.pid(), signal);
+        const auto status = demo.wait(60s);
+        ASSERT_TRUE(status) << "the demo did not end\n" << demo.output();
+        EXPECT_EQ(*status, 128 + signal) << demo.output();
+        std::vector<ProcessId> left;
+        for (ProcessId pid : xvfb)
+            if (ProcessExists(pid)) left.push_back(pid);
+        for (ProcessId pid : clients)
+            if (ProcessExists(pid)) left.push_back(pid);
+        EXPECT_TRUE(left.empty()) << "left running: " << ::testing::PrintToString(left) << "\n" << demo.output();
+        EXPECT_FALSE(fs::exists(demo.tempFolder()));
+        // What the demo left is this test's to end.
+        for (ProcessId pid : xvfb) KillProcess(pid, "Xvfb");
+        for (ProcessId pid : clients) KillProcess(pid, kClientImage);
+    }
+}
+
+TEST_F(EndToEnd, TwoDemosAtOnceEachLogAllTheirRowsIn) {
+    std::vector<std::unique_ptr<DemoRun>> demos;
+    for (const char* name : {"first", "second"})
+        demos.push_back(std::make_unique<DemoRun>(
+            dir_, name, std::vector<std::string>{"--rows", "2", "--timeout", "240", "--screenshot",
+                                                 (dir_ / (std::string(name) + ".png")).string()}));
+    for (auto& demo : demos) {
+        ASSERT_GT(demo->pid(), 0);
+        const auto status = demo->wait(280s);
+        ASSERT_TRUE(status) << demo->output();
+        EXPECT_EQ(*status, 0) << demo->output();
+        const std::string out = demo->output();
+        EXPECT_NE(out.find("every row reads 游戏已登录"), std::string::npos) << out;
+        // The table masks passwords.
+        EXPECT_NE(out.find("orlo1\t******"), std::string::npos) << out;
+        EXPECT_EQ(out.find("demo1"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(demo->tempFolder()));
+    }
 }
 
 }  // namespace

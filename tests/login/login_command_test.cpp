@@ -121,6 +121,52 @@ TEST_F(LoginCommandTest, AProgramThatCannotStartEndsTheCommandAndSaysSo) {
     EXPECT_TRUE(rt->gameWindows.empty());
 }
 
+TEST_F(LoginCommandTest, ALostDisplayEndsTheLaunchAtOnce) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    // A launcher that never reaches its account/password screen; the display goes meanwhile.
+    clients.onLaunch = [this](std::uint32_t) { desktop().show("陆.bmp", 1300, 700); };
+
+    auto command = login();
+    advance(3000);
+    EXPECT_FALSE(command->finished());
+    clients.displayAvailable = false;
+    ASSERT_TRUE(finish(command));
+
+    EXPECT_EQ(clients.launches().size(), 1u) << "no further client";
+    EXPECT_EQ(statusColumn(), (Texts{"显示已断开", "正在打开窗口", "正在打开窗口"}));
+    EXPECT_TRUE(told().empty()) << "the display watch tells the operator, once";
+    EXPECT_TRUE(rt->gameWindows.empty());
+    EXPECT_EQ(rt->stoppableThreads.size(), 0u);
+    EXPECT_LE(now(), 3000 + 1500) << "the launch loop looks at the display every pass";
+}
+
+TEST_F(LoginCommandTest, WithoutADisplayNothingStartsAndTheOperatorIsTold) {
+    accounts({"a1=p1"});
+    ASSERT_TRUE(ApplyAccountImport(*rt, ParseAccountFile("old=1\r\n", false)));
+    clients.displayAvailable = false;
+
+    ASSERT_TRUE(finish(login()));
+
+    EXPECT_EQ(told(), (Texts{"没有可用的 X 显示：无法启动和操作游戏窗口"}));
+    EXPECT_TRUE(clients.launches().empty());
+    EXPECT_EQ(rt->table.rowCount(), 1);
+    EXPECT_EQ(rt->table.cell(1, 1), "old");
+}
+
+TEST_F(LoginCommandTest, AnAccountFileThatCannotBeReadKeepsTheTable) {
+    test::TempDir dir;
+    ASSERT_TRUE(ApplyAccountImport(*rt, ParseAccountFile("old1=1\r\nold2=2\r\n", false)));
+    options.setText(kAccountFileBox, dir.path().string());  // a folder
+
+    ASSERT_TRUE(finish(login()));
+
+    EXPECT_EQ(told(), (Texts{"无法读取账号文件：" + dir.path().string() + "（这是一个文件夹）"}));
+    ASSERT_EQ(rt->table.rowCount(), 2);
+    EXPECT_EQ(rt->table.cell(2, 1), "old2");
+    EXPECT_EQ(rt->accountLines.snapshot(), (Texts{"old1=1", "old2=2"}));
+    EXPECT_TRUE(clients.launches().empty());
+}
+
 TEST_F(LoginCommandTest, LaunchClient) {
     struct Case {
         const char* name;

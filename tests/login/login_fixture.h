@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <atomic>
 #include <vector>
 
 namespace orlo::test {
@@ -22,6 +23,7 @@ class FakeClientSystem final : public ClientSystem {
 public:
     std::function<void(std::uint32_t pid)> onLaunch;  // e.g. the launcher shows on the desktop
     bool launchFails = false;
+    std::atomic<bool> displayAvailable{true};
 
     std::uint32_t addProcess(std::string image, WindowHandle window) {
         std::lock_guard lock(mutex_);
@@ -79,6 +81,7 @@ public:
         killed_.push_back(pid);
         return processes_.erase(pid) == 1;
     }
+    bool DisplayAvailable() override { return displayAvailable; }
 
 private:
     struct Process {

@@ -99,6 +99,66 @@ TEST(FindProcessesByName, LeavesOutProcessesThatHaveEnded) {
     waitpid(zombie, nullptr, 0);
 }
 
+// A /proc tree as a scan finds it while processes end: entries listed but already gone,
+// entries whose reads fail (the kernel answers ESRCH for a process that ended meanwhile; a
+// read error is made here with a link to /proc/self/mem, which fails with EIO), and names
+// that are no process ids.
+TEST(FindProcessesByName, PassesOverProcessesThatEndWhileTheScanReadsThem) {
+    TempDir root;
+    auto entry = [&](const std::string& pid, const std::string& file) {
+        std::filesystem::create_directories(root / pid);
+        return root / pid / file;
+    };
+    std::ofstream(entry("10", "stat")) << "10 (zhengtu.dat) S 1 10 10 0";
+    std::filesystem::create_directories(root / "11");                        // ended: no entries left
+    std::filesystem::create_symlink("/proc/self/mem", entry("12", "stat"));  // read fails
+    std::filesystem::create_directories(entry("13", "stat"));                // not a file
+    std::ofstream(entry("14", "stat")) << "14 (zhengtu.dat) Z 1 14 14 0";    // a zombie
+    std::ofstream(entry("15", "stat")) << "15 (zhengtu.dat";                 // cut short
+    std::ofstream(entry("16", "stat")) << "16 (ZHENGTU.DAT) R 1 16 16 0";
+    std::ofstream(entry("99999999999999999999", "stat")) << "1 (zhengtu.dat) S 1";  // no pid
+    std::ofstream(entry("self", "stat")) << "1 (zhengtu.dat) S 1";
+    std::ofstream(root / "17") << "a file, not a process folder";
+    EXPECT_EQ(FindProcessesByName("zhengtu.dat", root.path()), (std::vector<ProcessId>{10, 16}));
+    EXPECT_TRUE(FindProcessesByName("zhengtu.dat", root / "missing").empty());
+}
+
+TEST(ProcessEnvironmentValue, ReadsTheEnvironmentAProcessStartedWith) {
+    TempDir dir;
+    Children children;
+    const ProcessId pid = children.start(CopyProgram(kSleeper, dir / Unique("ZhE", ".dat")));
+    ASSERT_GT(pid, 0);
+    // LaunchProcess gives the child our environment with the listed variables replaced.
+    ::setenv("ORLO_TEST_ENV_A", "ours", 1);
+    auto replaced = LaunchProcess(dir / Unique("ZhE", ".dat"), {}, {},
+                                  {{"ORLO_TEST_ENV_A", "theirs=1"}, {"ORLO_TEST_ENV_B", ""}});
+    ::unsetenv("ORLO_TEST_ENV_A");
+    ASSERT_TRUE(replaced);
+    const struct {
+        ProcessId pid;
+        const char* name;
+        bool readable, set;
+        const char* value;
+    } cases[] = {
+        {*replaced, "ORLO_TEST_ENV_A", true, true, "theirs=1"},
+        {*replaced, "ORLO_TEST_ENV_B", true, true, ""},
+        {*replaced, "ORLO_TEST_ENV", true, false, ""},  // a prefix of a name is not the name
+        {pid, "ORLO_TEST_ENV_A", true, false, ""},
+        {-1, "PATH", false, false, ""},
+    };
+    // A process that was just started may still be in its exec, with no environment yet.
+    for (const ProcessId started : {pid, *replaced})
+        ASSERT_TRUE(Eventually([&] { return ProcessEnvironmentValue(started, "PATH").readable; }));
+    for (const auto& c : cases) {
+        const EnvironmentValue v = ProcessEnvironmentValue(c.pid, c.name);
+        EXPECT_EQ(v.readable, c.readable) << c.name;
+        EXPECT_EQ(v.set, c.set) << c.name;
+        EXPECT_EQ(v.value, c.value) << c.name;
+    }
+    EXPECT_TRUE(ProcessEnvironmentValue(pid, "PATH").set);
+    KillProcess(*replaced);
+}
+
 TEST(LaunchProcess, StartsInTheWorkingFolderWithArgumentsAsGivenAndNoInheritedFiles) {
     TempDir dir;
     auto program = CopyProgram(kSleeper, dir / "游戏 目录" / "zhengtu.dat");

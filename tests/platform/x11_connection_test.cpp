@@ -1,10 +1,12 @@
 #include "platform_fixture.h"
 #include "orlo_test/x_server.h"
 
+#include "orlo/platform/display_watch.h"
 #include "orlo/platform/windows.h"
 #include "orlo/platform/x11_window_system.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -60,6 +62,58 @@ TEST_F(ConnectionTest, ALostServerFailsCallsInsteadOfEndingTheProgram) {
     std::thread other([&] { EXPECT_FALSE(WindowExists(system->connection(), system->connection().root())); });
     other.join();
     EXPECT_FALSE(system->bind(system->connection().root()));
+}
+
+TEST_F(ConnectionTest, AWatchTellsOnceWhenTheServerGoesAndNeverWhileItRuns) {
+    std::string error;
+    auto server = XvfbServer::Start({320, 240, 24}, &error);
+    ASSERT_TRUE(server) << error;
+    auto connection = X11Connection::Open(server->display());
+    ASSERT_TRUE(connection);
+    std::atomic<int> calls{0}, quietCalls{0};
+    auto watch = DisplayWatch::Start(server->display(), [&] { ++calls; });
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(watch->display(), server->display());
+    // A watch that goes while its display runs says nothing.
+    DisplayWatch::Start(display(), [&] { ++quietCalls; }).reset();
+    EXPECT_TRUE(connection->checkAlive());
+    EXPECT_FALSE(watch->lost());
+
+    server.reset();
+    ASSERT_TRUE(test::Eventually([&] { return calls.load() > 0; })) << "the watch noticed the lost server";
+    EXPECT_TRUE(watch->lost());
+    EXPECT_FALSE(connection->checkAlive()) << "noticed by reading alone";
+    watch.reset();
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(quietCalls.load(), 0);
+    EXPECT_FALSE(DisplayWatch::Start(":" + std::to_string(65000 + getpid() % 500), [] {}));
+}
+
+TEST(SameDisplay, NamesOfOneLocalServerMatchAndOthersDoNot) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {":5", ":5", true},
+        {":5", ":5.0", true},
+        {":5.1", ":5.0", true},
+        {"unix:5", ":5", true},
+        {"/tmp/.X11-unix/X5", ":5.0", true},
+        {":5", ":50", false},
+        {":5", ":6", false},
+        {"otherhost:5", ":5", false},
+        {"otherhost:5.0", "otherhost:5", true},
+        {":5", "", false},
+        {"", "", false},
+        {"garbage", "garbage", true},
+        {":x", ":x", true},
+        {":5x", ":5", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameDisplay(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(SameDisplay(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "orlo/platform/xvfb_server.h"
 #include "tool_command.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,11 +14,35 @@
 namespace orlo::tool {
 namespace {
 
+constexpr const char* kUsage =
+    "--rows N [--accounts FILE] [--game PATH] [--timeout SECONDS] [--screenshot FILE] [--keep] "
+    "[--show-passwords]";
+
 int Usage(const char* problem) {
-    std::fprintf(stderr, "orlo-tool demo: %s\nusage: orlo-tool demo --rows N [--accounts FILE] [--game PATH] "
-                         "[--timeout SECONDS] [--screenshot FILE] [--keep]\n", problem);
+    std::fprintf(stderr, "orlo-tool demo: %s\nusage: orlo-tool demo %s\n", problem, kUsage);
     return 2;
 }
+
+// SIGINT, SIGTERM and SIGHUP end the run the orderly way: the run notices within a moment
+// and ends its clients, its Xvfb and its temporary folder before the program exits.
+std::atomic<bool> gInterrupted{false};
+volatile std::sig_atomic_t gSignal = 0;
+
+extern "C" void OnInterrupt(int signal) {
+    gSignal = signal;
+    gInterrupted.store(true);
+}
+
+void CatchInterrupts() {
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: waits wake up
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int InterruptedStatus() { return 128 + static_cast<int>(gSignal); }
 
 bool ParseCount(const std::string& text, int lo, int hi, int& out) {
     char* end = nullptr;
@@ -29,11 +55,14 @@ bool ParseCount(const std::string& text, int lo, int hi, int& out) {
 int RunDemo(const std::vector<std::string>& args) {
     HeadlessLoginOptions options;
     options.screenshot = "orlo-demo.png";
+    bool showPasswords = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if (arg == "--keep") {
             options.keepClients = true;
+        } else if (arg == "--show-passwords") {
+            showPasswords = true;
         } else if (!hasValue) {
             return Usage(("missing value after " + arg).c_str());
         } else if (arg == "--rows") {
@@ -52,8 +81,11 @@ int RunDemo(const std::vector<std::string>& args) {
             return Usage(("unknown option " + arg).c_str());
         }
     }
+    CatchInterrupts();
+    options.interrupted = &gInterrupted;
 
     // Without a display, a private virtual one: the launch stage expects a 1920×1080 desktop.
+    // It ends with this function, on every way out.
     std::unique_ptr<XvfbServer> xvfb;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
@@ -61,19 +93,32 @@ int RunDemo(const std::vector<std::string>& args) {
         xvfb = XvfbServer::Start(XvfbServer::Options{}, &error);
         if (!xvfb) {
             std::fprintf(stderr, "orlo-tool demo: no display and no private Xvfb: %s\n", error.c_str());
-            return 1;
+            return gInterrupted ? InterruptedStatus() : 1;
         }
         ::setenv("DISPLAY", xvfb->display().c_str(), 1);
         std::printf("no display: running on a private Xvfb at %s\n", xvfb->display().c_str());
+        std::fflush(stdout);
     }
+    if (gInterrupted) return InterruptedStatus();
 
     options.print = [](std::string_view line) {
         std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
         std::fflush(stdout);
     };
-    const HeadlessLoginResult result = RunHeadlessLogin(options);
+    HeadlessLoginResult result;
+    try {
+        result = RunHeadlessLogin(options);
+    } catch (const std::exception& e) {
+        // Caught here so that everything the run started is ended on the way out.
+        std::fprintf(stderr, "orlo-tool demo: %s\n", e.what());
+        return 1;
+    }
     std::printf("\naccount table:\n");
-    for (const auto& line : FormatTable(result.table)) std::printf("%s\n", line.c_str());
+    for (const auto& line : FormatTable(result.table, showPasswords)) std::printf("%s\n", line.c_str());
+    if (result.interrupted) {
+        std::fprintf(stderr, "orlo-tool demo: interrupted; the clients it launched are ended\n");
+        return InterruptedStatus();
+    }
     if (!result.allLoggedIn) {
         std::fprintf(stderr, "orlo-tool demo: %s\n", result.error.c_str());
         return 1;
@@ -84,10 +129,11 @@ int RunDemo(const std::vector<std::string>& args) {
 
 const RegisterToolCommand kDemo{{
     "demo",
-    "--rows N [--accounts FILE] [--game PATH] [--timeout SECONDS] [--screenshot FILE] [--keep]",
+    kUsage,
     "log in N stand-in clients with the real login command, without the console (on a private Xvfb when "
     "there is no display); saves a desktop screenshot (default orlo-demo.png) and exits 0 only when every "
-    "row reads 游戏已登录",
+    "row reads 游戏已登录. The table shows passwords as ****** unless --show-passwords. SIGINT/SIGTERM end "
+    "the clients, the Xvfb and the temporary folder it started",
     RunDemo,
 }};
 

@@ -5,6 +5,7 @@
 
 #include "orlo/core/account_table.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,20 +21,30 @@ struct HeadlessLoginOptions {
     std::filesystem::path game;       // empty: the stand-in client beside this program
     std::chrono::seconds timeout{180};
     std::filesystem::path screenshot;  // empty: none; else a PNG of the desktop at the end
-    bool keepClients = false;          // leave the clients it launched running
+    bool keepClients = false;          // leave the clients it launched running (not when interrupted)
     std::function<void(std::string_view line)> print;  // progress lines; unset: none
+    // Set from outside (a signal handler) to end the run early; it ends what it started.
+    const std::atomic<bool>* interrupted = nullptr;
 };
 
 struct HeadlessLoginResult {
     bool allLoggedIn = false;
+    bool displayLost = false;  // the X display went away during the run
+    bool interrupted = false;  // the run was ended through `interrupted`
     std::vector<TableRow> table;
     std::string error;  // why it could not run, if it could not
 };
 
+// Runs the login on the current display. Whatever way it ends (success, time-out, a lost
+// display, an interruption, an error), it ends the clients it launched (unless asked to keep
+// them) and removes the folder of the generated account file. It counts and ends only
+// clients on its own display.
 HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options);
 
-// The table as text lines: the five cells of each row joined by tabs.
-std::vector<std::string> FormatTable(const std::vector<TableRow>& table);
+// The table as text lines: the five cells of each row joined by tabs. Passwords are shown
+// as kHiddenPassword unless `showPasswords`.
+inline constexpr std::string_view kHiddenPassword = "******";
+std::vector<std::string> FormatTable(const std::vector<TableRow>& table, bool showPasswords = false);
 
 // Writes an RGB picture as PNG; false with `error` when it cannot.
 bool SaveDesktopPng(const std::filesystem::path& file, std::string& error);

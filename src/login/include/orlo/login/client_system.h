@@ -1,7 +1,7 @@
 #pragma once
 // The process and window services the login needs from the system: finding the running
-// clients, starting one more, finding a client's window, numbering window titles and ending
-// a client. The program uses the platform's implementation (platform_client_system.h);
+// clients, starting one more, finding a client's window, numbering window titles, ending a
+// client and telling whether the display is still there. The program uses the platform's implementation (platform_client_system.h);
 // tests use a fake.
 
 #include "orlo/automation/automation_object.h"
@@ -40,6 +40,10 @@ public:
     // Ends the client process with this id; false when there is no such client or it could
     // not be ended.
     virtual bool KillProcess(std::uint32_t pid) = 0;
+
+    // False when the display the clients run on is gone, or there never was one: nothing
+    // launched there can show a window.
+    virtual bool DisplayAvailable() { return true; }
 };
 
 }  // namespace orlo

@@ -16,7 +16,11 @@
 //   instead of waiting for a launcher that never comes.
 // - With 选择框7 checked every worker runs the character-creation hook; without a hook
 //   the row reads "一键创号不可用" and nothing is typed.
-// - A rejected account file ends the command before anything is launched.
+// - Without a display (none, or it went away) the command does not start; the operator
+//   is told. A display lost during the launch ends it: the row reads "显示已断开" (the
+//   display watch ends every other command and tells the operator once).
+// - A rejected account file, or one that cannot be read, ends the command before anything
+//   is launched; the operator is told why and the table keeps its rows.
 
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
@@ -43,14 +47,16 @@ inline constexpr std::string_view kPasswordBoxText = "密码框";
 inline constexpr std::string_view kLoginDoneText = "账号登录完毕";
 inline constexpr std::string_view kInGameText = "游戏已登录";
 inline constexpr std::string_view kNoCreationText = "一键创号不可用";
+inline constexpr std::string_view kNoDisplayMessage = "没有可用的 X 显示：无法启动和操作游戏窗口";
 
 using CreateCharacterHook = std::function<void(const Row&)>;
 using OperatorMessage = std::function<void(std::string_view)>;
 
 struct LoginServices {
     ClientSystem* clients = nullptr;  // required
-    // Fills the emptied table and AccountLines; false when the file was rejected (after
-    // telling the operator). Unset: ImportAccountsFromOptions.
+    // Replaces the table and AccountLines; false when the file was rejected or could not be
+    // read (after telling the operator), leaving both as they were. Unset:
+    // ImportAccountsFromOptions.
     std::function<bool(Runtime&)> importAccounts;
     // Runs on every row's worker instead of the login when 选择框7 is checked.
     CreateCharacterHook createCharacter;
@@ -72,9 +78,9 @@ bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell);
 // ends here (rejected account file, a row's status reads "停止", the client cannot start).
 bool LaunchStage(Runtime& rt, const LoginServices& services);
 
-enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted };
+enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, DisplayLost };
 // Starts one client and clicks it through to its account/password screen with
-// DesktopAutomation, until the row's run-state reads "停止".
+// DesktopAutomation, until the row's run-state reads "停止" or the display is gone.
 LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath,
                            int row);
 // Clicks each client's taskbar button once.

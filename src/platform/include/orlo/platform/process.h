@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orlo {
@@ -16,8 +17,21 @@ namespace orlo {
 using ProcessId = int;  // pid_t
 
 // Ids of the running processes whose image name equals `imageName` ignoring ASCII letter
-// case, in ascending order. Ended processes that are not yet reaped (zombies) are not listed.
+// case, in ascending order. Ended processes that are not yet reaped (zombies) are not listed,
+// nor are processes that end while the scan reads them. Never throws.
 std::vector<ProcessId> FindProcessesByName(std::string_view imageName);
+// The same over another /proc tree (tests).
+std::vector<ProcessId> FindProcessesByName(std::string_view imageName, const std::filesystem::path& procRoot);
+
+// One variable of the environment a process started with (/proc/PID/environ).
+struct EnvironmentValue {
+    bool readable = false;  // false: no such process, its environment may not be read, or is
+                            // empty (a kernel thread, or a program in the middle of its exec)
+    bool set = false;       // the variable is present
+    std::string value;
+};
+EnvironmentValue ProcessEnvironmentValue(ProcessId pid, std::string_view name,
+                                         const std::filesystem::path& procRoot = "/proc");
 
 // The image name of a running process; empty when there is no such process.
 std::string ProcessImageName(ProcessId pid);
@@ -28,11 +42,17 @@ bool ProcessExists(ProcessId pid);
 // Starts `program` with `args` (argv[1..]; no shell, nothing is interpreted). The working
 // directory is `workingDir`, or the program's own folder when empty. The child gets
 // /dev/null as standard input, keeps standard output and error, inherits no other open
-// file, runs in its own process group and starts with default signal dispositions.
+// file, runs in its own process group and starts with default signal dispositions. Its
+// environment is ours with the `environment` variables set (replacing ours of that name).
 // Returns the new process id, or nothing when the program could not be started.
 std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
                                        const std::vector<std::string>& args = {},
-                                       const std::filesystem::path& workingDir = {});
+                                       const std::filesystem::path& workingDir = {},
+                                       const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// True while `pid` is a child that LaunchProcess started and that has not been reaped yet:
+// its id cannot have been given to another process.
+bool IsLaunchedChild(ProcessId pid);
 
 // Ends the process at once (SIGKILL). With `expectedImage`, only a process of that image name
 // (ignoring case) is ended, so a stale id that the system gave to another program is left

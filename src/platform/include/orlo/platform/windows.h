@@ -23,6 +23,10 @@ std::vector<WindowHandle> ListTopLevelWindows(X11Connection& x);
 // The process that created the window, from _NET_WM_PID; 0 when the window does not say.
 ProcessId WindowPid(X11Connection& x, WindowHandle window);
 
+// The process ids that the display's top-level windows carry in _NET_WM_PID, ascending,
+// each once.
+std::vector<ProcessId> WindowPids(X11Connection& x);
+
 // Follows WM_TRANSIENT_FOR to the window that owns `window` and is owned by none; the window
 // itself when it has no owner; 0 when it does not exist.
 WindowHandle RootOwner(X11Connection& x, WindowHandle window);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 struct _XDisplay;
 
@@ -39,6 +40,10 @@ public:
 
     // False once the server connection broke; calls then fail quietly.
     bool alive() const { return !lost_.load(); }
+
+    // Looks at the connection now without sending anything: reads what the server sent and
+    // notices a server that closed the connection. False once it is lost. Takes the lock.
+    bool checkAlive();
 
     // An X server timestamp for synthetic input: the server's time at the first call plus the
     // time elapsed since. Call with the lock held.
@@ -69,6 +74,11 @@ private:
     std::uint32_t timeBase_ = 0;
     std::chrono::steady_clock::time_point timeBaseAt_;
 };
+
+// Whether two display names ($DISPLAY values) name the same X server: ":5", ":5.0",
+// "unix:5" and "/tmp/.X11-unix/X5" are the same local display; ":5" and ":50" are not; names
+// with another host are compared by host and number. The screen part is ignored.
+bool SameDisplay(std::string_view a, std::string_view b);
 
 // Catches the protocol errors of the requests made on a connection while it lives. Create it
 // with the connection's lock held. Traps nest: an inner trap's errors are not reported to the
