@@ -15,6 +15,8 @@ namespace {
 
 using Kind = Event::Kind;
 
+constexpr CommandStart kTaskStart{StartMarker::TaskRows, ThreadListKind::Stoppable, 50};
+
 class LostDisplayTest : public TaskTest {
 protected:
     // A worker that polls the screen forever and writes a status every pass.
@@ -31,7 +33,7 @@ protected:
 TEST_F(LostDisplayTest, EveryThreadEndsEveryRowSaysSoAndTheOperatorIsToldOnce) {
     addRows({true, false, true, true});
     // Workers in both lists, one started by hand, and a command that goes on starting.
-    auto command = rt->runCommand([](Runtime& r) { RunCommandStart(r, kTaskCommandStart, EndlessSearch); });
+    auto command = rt->runCommand([](Runtime& r) { RunCommandStart(r, kTaskStart, EndlessSearch); });
     rt->sideThreads.append(startOnRow(2, [](Row& row) { EndlessSearch(row.runtime(), 2); }));
     auto loose = rt->runCommand([](Runtime& r) {
         for (;;) {
