@@ -38,7 +38,8 @@ public:
     // `error`.
     std::filesystem::path write(int rows, std::string& error) {
         std::error_code ec;
-        const auto dir = std::filesystem::temp_directory_path(ec) / ("orlo-demo-" + std::to_string(::getpid()));
+        const auto dir =
+            std::filesystem::temp_directory_path(ec) / ("orlo-demo-" + std::to_string(::getpid()));
         if (ec || !std::filesystem::create_directories(dir, ec) || ec) {
             error = "cannot create " + dir.string();
             return {};
@@ -176,7 +177,8 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
         PrepareRuntime(rt, services);
 
         const int listener = rt.table.subscribe([&](const TableChange& change) {
-            if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn) return;
+            if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn)
+                return;
             say("row " + std::to_string(change.row) + "\t" + change.text);
         });
         auto tell = [&](std::string_view text) { say(std::string("message: ") + std::string(text)); };

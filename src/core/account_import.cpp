@@ -14,13 +14,20 @@ constexpr std::size_t kMaxAccountFileBytes = std::size_t{16} << 20;
 
 std::string_view ReadFaultText(FileReadFault fault) {
     switch (fault) {
-        case FileReadFault::None: return {};
-        case FileReadFault::Missing: return "文件不存在";
-        case FileReadFault::Directory: return "这是一个文件夹";
-        case FileReadFault::NotRegular: return "不是普通文件";
-        case FileReadFault::NoPermission: return "没有读取权限";
-        case FileReadFault::TooLarge: return "文件太大";
-        case FileReadFault::ReadError: return "读取出错";
+        case FileReadFault::None:
+            return {};
+        case FileReadFault::Missing:
+            return "文件不存在";
+        case FileReadFault::Directory:
+            return "这是一个文件夹";
+        case FileReadFault::NotRegular:
+            return "不是普通文件";
+        case FileReadFault::NoPermission:
+            return "没有读取权限";
+        case FileReadFault::TooLarge:
+            return "文件太大";
+        case FileReadFault::ReadError:
+            return "读取出错";
     }
     return {};
 }
@@ -63,7 +70,8 @@ std::vector<RawLine> SplitLines(std::string_view bytes) {
 
 std::string AccountImport::message() const {
     switch (fault) {
-        case Fault::None: return {};
+        case Fault::None:
+            return {};
         case Fault::Unreadable:
             if (path.empty()) return "无法读取账号文件：路径是空的";
             return "无法读取账号文件：" + path + "（" + std::string(ReadFaultText(readFault)) + "）";
@@ -159,8 +167,8 @@ AccountImport ReadAccountFile(std::string_view path, bool mask) {
 bool ApplyAccountImport(Runtime& rt, const AccountImport& import) {
     if (!import.ok()) {
         if (import.fault == AccountImport::Fault::Unreadable)
-            Log(LogLevel::Warning, "account file " + import.path + " " +
-                                       import.readReason + "; table and account lines kept");
+            Log(LogLevel::Warning,
+                "account file " + import.path + " " + import.readReason + "; table and account lines kept");
         else
             Log(LogLevel::Warning, "account file rejected at line " + std::to_string(import.faultLine) +
                                        "; table and account lines kept");

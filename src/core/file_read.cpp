@@ -21,13 +21,18 @@ FileRead Failed(FileReadFault fault, int errorNumber = 0) {
 FileReadFault FaultOfErrno(int error) {
     switch (error) {
         case ENOENT:
-        case ENOTDIR: return FileReadFault::Missing;
+        case ENOTDIR:
+            return FileReadFault::Missing;
         case EACCES:
-        case EPERM: return FileReadFault::NoPermission;
-        case EISDIR: return FileReadFault::Directory;
+        case EPERM:
+            return FileReadFault::NoPermission;
+        case EISDIR:
+            return FileReadFault::Directory;
         case ENXIO:
-        case ENODEV: return FileReadFault::NotRegular;
-        default: return FileReadFault::ReadError;
+        case ENODEV:
+            return FileReadFault::NotRegular;
+        default:
+            return FileReadFault::ReadError;
     }
 }
 
@@ -55,14 +60,21 @@ private:
 
 std::string FileRead::reason() const {
     switch (fault) {
-        case FileReadFault::None: return {};
-        case FileReadFault::Missing: return "does not exist";
-        case FileReadFault::Directory: return "is a directory";
-        case FileReadFault::NotRegular: return "is not a regular file (a FIFO, socket or device)";
-        case FileReadFault::NoPermission: return "may not be read (permission denied)";
-        case FileReadFault::TooLarge: return "is too large";
+        case FileReadFault::None:
+            return {};
+        case FileReadFault::Missing:
+            return "does not exist";
+        case FileReadFault::Directory:
+            return "is a directory";
+        case FileReadFault::NotRegular:
+            return "is not a regular file (a FIFO, socket or device)";
+        case FileReadFault::NoPermission:
+            return "may not be read (permission denied)";
+        case FileReadFault::TooLarge:
+            return "is too large";
         case FileReadFault::ReadError:
-            return errorNumber ? std::string("cannot be read: ") + std::strerror(errorNumber) : "cannot be read";
+            return errorNumber ? std::string("cannot be read: ") + std::strerror(errorNumber)
+                               : "cannot be read";
     }
     return {};
 }
@@ -95,7 +107,8 @@ FileRead ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
             return Failed(FileReadFault::ReadError, errno);
         }
         if (n == 0) break;
-        if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) return Failed(FileReadFault::TooLarge);
+        if (result.bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+            return Failed(FileReadFault::TooLarge);
         result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return result;

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -144,7 +144,8 @@ struct SpawnActions {
 
 }  // namespace
 
-std::vector<ProcessId> FindProcessesByName(std::string_view imageName, const std::filesystem::path& procRoot) {
+std::vector<ProcessId> FindProcessesByName(std::string_view imageName,
+                                           const std::filesystem::path& procRoot) {
     ReapChildren();
     std::vector<ProcessId> found;
     if (imageName.empty()) return found;
@@ -235,14 +236,14 @@ std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
     for (char** e = environ; e && *e; ++e) {
         const std::string_view entry(*e);
         const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& v) {
-            return entry.size() > v.first.size() && entry.starts_with(v.first) && entry[v.first.size()] == '=';
+            return entry.size() > v.first.size() && entry.starts_with(v.first) &&
+                   entry[v.first.size()] == '=';
         });
         if (!replaced) envText.emplace_back(entry);
     }
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
     std::vector<char*> envp;
-    for (auto& e : envText)
-        envp.push_back(e.data());
+    for (auto& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     SpawnActions spawn;

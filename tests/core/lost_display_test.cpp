@@ -1,8 +1,8 @@
 // A lost display ends every command and worker of the runtime, whichever list holds it,
 // and leaves every row saying so.
 
-#include "orlo/core/commands.h"
 #include "orlo/core/lost_display.h"
+#include "orlo/core/commands.h"
 #include "orlo_test/task_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <string>
 
 namespace orlo {
 namespace {

@@ -2,12 +2,12 @@
 // import, the settings files and picture loading. Each must answer at once (a FIFO must not
 // make it wait for a writer), throw nothing, say why, and leave the account table alone.
 
-#include "orlo_test/temp_dir.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/file_read.h"
 #include "orlo/core/log.h"
 #include "orlo/core/settings.h"
 #include "orlo/vision/image_codec.h"
+#include "orlo_test/temp_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

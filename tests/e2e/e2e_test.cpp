@@ -24,12 +24,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <future>
-#include <mutex>
-#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -43,7 +43,8 @@ constexpr std::string_view kClientImage = "zhengtu.dat";
 
 // The clients on one display, as Orlo on that display sees them.
 std::vector<std::uint32_t> ClientsOn(const std::string& display) {
-    return PlatformClientSystem(nullptr, std::string(kClientImage), display).FindProcessesByName(kClientImage);
+    return PlatformClientSystem(nullptr, std::string(kClientImage), display)
+        .FindProcessesByName(kClientImage);
 }
 
 fs::path StandIn() { return fs::path(ProgramDirectory()) / std::string(kClientImage); }
@@ -247,7 +248,8 @@ TEST_F(EndToEnd, ALostDisplayEndsTheLoginEveryRowSaysSoAndTheOperatorIsToldOnce)
     const HeadlessLoginResult result = run.get();
     ASSERT_TRUE(launched);
 
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 100s) << "ended by the lost display, not its time-out";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 100s)
+        << "ended by the lost display, not its time-out";
     EXPECT_TRUE(result.displayLost);
     EXPECT_FALSE(result.allLoggedIn);
     EXPECT_NE(result.error.find("lost"), std::string::npos) << result.error;
@@ -363,7 +365,8 @@ TEST_F(EndToEnd, InterruptingTheDemoEndsItsXvfbItsClientsAndItsTemporaryFolder) 
             if (ProcessExists(pid)) left.push_back(pid);
         for (ProcessId pid : clients)
             if (ProcessExists(pid)) left.push_back(pid);
-        EXPECT_TRUE(left.empty()) << "left running: " << ::testing::PrintToString(left) << "\n" << demo.output();
+        EXPECT_TRUE(left.empty()) << "left running: " << ::testing::PrintToString(left) << "\n"
+                                  << demo.output();
         EXPECT_FALSE(fs::exists(demo.tempFolder()));
         // What the demo left is this test's to end.
         for (ProcessId pid : xvfb) KillProcess(pid, "Xvfb");
@@ -375,8 +378,9 @@ TEST_F(EndToEnd, TwoDemosAtOnceEachLogAllTheirRowsIn) {
     std::vector<std::unique_ptr<DemoRun>> demos;
     for (const char* name : {"first", "second"})
         demos.push_back(std::make_unique<DemoRun>(
-            dir_, name, std::vector<std::string>{"--rows", "2", "--timeout", "240", "--screenshot",
-                                                 (dir_ / (std::string(name) + ".png")).string()}));
+            dir_, name,
+            std::vector<std::string>{"--rows", "2", "--timeout", "240", "--screenshot",
+                                     (dir_ / (std::string(name) + ".png")).string()}));
     for (auto& demo : demos) {
         ASSERT_GT(demo->pid(), 0);
         const auto status = demo->wait(280s);

@@ -8,11 +8,11 @@
 #include "orlo_test/task_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
-#include <atomic>
 #include <vector>
 
 namespace orlo::test {

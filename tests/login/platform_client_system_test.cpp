@@ -89,7 +89,8 @@ TEST(PlatformClientSystem, CountsAndEndsOnlyTheClientsOnItsOwnDisplay) {
     EXPECT_FALSE(clients.KillProcess(static_cast<std::uint32_t>(*nowhere)));
     EXPECT_TRUE(ProcessExists(static_cast<ProcessId>(*foreign)));
     EXPECT_TRUE(ProcessExists(*nowhere));
-    EXPECT_TRUE(clients.KillProcess(static_cast<std::uint32_t>(*byHand))) << "the operator's client on our display";
+    EXPECT_TRUE(clients.KillProcess(static_cast<std::uint32_t>(*byHand)))
+        << "the operator's client on our display";
     EXPECT_TRUE(clients.KillProcess(*mine));
     EXPECT_TRUE(clients.LaunchedClients().empty());
     EXPECT_EQ(other.FindProcessesByName(image), std::vector<std::uint32_t>{*foreign});

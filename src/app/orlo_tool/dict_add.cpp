@@ -55,7 +55,8 @@ int DictAdd(const std::vector<std::string>& args) {
     // created; a folder or FIFO at the path is refused rather than waited on.
     const FileRead existing = ReadRegularFile(*dict);
     if (!existing.ok() && existing.fault != FileReadFault::Missing) {
-        std::fprintf(stderr, "orlo-tool dict-add: dictionary '%s' %s\n", dict->c_str(), existing.reason().c_str());
+        std::fprintf(stderr, "orlo-tool dict-add: dictionary '%s' %s\n", dict->c_str(),
+                     existing.reason().c_str());
         return 2;
     }
     const bool needNewline = !existing.bytes.empty() && existing.bytes.back() != '\n';

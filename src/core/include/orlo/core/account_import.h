@@ -43,8 +43,8 @@ struct AccountImport {
     std::vector<std::string> lines;  // AccountLines: the file's lines as UTF-8, one per row
     std::vector<std::array<std::string, AccountTable::kColumnCount>> rows;  // the rows' cells
     Fault fault = Fault::None;
-    int faultLine = 0;          // the file's line number (1-based) of a line fault
-    std::string path;           // the file, for the message of an unreadable one
+    int faultLine = 0;                              // the file's line number (1-based) of a line fault
+    std::string path;                               // the file, for the message of an unreadable one
     FileReadFault readFault = FileReadFault::None;  // why an unreadable file could not be read
     std::string readReason;                         // the same in English, for logs and tools
     int firstLeftOutLine = 0;   // the file's line number of the first account not imported

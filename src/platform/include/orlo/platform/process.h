@@ -45,10 +45,10 @@ bool ProcessExists(ProcessId pid);
 // file, runs in its own process group and starts with default signal dispositions. Its
 // environment is ours with the `environment` variables set (replacing ours of that name).
 // Returns the new process id, or nothing when the program could not be started.
-std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
-                                       const std::vector<std::string>& args = {},
-                                       const std::filesystem::path& workingDir = {},
-                                       const std::vector<std::pair<std::string, std::string>>& environment = {});
+std::optional<ProcessId> LaunchProcess(
+    const std::filesystem::path& program, const std::vector<std::string>& args = {},
+    const std::filesystem::path& workingDir = {},
+    const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 // True while `pid` is a child that LaunchProcess started and that has not been reaped yet:
 // its id cannot have been given to another process.
