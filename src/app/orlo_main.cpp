@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
             QPointer<orlo::MainWindow> guarded(&window);
             displayWatch = orlo::DisplayWatch::Start(display, [&runtime, display, guarded] {
                 orlo::EndCommandsOnLostDisplay(runtime, display, [guarded](std::string_view text) {
-                    const QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+                    const QString message =
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
                     QMetaObject::invokeMethod(
                         guarded.data(),
                         [guarded, message] {
