@@ -73,8 +73,8 @@ std::string AccountImport::message() const {
         case Fault::None:
             return {};
         case Fault::Unreadable:
-            if (path.empty()) return "无法读取账号文件：路径是空的";
-            return "无法读取账号文件：" + path + "（" + std::string(ReadFaultText(readFault)) + "）";
+            if (path.empty()) return "账号文件读不到，账号表没有改动：（路径是空的）";
+            return "账号文件读不到，账号表没有改动：" + path + "（" + std::string(ReadFaultText(readFault)) + "）";
         case Fault::NoSeparator:
             return std::string(kBadAccountFileText) + "（第" + std::to_string(faultLine) + "行）";
         case Fault::NotText:

@@ -246,7 +246,7 @@ TEST_F(ApplyAccountImportTest, AFileThatCannotBeReadIsRejectedAndEmptiesNothing)
     const std::string missing = (dir.path() / "none.txt").string();
     const AccountImport import = ReadAccountFile(missing, false);
     EXPECT_EQ(import.fault, AccountImport::Fault::Unreadable);
-    EXPECT_EQ(import.message(), "无法读取账号文件：" + missing + "（文件不存在）");
+    EXPECT_EQ(import.message(), "账号文件读不到，账号表没有改动：" + missing + "（文件不存在）");
     EXPECT_FALSE(ApplyAccountImport(rt, import));
     EXPECT_EQ(rt.table.rowCount(), 1);
     EXPECT_THAT(rt.accountLines.snapshot(), ElementsAreArray({"abc=1"}));
