@@ -74,7 +74,8 @@ std::string AccountImport::message() const {
             return {};
         case Fault::Unreadable:
             if (path.empty()) return "账号文件读不到，账号表没有改动：（路径是空的）";
-            return "账号文件读不到，账号表没有改动：" + path + "（" + std::string(ReadFaultText(readFault)) + "）";
+            return "账号文件读不到，账号表没有改动：" + path + "（" + std::string(ReadFaultText(readFault)) +
+                   "）";
         case Fault::NoSeparator:
             return std::string(kBadAccountFileText) + "（第" + std::to_string(faultLine) + "行）";
         case Fault::NotText:

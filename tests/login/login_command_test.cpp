@@ -160,7 +160,8 @@ TEST_F(LoginCommandTest, AnAccountFileThatCannotBeReadKeepsTheTable) {
 
     ASSERT_TRUE(finish(login()));
 
-    EXPECT_EQ(told(), (Texts{"账号文件读不到，账号表没有改动：" + dir.path().string() + "（这是一个文件夹）"}));
+    EXPECT_EQ(told(),
+              (Texts{"账号文件读不到，账号表没有改动：" + dir.path().string() + "（这是一个文件夹）"}));
     ASSERT_EQ(rt->table.rowCount(), 2);
     EXPECT_EQ(rt->table.cell(2, 1), "old2");
     EXPECT_EQ(rt->accountLines.snapshot(), (Texts{"old1=1", "old2=2"}));
