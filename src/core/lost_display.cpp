@@ -1,6 +1,6 @@
 #include "orlo/core/lost_display.h"
 
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 
 #include "orlo/core/account_import.h"
 #include "orlo/core/file_read.h"
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 #include "orlo/core/settings.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo_test/temp_dir.h"
