@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-translations-l10n
   xvfb xauth x11-utils libx11-dev libxext-dev libxtst-dev libxcomposite-dev
+  openbox
   fonts-wqy-microhei
   libpng-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dnn-dev

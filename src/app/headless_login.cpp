@@ -199,6 +199,11 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
         login.clients = services.clients.get();
         login.tell = tell;
         auto command = StartLoginCommand(rt, login);
+        if (!command) {
+            rt.table.unsubscribe(listener);
+            result.error = "the login could not start";
+            return result;
+        }
 
         const auto deadline = std::chrono::steady_clock::now() + options.timeout;
         while (std::chrono::steady_clock::now() < deadline) {

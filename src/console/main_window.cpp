@@ -131,7 +131,23 @@ QString DefaultLogFolder() {
 }
 
 MainWindow::MainWindow(Runtime& rt, ControlOptions& options, const QString& logFolder, QWidget* parent)
-    : QMainWindow(parent), rt_(rt), options_(options) {
+    : QMainWindow(parent), rt_(rt), options_(options), bridge_(std::make_shared<Bridge>()) {
+    bridge_->target = this;
+    // Both run on whichever thread starts or ends a thread, or has something to say: they
+    // only post to the GUI thread, at most one button refresh at a time.
+    threadListener_ = rt_.threads().subscribe([bridge = bridge_] {
+        if (bridge->refreshPending.exchange(true)) return;
+        std::lock_guard lock(bridge->mutex);
+        if (MainWindow* window = bridge->target)
+            QMetaObject::invokeMethod(window, [window] { window->refreshCommandButtons(); }, Qt::QueuedConnection);
+    });
+    rt_.setMessageSink([bridge = bridge_](std::string_view text) {
+        const QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        std::lock_guard lock(bridge->mutex);
+        if (MainWindow* window = bridge->target)
+            QMetaObject::invokeMethod(window, [window, message] { window->showMessage(message); },
+                                      Qt::QueuedConnection);
+    });
     journal_ = new ConsoleJournal(rt_, logFolder, this);
     buildControls();
     buildDocks();
@@ -144,6 +160,12 @@ MainWindow::MainWindow(Runtime& rt, ControlOptions& options, const QString& logF
 }
 
 MainWindow::~MainWindow() {
+    rt_.setMessageSink({});
+    rt_.threads().unsubscribe(threadListener_);
+    {
+        std::lock_guard lock(bridge_->mutex);  // a notice already on its way posts nothing more
+        bridge_->target = nullptr;
+    }
     saveSettings();
     saveLayout();
     delete journal_;  // stops following the table and the log before the window goes
@@ -471,6 +493,12 @@ void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, Li
 }
 
 bool MainWindow::importAccounts() {
+    // A running command works on the rows and their account lines: replacing them under it
+    // would type one account's password into another's client.
+    if (const std::string running = rt_.runningCommand(); !running.empty()) {
+        showMessage(QString::fromStdString("“" + running + "”正在运行：等它结束，或先按“停止”，再输入账号。"));
+        return false;
+    }
     const bool mask = control(kMaskAccountsBox)->isChecked();
     const QString path = control(kAccountFileBox)->text();
     const AccountImport import = ReadAccountFile(path.toStdString(), mask);
@@ -486,6 +514,22 @@ bool MainWindow::importAccounts() {
     journal_->message(Utf8("导入%1个账号：%2").arg(import.rows.size()).arg(path));
     if (import.leftOutCount > 0) showMessage(QString::fromStdString(import.leftOutNote()));
     return true;
+}
+
+void MainWindow::bindCommandButton(ButtonId button, std::string_view name, std::function<void()> start) {
+    QPushButton* widget = control(button);
+    if (!widget) return;
+    commandButtons_.emplace_back(widget, std::string(name));
+    connect(widget, &QPushButton::clicked, this, [this, start = std::move(start)] {
+        start();
+        refreshCommandButtons();  // at once: the second click of a double click finds it disabled
+    });
+}
+
+void MainWindow::refreshCommandButtons() {
+    bridge_->refreshPending.store(false);  // changes from here on ask for another refresh
+    for (auto& [button, name] : commandButtons_)
+        if (button) button->setEnabled(!rt_.commandRunning(name));
 }
 
 void MainWindow::showMessage(const QString& text) {

@@ -4,7 +4,8 @@
 #include "orlo/core/row.h"
 #include "orlo/core/thread_context.h"
 
-#include <chrono>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,26 +17,33 @@ void WriteStatusAndRunState(Runtime& rt, int row, std::string_view text) {
     rt.runStates.set(row, rt.table.status(row));
 }
 
-// How long the stop command waits for one worker to unwind before it writes the row's
-// status anyway. Workers reach a cancellation point within one automation call.
-constexpr std::chrono::seconds kWorkerUnwindLimit{10};
-
 constexpr CommandStart kTestCommandStart{StartMarker::OwnRow, ThreadListKind::Side, 70};
 
 ThreadList& ListOf(Runtime& rt, ThreadListKind kind) {
     return kind == ThreadListKind::Side ? rt.sideThreads : rt.stoppableThreads;
 }
 
+// "第1、3行" for the operator.
+std::string RowNumbers(const std::vector<int>& rows) {
+    std::string text = "第";
+    for (std::size_t i = 0; i < rows.size(); ++i) text += (i ? "、" : "") + std::to_string(rows[i]);
+    return text + "行";
+}
+
 }  // namespace
 
-void MarkRowsStarted(Runtime& rt, int row, StartMarker marker) {
+void MarkRowsStarted(Runtime& rt, int row, StartMarker marker, const RowFilter& takes) {
     const int rows = rt.table.rowCount();
     for (int r = 1; r <= rows; ++r) {
         if (rt.table.isChecked(r)) {
             switch (marker) {
                 case StartMarker::OwnRow: WriteStatusAndRunState(rt, row, kStartedText); break;
-                case StartMarker::TaskRows: WriteStatusAndRunState(rt, r, kTaskStartedText); break;
-                case StartMarker::ArenaRows: WriteStatusAndRunState(rt, r, kArenaStartedText); break;
+                case StartMarker::TaskRows:
+                    if (!takes || takes(r)) WriteStatusAndRunState(rt, r, kTaskStartedText);
+                    break;
+                case StartMarker::ArenaRows:
+                    if (!takes || takes(r)) WriteStatusAndRunState(rt, r, kArenaStartedText);
+                    break;
             }
         }
         PreciseDelay(marker == StartMarker::OwnRow ? 10 : 50);
@@ -45,15 +53,25 @@ void MarkRowsStarted(Runtime& rt, int row, StartMarker marker) {
 void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& entry) {
     ThreadList& list = ListOf(rt, start.list);
     list.clear();
+    std::set<int> started;  // rows this start gave a worker: busy with its own, still marked
+    const auto takes = [&](int r) { return start.besideRunningWorkers || started.count(r) || !rt.rowBusy(r); };
+    std::vector<int> leftOut;
     const int rows = static_cast<int>(rt.gameWindows.size());
     for (int row = 1; row <= rows; ++row) {
         if (rt.table.isChecked(row)) {
-            MarkRowsStarted(rt, row, start.marker);
-            if (start.delayBeforeStartMs > 0) PreciseDelay(start.delayBeforeStartMs);
-            rt.startWorker(entry, row, &list);
+            if (takes(row)) {
+                MarkRowsStarted(rt, row, start.marker, takes);
+                if (start.delayBeforeStartMs > 0) PreciseDelay(start.delayBeforeStartMs);
+                rt.startWorker(entry, row, &list);
+                started.insert(row);
+            } else {
+                leftOut.push_back(row);
+            }
         }
         PreciseDelay(start.pauseMs);
     }
+    if (!leftOut.empty())
+        rt.tell(RowNumbers(leftOut) + "已有任务在运行，没有再启动：要换任务，先按“停止”。");
 }
 
 WorkerRef StopCommand(Runtime& rt) {
@@ -68,17 +86,44 @@ WorkerRef StopCommand(Runtime& rt) {
 }
 
 void StopAllWorkers(Runtime& rt) {
-    for (std::size_t i = 0;; ++i) {
-        WorkerRef worker = rt.stoppableThreads.at(i);  // entries appended meanwhile are seen too
-        if (!worker) break;
-        const int row = worker->row();
-        if (!rt.table.isChecked(row)) continue;
-        worker->requestStop();
-        if (!worker->waitFinished(kWorkerUnwindLimit))
-            Log(LogLevel::Warning, "worker for row " + std::to_string(row) + " did not end in time");
+    std::set<int> rows;  // checked rows that get the stop's status
+    for (const WorkerRef& listed : rt.stoppableThreads.snapshot())
+        if (rt.table.isChecked(listed->row())) rows.insert(listed->row());
+    // One request for all: no picked thread starts another one afterwards.
+    const std::vector<WorkerRef> ending = rt.threads().requestStopWhere([&](const WorkerHandle& thread) {
+        if (thread.role() == ThreadRole::Command) return true;
+        if (thread.role() != ThreadRole::Worker || !rt.table.isChecked(thread.row())) return false;
+        rows.insert(thread.row());
+        return true;
+    });
+    // A command ended while it walked the rows starts none of the rest: every checked row stops.
+    if (std::any_of(ending.begin(), ending.end(),
+                    [](const WorkerRef& thread) { return thread->role() == ThreadRole::Command; }))
+        for (int row = 1; row <= rt.table.rowCount(); ++row)
+            if (rt.table.isChecked(row)) rows.insert(row);
+    WaitAllFinished(ending, rt.stopWaitLimit);
+
+    std::vector<int> stuck;
+    for (const int row : rows) {
+        const bool ended = std::all_of(ending.begin(), ending.end(), [row](const WorkerRef& thread) {
+            return thread->row() != row || thread->role() != ThreadRole::Worker || thread->finished();
+        });
         std::lock_guard lock(rt.stopLock);
-        if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
-        rt.runStates.set(row, rt.table.status(row));
+        if (ended) {
+            if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
+            rt.runStates.set(row, rt.table.status(row));
+        } else {
+            // Still asked to stop: the thread ends at its next wait or automation call.
+            rt.table.setStatus(row, std::string(kStopTimedOutText));
+            rt.runStates.set(row, std::string(kStopText));
+            stuck.push_back(row);
+        }
+    }
+    if (!stuck.empty()) {
+        std::string rowsText;
+        for (const int row : stuck) rowsText += (rowsText.empty() ? "" : ", ") + std::to_string(row);
+        Log(LogLevel::Warning, "stop: threads of rows " + rowsText + " did not end within its wait");
+        rt.tell(RowNumbers(stuck) + "的任务没有在限定时间内停下，它们会在下一步停下。");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "orlo/login/client_commands.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/login/login.h"
 
 #include <string>
 
@@ -22,6 +23,10 @@ void CloseClients(Runtime& rt, ClientSystem& clients) {
 }
 
 void StopLogin(Runtime& rt) {
+    const auto ending = rt.threads().requestStopWhere([](const WorkerHandle& thread) {
+        return thread.command() == kLoginCommand.name && thread.role() != ThreadRole::Control;
+    });
+    WaitAllFinished(ending, rt.stopWaitLimit);
     const int rows = rt.table.rowCount();
     for (int row = 1; row <= rows; ++row)
         if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopOpeningText));

@@ -31,16 +31,16 @@ std::optional<Found> FindOnDesktop(Runtime& rt, const Region& r, std::string_vie
     return ParseFindResult(rt.pool.desktop().FindPicE(r.x1, r.y1, r.x2, r.y2, pictures, delta, 0.9, 0));
 }
 
-void Tell(const LoginServices& services, std::string_view text) {
+void Tell(Runtime& rt, const LoginServices& services, std::string_view text) {
     if (services.tell)
         services.tell(text);
     else
-        Log(LogLevel::Warning, text);
+        rt.tell(text);
 }
 
 bool ImportAccounts(Runtime& rt, const LoginServices& services) {
     if (services.importAccounts) return services.importAccounts(rt);
-    return ImportAccountsFromOptions(rt, [&services](std::string_view text) { Tell(services, text); });
+    return ImportAccountsFromOptions(rt, [&rt, &services](std::string_view text) { Tell(rt, services, text); });
 }
 
 // The running clients' ids into GameProcessIds, in process order.
@@ -61,16 +61,19 @@ bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell) {
     return true;
 }
 
-bool LaunchStage(Runtime& rt, const LoginServices& services) {
+std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     ClientSystem& clients = *services.clients;
     if (!clients.DisplayAvailable()) {
-        Tell(services, kNoDisplayMessage);
-        return false;
+        Tell(rt, services, kNoDisplayMessage);
+        return std::nullopt;
     }
     // The import replaces the table as a whole; a file that cannot be read or is rejected
     // leaves the table as it was (and the operator is told), instead of emptying it.
-    if (!ImportAccounts(rt, services)) return false;
+    if (!ImportAccounts(rt, services)) return std::nullopt;
     const int rows = rt.table.rowCount();
+    // A new login starts afresh: a stop request left in a run-state by an earlier command
+    // would end it at once, or stop its launch loops before their first look.
+    for (int row = 1; row <= rows; ++row) rt.runStates.set(row, rt.table.status(row));
     MarkRowsStarted(rt, rows, StartMarker::OwnRow);
     rt.gameWindows.clear();
     FindClients(rt, clients);
@@ -78,20 +81,29 @@ bool LaunchStage(Runtime& rt, const LoginServices& services) {
     const int missing = rows - static_cast<int>(rt.gameProcessIds.size());
     for (int row = 1; row <= missing; ++row) rt.table.setStatus(row, std::string(kOpeningWindowText));
     const std::filesystem::path gamePath(rt.options.text(kGamePathBox));
+    int gaveUp = 0;
     for (int row = 1; row <= missing; ++row) {
-        if (rt.table.status(row) == kStopText) return false;
-        const LaunchOutcome outcome = LaunchClient(rt, clients, gamePath, row);
-        if (outcome == LaunchOutcome::NotStarted) {
-            rt.table.setStatus(row, std::string(kLaunchFailedText));
-            Tell(services, "无法启动游戏程序：" + gamePath.string());
-            return false;
-        }
-        if (outcome == LaunchOutcome::DisplayLost) {
-            // The display watch ends the other commands and tells the operator.
-            rt.table.setStatus(row, std::string(kDisplayLostText));
-            return false;
+        if (rt.table.status(row) == kStopText) return std::nullopt;
+        switch (LaunchClient(rt, clients, gamePath, row)) {
+            case LaunchOutcome::AtLoginScreen: break;
+            case LaunchOutcome::Stopped: return std::nullopt;
+            case LaunchOutcome::NotStarted:
+                rt.table.setStatus(row, std::string(kLaunchFailedText));
+                Tell(rt, services, "无法启动游戏程序：" + gamePath.string());
+                return std::nullopt;
+            case LaunchOutcome::DisplayLost:
+                // The display watch ends the other commands and tells the operator.
+                rt.table.setStatus(row, std::string(kDisplayLostText));
+                return std::nullopt;
+            case LaunchOutcome::TimedOut:
+                rt.table.setStatus(row, std::string(kLaunchTimedOutText));
+                ++gaveUp;
+                break;
         }
     }
+    if (gaveUp > 0)
+        Tell(rt, services, std::to_string(gaveUp) + "个游戏窗口在" + std::to_string(kLaunchTimeLimitMs / 1000) +
+                           "秒内没有打开账号密码界面，已把它们关闭；没有窗口的行不登录。");
 
     PreciseDelay(200);
     ActivateClients(rt);
@@ -99,16 +111,22 @@ bool LaunchStage(Runtime& rt, const LoginServices& services) {
     FindClients(rt, clients);
     for (const std::uint32_t pid : rt.gameProcessIds.snapshot())
         rt.gameWindows.push_back(clients.FindWindowOfProcess(pid));
-    return true;
+    return gaveUp;
 }
 
 LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath,
                            int row) {
-    if (!clients.LaunchClient(gamePath)) return LaunchOutcome::NotStarted;
+    const auto pid = clients.LaunchClient(gamePath);
+    if (!pid) return LaunchOutcome::NotStarted;
+    const std::int64_t launchedAt = rt.clock.nowMs();
     AutomationObject& desktop = rt.pool.desktop();
     for (;;) {
         if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
         if (!clients.DisplayAvailable()) return LaunchOutcome::DisplayLost;
+        if (rt.clock.nowMs() - launchedAt >= kLaunchTimeLimitMs) {
+            clients.KillProcess(*pid);  // ours: left running it would take a row's place
+            return LaunchOutcome::TimedOut;
+        }
         if (FindOnDesktop(rt, kLauncherRegion, kLauncherButton, kLaunchColour)) {
             PreciseDelay(500);
             desktop.MoveTo(kLauncherClickX, kLauncherClickY);

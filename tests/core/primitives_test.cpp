@@ -88,7 +88,7 @@ TEST(PreciseDelay, UnitsMultiplyTheAmount) {
     const Case cases[] = {{250, 0, 250}, {3, 1, 3000}, {2, 2, 120000}, {1, 3, 3600000}, {7, 9, 7}};
     for (const auto& c : cases) {
         test::VirtualClock clock;
-        ThreadContext context{&clock, {}, Rng(0)};
+        ThreadContext context{&clock, {}, Rng(0), {}};
         ThreadContextScope scope(context);
         clock.threadStarting();
         EXPECT_TRUE(PreciseDelay(c.amount, c.unit));
@@ -100,7 +100,7 @@ TEST(PreciseDelay, UnitsMultiplyTheAmount) {
 TEST(PreciseDelay, ThrowsOnceTheThreadIsStopped) {
     test::VirtualClock clock;
     std::stop_source source;
-    ThreadContext context{&clock, source.get_token(), Rng(0)};
+    ThreadContext context{&clock, source.get_token(), Rng(0), {}};
     ThreadContextScope scope(context);
     clock.threadStarting();
     source.request_stop();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 namespace orlo::test {
 namespace {
 
@@ -13,6 +15,13 @@ using Texts = std::vector<std::string>;
 
 class ClientCommandsTest : public LoginTest {
 protected:
+    // Threads end before the per-case client systems go.
+    ~ClientCommandsTest() override {
+        rt->threads().stopAll();
+        finishAll();
+    }
+    std::list<FakeClientSystem> caseClients_;
+
     // Rows with recorded clients, as a login leaves them.
     void rowsWithClients(const std::vector<bool>& checked) {
         addRows(checked);
@@ -65,18 +74,48 @@ TEST_F(ClientCommandsTest, StopLoginMarksEveryRowThatIsNotStopped) {
     EXPECT_EQ(rt->runStates.get(2), "停止");
 }
 
-TEST_F(ClientCommandsTest, StopLoginDoesNotStopARunningLaunch) {
-    accounts({"a1=p1", "a2=p2"});
-    clients.onLaunch = [this](std::uint32_t) { desktop().show("陆.bmp", 1300, 700); };
-    auto command = login();
-    advance(3000);
-    StopLogin(*rt);
-    advance(10000);
-    EXPECT_FALSE(command->finished());
-    EXPECT_EQ(statusColumn(), (Texts{"停止打开", "停止打开"}));
-    StopCommand(*rt);
-    ASSERT_TRUE(finish(command));
-    EXPECT_EQ(clients.launches().size(), 1u);
+// "停止登录" ends the login wherever it stands — launching, or logging rows in — and only the
+// login: every row not stopped reads "停止打开" and nothing of the login acts afterwards.
+TEST_F(ClientCommandsTest, StopLoginEndsTheLoginWhereverItStands) {
+    struct Case {
+        const char* name;
+        bool clientsRunning;  // false: the launch stage is still clicking the first launcher
+    };
+    const Case cases[] = {{"during the launch", false}, {"while the rows log in", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshScreens();
+        FakeClientSystem& caseClients = caseClients_.emplace_back();
+        services.clients = &caseClients;
+        rt->table.clear();
+        accounts({"a1=p1", "a2=p2"});
+        if (c.clientsRunning) {
+            caseClients.addClient(7001);
+            caseClients.addClient(7002);
+            for (int r = 1; r <= 2; ++r) screen(r).show("账号输入框", 800, 270, 120, 16);  // never logs in
+        } else {
+            caseClients.onLaunch = [this](std::uint32_t) { desktop().show("陆.bmp", 1300, 700); };
+        }
+        auto command = login();
+        ASSERT_TRUE(command);
+        advance(3000);
+        ASSERT_TRUE(rt->commandRunning("一键登录"));
+        auto other = rt->startWorker([](Runtime& r, int row) { for (;;) Row(r, row).pause(1000); }, 2);
+
+        ASSERT_TRUE(finish(rt->runCommand(StopLogin)));
+        EXPECT_TRUE(command->finished());
+        EXPECT_FALSE(rt->commandRunning("一键登录"));
+        EXPECT_EQ(statusColumn(), (Texts{"停止打开", "停止打开"}));
+        EXPECT_FALSE(other->finished()) << "another command's worker goes on";
+        other->requestStop();
+        log.clear();
+        advance(10000);
+        EXPECT_TRUE(log.inputs().empty());
+        EXPECT_TRUE(log.statuses().empty());
+        EXPECT_EQ(caseClients.launches().size(), c.clientsRunning ? 0u : 1u);
+        ASSERT_TRUE(finishAll());
+        services.clients = &clients;
+    }
 }
 
 TEST_F(ClientCommandsTest, NumberTitles) {

@@ -314,22 +314,75 @@ TEST_F(LoginCommandTest, AFailedBindingKeepsItsStatusAndGetsNoWorker) {
     EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "失败", "游戏已登录"}));
 }
 
-TEST_F(LoginCommandTest, AStaleStopOnRow1EndsTheCommandAfterBindingRow1) {
-    accounts({"a1=p1", "a2=p2"});
-    clients.addClient(7001);
-    clients.addClient(7002);
-    rt->runStates.set(1, "停止");  // from an earlier stop; the start marker only writes row 2
-    const auto start = now();
+// After 按 → 停止 the rows' run-states still read "停止". A new login starts afresh: every
+// client is launched and clicked through one after another, every row is bound and logs in.
+TEST_F(LoginCommandTest, AStopLeftByAnEarlierCommandDoesNotSpoilTheNextLogin) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    for (int r = 1; r <= 3; ++r) rt->runStates.set(r, "停止");
+    launcherShowsBothScreens();
+    everyRowInGame(3);
+
+    auto command = login();
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(finish(command));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(clients.launches().size(), 3u);
+    const Texts clickedThrough{"MoveTo 1482,716", "LeftClick", "MoveTo 1356,119", "LeftClick"};
+    Texts expected;
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), clickedThrough.begin(), clickedThrough.end());
+    expected.push_back("MoveTo 1643,323");
+    EXPECT_EQ(log.inputs(kDesktop), expected);
+    EXPECT_EQ(workerRows(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "游戏已登录", "游戏已登录"}));
+}
+
+// A client that never reaches its account/password screen is given up after the time limit:
+// Orlo ends it, its row says why, the operator is told, and the launch goes on. The row left
+// without a client at the end reads why, too.
+TEST_F(LoginCommandTest, AClientThatNeverReachesItsLoginScreenIsGivenUp) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    launcherShowsBothScreens();
+    const auto showLauncher = clients.onLaunch;
+    std::uint32_t stuckPid = 0;
+    clients.onLaunch = [&](std::uint32_t pid) {
+        if (clients.launches().size() == 2)
+            stuckPid = pid;  // shows nothing the launch stage knows
+        else
+            showLauncher(pid);
+    };
+    everyRowInGame(3);
 
     ASSERT_TRUE(finish(login()));
+    ASSERT_TRUE(finishAll());
 
-    EXPECT_EQ(recorded(1).calls(), Plus(kSetUpCalls, {BindCall(7001)}));
-    EXPECT_TRUE(recorded(2).calls().empty());
-    EXPECT_EQ(rt->stoppableThreads.size(), 0u);
-    EXPECT_EQ(rt->threads().runningCount(), 0u);
-    EXPECT_EQ(statusColumn(), (Texts{"成功", "开始运行"}));
-    // Marker 20 ms, launch stage 200 ms, binding row 1 200 ms.
-    EXPECT_EQ(now() - start, 420);
+    EXPECT_EQ(clients.launches().size(), 3u);
+    EXPECT_EQ(clients.killed(), (std::vector<std::uint32_t>{stuckPid}));
+    const auto row2 = log.statuses(2);
+    ASSERT_NE(std::find(row2.begin(), row2.end(), "打开窗口超时"), row2.end());
+    EXPECT_EQ(told(), (Texts{"1个游戏窗口在60秒内没有打开账号密码界面，已把它们关闭；没有窗口的行不登录。"}));
+    EXPECT_EQ(rt->gameWindows.size(), 2u);
+    EXPECT_EQ(workerRows(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "游戏已登录", "打开窗口超时"}));
+    EXPECT_GE(now(), kLaunchTimeLimitMs);
+    EXPECT_LT(now(), kLaunchTimeLimitMs + 20000);
+}
+
+// A double click on "一键登录" starts one login: the second start is refused and told.
+TEST_F(LoginCommandTest, ASecondLoginWhileOneRunsIsRefused) {
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    launcherShowsBothScreens();
+    everyRowInGame(3);
+
+    auto first = login();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(login());
+    ASSERT_TRUE(finish(first));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(clients.launches().size(), 3u);
+    EXPECT_EQ(told(), (Texts{"“一键登录”还在运行：等它结束，或先按“停止”。"}));
+    EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "游戏已登录", "游戏已登录"}));
 }
 
 TEST_F(LoginCommandTest, ARejectedAccountFileEndsTheCommandBeforeAnyLaunch) {

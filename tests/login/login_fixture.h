@@ -192,6 +192,7 @@ protected:
             std::lock_guard lock(toldMutex_);
             told_.emplace_back(text);
         };
+        rt->setMessageSink(services.tell);  // refused starts are told through the runtime
     }
 
     // The command and workers use the fake and the services: end them before those go.

@@ -141,6 +141,16 @@ TEST_F(LoginWorkerTest, ALoginScreenWithoutASoftKeyboardKeepsClickingThePassword
     EXPECT_EQ(log.statuses(1), (Texts{"账号登录中", "账号框"}));
 }
 
+// Left alone, a login that never reaches the game gives up at its time limit, says so on its
+// row and ends: a login always ends.
+TEST_F(LoginWorkerTest, ALoginThatNeverReachesTheGameGivesUpAtItsTimeLimit) {
+    screen(1).show("账号输入框", 800, 270, 120, 16);  // nothing ever shows the soft keyboard
+    ASSERT_TRUE(runWorker());
+    EXPECT_EQ(log.statuses(1), (Texts{"账号登录中", "账号框", "登录超时"}));
+    EXPECT_GE(now(), kLoginTimeLimitMs);
+    EXPECT_LT(now(), kLoginTimeLimitMs + 2000);
+}
+
 TEST_F(LoginWorkerTest, CreatingCharactersRunsTheHookInsteadOfTheLogin) {
     options.setChecked(kCreateCharactersBox, true);
     scriptLoginClient(1, {});

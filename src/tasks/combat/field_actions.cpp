@@ -68,7 +68,11 @@ const std::array<FieldAction, 20>& FieldActions() {
 
 }  // namespace
 
-void FieldActionCommand(Runtime& rt) { RunCommandStart(rt, kFieldActionCommandStart, FieldActionDispatcher); }
+void FieldActionCommand(Runtime& rt) {
+    CommandStart start = kFieldActionCommandStart;
+    start.besideRunningWorkers = rt.options.text(kFieldActionBox) == kNextPointText;
+    RunCommandStart(rt, start, FieldActionDispatcher);
+}
 
 void FieldActionDispatcher(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);

@@ -17,8 +17,17 @@
 #include "orlo/core/runtime.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -124,8 +133,16 @@ public:
     // Writes the window's geometry, splitter positions, combo box choices and check boxes.
     void saveLayout() const;
 
-    // A message for the operator that does not block the GUI thread. GUI thread only.
+    // A message for the operator that does not block the GUI thread. GUI thread only. The
+    // runtime's messages (Runtime::tell) come here from any thread.
     void showMessage(const QString& text);
+
+    // Connects a button of a command that starts workers: a click runs `start`, which starts
+    // the command through the runtime; the button is disabled while the command `name` runs
+    // (Runtime::commandRunning), from the click on.
+    void bindCommandButton(ButtonId button, std::string_view name, std::function<void()> start);
+    // Enables each command button unless its command runs. GUI thread only.
+    void refreshCommandButtons();
 
 private:
     void buildControls();
@@ -144,8 +161,18 @@ private:
     void chooseFile(const char* dialogId, const QStringList& filters, LineEditId editBox);
     QString layoutFile() const;
 
+    // Carries notices from the runtime's threads to the GUI thread while the window lives.
+    struct Bridge {
+        std::mutex mutex;
+        MainWindow* target = nullptr;  // null once the window is going
+        std::atomic<bool> refreshPending{false};
+    };
+
     Runtime& rt_;
     ControlOptions& options_;
+    std::shared_ptr<Bridge> bridge_;
+    int threadListener_ = 0;
+    std::vector<std::pair<QPointer<QPushButton>, std::string>> commandButtons_;
     AccountTableModel* model_ = nullptr;
     QTableView* view_ = nullptr;
     QDockWidget* panelDock_ = nullptr;

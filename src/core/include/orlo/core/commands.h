@@ -18,7 +18,14 @@ inline constexpr std::string_view kStartedText = "开始运行";
 inline constexpr std::string_view kTaskStartedText = "开始运行1";
 inline constexpr std::string_view kArenaStartedText = "开始运行2";
 
-void MarkRowsStarted(Runtime& rt, int row, StartMarker marker);
+// A row whose threads had not ended when the stop gave up waiting for them.
+inline constexpr std::string_view kStopTimedOutText = "停止超时";
+
+// Which rows a start acts on; unset: every checked row.
+using RowFilter = std::function<bool(int row)>;
+
+// TaskRows and ArenaRows write only the checked rows that `takes` accepts.
+void MarkRowsStarted(Runtime& rt, int row, StartMarker marker, const RowFilter& takes = {});
 
 enum class ThreadListKind { Stoppable, Side };
 
@@ -30,13 +37,20 @@ struct CommandStart {
     ThreadListKind list;
     int pauseMs;
     int delayBeforeStartMs = 0;
+    // A signal for the workers that run (the field action "下一点"): rows that already have a
+    // worker get this one too. Otherwise such rows are left as they are.
+    bool besideRunningWorkers = false;
 };
+
+inline constexpr CommandInfo kTestCommand{"测试"};
 
 using WorkerEntry = std::function<void(Runtime&, int row)>;
 
-// Empties the command's list; then for rows 1 to the length of GameWindows: a checked
-// row is marked started and gets a worker, appended to the list; every row, checked or
-// not, is followed by the command's pause. Runs on the calling (command) thread.
+// Empties the command's list; then for rows 1 to the length of GameWindows: a checked row
+// is marked started and gets a worker, appended to the list; every row, checked or not, is
+// followed by the command's pause. A checked row that still has a worker or helper thread
+// of its own (of any command) gets no second one and keeps its status; the operator is told
+// which rows were left out. Runs on the calling (command) thread.
 void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& entry);
 
 // The stop command: with no game windows recorded, writes "停止" into every row (status
@@ -44,9 +58,13 @@ void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& 
 // handle is returned (callers need not keep it).
 WorkerRef StopCommand(Runtime& rt);
 
-// For each StoppableThreads entry whose row is checked: ends the worker (it unwinds at
-// once from wherever it waits and writes nothing more), writes "停止" unless the row's
-// run-state already reads it, and copies the status into the run-state.
+// Ends, all at once, every command still starting workers and every live worker and helper
+// thread of a checked row, whichever command started it and whichever list holds it; then
+// waits for all of them together, at most Runtime::stopWaitLimit. Each checked row that had
+// such a thread or an entry in StoppableThreads (every checked row, when a command was still
+// starting workers) then reads "停止" (unless its run-state already read "停止", when it
+// keeps its status), and its run-state becomes its status. A row whose threads had not ended
+// in time reads "停止超时" instead, its run-state "停止", and the operator is told.
 void StopAllWorkers(Runtime& rt);
 
 // One row's stop, from the row's menu in the console: like "停止" for that row alone, checked

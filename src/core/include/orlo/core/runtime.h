@@ -11,12 +11,27 @@
 #include "orlo/core/sync_list.h"
 #include "orlo/core/threads.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace orlo {
+
+// A command that starts workers, as the console's buttons know it.
+struct CommandInfo {
+    std::string_view name;  // the button's caption, e.g. "开始执行"
+    // The command counts as running while any thread it started lives (the login, whose
+    // workers belong to it), not only while its own start runs.
+    bool holdsWorkers = false;
+    // The command rebuilds the table and the bindings (the login): refused while any worker runs.
+    bool needsIdleRows = false;
+};
+
+using MessageSink = std::function<void(std::string_view)>;
 
 class Runtime {
 public:
@@ -39,18 +54,39 @@ public:
     std::mutex stopLock;
     std::string startupDirectory;
     std::string programDirectory;  // the program's own folder: pictures and "zk.txt" live there
+    // How long a stop waits, in all, for the threads it ends to unwind.
+    std::chrono::milliseconds stopWaitLimit{10000};
 
     // Starts a worker for `row` running entry(runtime, row); with `list`, the handle is
-    // appended there before the worker runs.
+    // appended there before the worker runs. The worker belongs to the calling thread's
+    // command. A thread whose stop was requested cannot start one (WorkerCancelled).
     WorkerRef startWorker(std::function<void(Runtime&, int)> entry, int row, ThreadList* list = nullptr);
 
-    // Runs a command off the GUI thread; the returned handle ends when the command's own
-    // part is done (its workers go on).
+    // Runs a short command off the GUI thread; the returned handle ends when the command's
+    // own part is done. Nothing ends it from outside.
     WorkerRef runCommand(std::function<void(Runtime&)> command);
+
+    // Starts a command that starts workers, on a command thread the stop command ends. Refused,
+    // with a message for the operator and a null result, while the same command runs or
+    // while another such command is still starting.
+    WorkerRef startCommand(const CommandInfo& info, std::function<void(Runtime&)> command);
+    bool commandRunning(std::string_view name) const;
+    // True while a worker or helper thread of `row` lives.
+    bool rowBusy(int row) const;
+
+    // A message for the operator (the console shows it; without one, the log).
+    void tell(std::string_view text) const;
+    void setMessageSink(MessageSink sink);
 
     ThreadHost& threads() { return threads_; }
 
 private:
+    bool runningLocked(std::string_view name) const;  // with commandMutex_ held
+
+    mutable std::recursive_mutex commandMutex_;  // listeners may ask while a start notifies
+    std::map<std::string, bool, std::less<>> holdsWorkers_;
+    mutable std::mutex messageMutex_;
+    MessageSink messageSink_;
     ThreadHost threads_;  // last member: threads are joined before the state they use goes
 };
 

@@ -8,6 +8,7 @@
 #include "orlo/core/random.h"
 
 #include <stop_token>
+#include <string>
 
 namespace orlo {
 
@@ -19,6 +20,7 @@ struct ThreadContext {
     Clock* clock = &SystemClock::instance();
     std::stop_token stop;
     Rng rng;
+    std::string command;  // the command this thread works for (empty: none)
 };
 
 // The calling thread's context; threads the runtime did not start get a default one

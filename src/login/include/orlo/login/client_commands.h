@@ -20,8 +20,10 @@ void NumberTitles(Runtime& rt, ClientSystem& clients);
 // as they are. Pauses on the runtime's clock: run it on a command thread.
 void CloseClients(Runtime& rt, ClientSystem& clients);
 
-// "停止打开" into the status of every row whose run-state is not "停止"; run-states stay.
-// It does not stop a running launch: only "停止" does.
+// "停止登录": ends the login command (its launch and binding stages) and every login worker,
+// all at once, waits for them together (at most Runtime::stopWaitLimit), then writes "停止打开"
+// into the status of every row whose run-state is not "停止"; run-states stay. Other commands'
+// workers go on. It waits: run it on a thread of its own.
 void StopLogin(Runtime& rt);
 
 }  // namespace orlo

@@ -21,11 +21,23 @@
 //   display watch ends every other command and tells the operator once).
 // - A rejected account file, or one that cannot be read, ends the command before anything
 //   is launched; the operator is told why and the table keeps its rows.
+// - A login starts afresh: after the import every row's run-state is its new status, so a
+//   "停止" left over from an earlier command does not end this one.
+// - A stop during the launch ends the command at once (no further client is launched).
+// - A client that has not reached its account/password screen within kLaunchTimeLimitMs is
+//   given up: it is ended (Orlo launched it), its row reads "打开窗口超时", the operator is
+//   told, and the launch goes on with the next row. Rows left without a client at the end
+//   read "打开窗口超时" instead of "未绑定".
+// - A row not in the game within kLoginTimeLimitMs of the start of its login reads "登录超时"
+//   and its worker ends: a login always ends.
+// - The command counts as running until its last login worker has ended: "一键登录" cannot
+//   be started again meanwhile ("停止" or "停止登录" ends it).
 
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 #include "orlo/login/client_system.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -48,6 +60,15 @@ inline constexpr std::string_view kLoginDoneText = "账号登录完毕";
 inline constexpr std::string_view kInGameText = "游戏已登录";
 inline constexpr std::string_view kNoCreationText = "一键创号不可用";
 inline constexpr std::string_view kNoDisplayMessage = "没有可用的 X 显示：无法启动和操作游戏窗口";
+inline constexpr std::string_view kLaunchTimedOutText = "打开窗口超时";
+inline constexpr std::string_view kLoginTimedOutText = "登录超时";
+
+inline constexpr CommandInfo kLoginCommand{"一键登录", true, true};
+
+// How long a fresh client may take to reach its account/password screen, and a row's login
+// to reach the game, on the runtime's clock.
+inline constexpr std::int64_t kLaunchTimeLimitMs = 60000;
+inline constexpr std::int64_t kLoginTimeLimitMs = 300000;
 
 using CreateCharacterHook = std::function<void(const Row&)>;
 using OperatorMessage = std::function<void(std::string_view)>;
@@ -60,13 +81,14 @@ struct LoginServices {
     std::function<bool(Runtime&)> importAccounts;
     // Runs on every row's worker instead of the login when 选择框7 is checked.
     CreateCharacterHook createCharacter;
-    // Messages for the operator. Unset: the log.
+    // Messages for the operator. Unset: the runtime's (Runtime::tell).
     OperatorMessage tell;
 };
 
 // The command, on the calling thread (a command thread of the runtime).
 void LoginCommand(Runtime& rt, const LoginServices& services);
-// Runs LoginCommand on a command thread of its own.
+// Runs LoginCommand on a command thread of its own; null (the operator is told why) while a
+// login or another command's start runs.
 WorkerRef StartLoginCommand(Runtime& rt, LoginServices services);
 
 // Reads the account file named in 编辑框1 (masked when 选择框2 is checked) into the table
@@ -74,13 +96,15 @@ WorkerRef StartLoginCommand(Runtime& rt, LoginServices services);
 bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell);
 
 // Launch stage: import, start marker, one new client per missing row, taskbar activation,
-// and one GameWindows entry per running client in process order. False when the command
-// ends here (rejected account file, a row's status reads "停止", the client cannot start).
-bool LaunchStage(Runtime& rt, const LoginServices& services);
+// and one GameWindows entry per running client in process order. The number of clients given
+// up on (not at their account/password screen in time), or nothing when the command ends here
+// (rejected account file, a stop, the client cannot start).
+std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services);
 
-enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, DisplayLost };
+enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, TimedOut, DisplayLost };
 // Starts one client and clicks it through to its account/password screen with
-// DesktopAutomation, until the row's run-state reads "停止" or the display is gone.
+// DesktopAutomation, until the row's run-state reads "停止", the display is gone or
+// kLaunchTimeLimitMs have passed (the client is then ended).
 LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath,
                            int row);
 // Clicks each client's taskbar button once.
@@ -94,8 +118,10 @@ void StartLoginWorkers(Runtime& rt, const std::vector<bool>& bound, const LoginS
 
 // The worker entry: creates a character (选择框7) or logs in unless the game already shows.
 void LoginWorker(const Row& row, const CreateCharacterHook& createCharacter);
-// From the login screen into the game with the row's account line "account=password".
-void LoginAccount(const Row& row, std::string_view line);
+// From the login screen into the game with the row's account line "account=password". True
+// once in the game; false on a stop request, or after "登录超时" when kLoginTimeLimitMs
+// passed first.
+bool LoginAccount(const Row& row, std::string_view line);
 // Leaves the character list behind: Esc six times, then Esc while "角色选择" shows.
 void EscSweep(const Row& row);
 

@@ -9,8 +9,11 @@
 
 namespace orlo {
 
+inline constexpr CommandInfo kFieldActionCommand{"开始执行"};
 inline constexpr std::string_view kUnfinishedRowsStatus = "有未完成遍历的账号，重新检查...";
 
+// The command. With "下一点" it is a signal for the workers that run, so rows that have one
+// get the signal worker beside it; any other action leaves such rows alone.
 void FieldActionCommand(Runtime& rt);
 void FieldActionDispatcher(Runtime& rt, int row);
 

@@ -8,6 +8,8 @@
 
 namespace orlo {
 
+inline constexpr CommandInfo kKeyCyclingCommand{"按"};
+
 // The command: marks the checked rows ("开始运行1") and starts one dispatcher per row.
 void KeyCyclingCommand(Runtime& rt);
 

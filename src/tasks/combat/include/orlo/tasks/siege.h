@@ -1,13 +1,15 @@
 #pragma once
 // The king-city siege command "枪王": every checked row runs one stage chosen in 组合框3 —
 // to the totem, to the general, occupy the totem, or leave the secret room. Siege workers
-// live in SideThreads: the stop command does not end them; they end at their own stop
-// checks once the row's run-state reads "停止".
+// are listed in SideThreads (the "占领" helpers in StoppableThreads); the stop command ends
+// them all the same.
 
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
 namespace orlo {
+
+inline constexpr CommandInfo kSiegeCommand{"枪王"};
 
 void SiegeCommand(Runtime& rt);
 void SiegeDispatcher(Runtime& rt, int row);
