@@ -225,9 +225,12 @@ private:
         XClassHint cls{const_cast<char*>(kProgram), const_cast<char*>(kClass)};
         XSetClassHint(d_, window_, &cls);
         XSizeHints hints{};
-        hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
+        // Static gravity: the client area stays where it asks to be, whatever frame a window
+        // manager draws around it, so the desktop searches find it where they look.
+        hints.flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
         hints.x = g.x1;
         hints.y = g.y1;
+        hints.win_gravity = StaticGravity;
         hints.min_width = hints.max_width = g.width();
         hints.min_height = hints.max_height = g.height();
         XSetWMNormalHints(d_, window_, &hints);
@@ -240,26 +243,38 @@ private:
     }
 
     // Game windows of several stand-ins open 40 px right and 30 px below each other (eight
-    // steps, then from the top again), so a desktop shows each of them.
+    // steps, then from the top again), so a desktop shows each of them. Under a window
+    // manager the game windows sit one level down, in the frames it made for them.
     std::pair<int, int> CascadePosition() {
+        int others = 0;
+        forEachChild(RootWindow(d_, screen_), [&](Window top) {
+            if (isShownGameWindow(top))
+                ++others;
+            else
+                forEachChild(top, [&](Window framed) { others += isShownGameWindow(framed) ? 1 : 0; });
+        });
+        return {others % 8 * 40, others % 8 * 30};
+    }
+
+    template <typename Visit>
+    void forEachChild(Window window, Visit visit) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        int others = 0;
-        if (XQueryTree(d_, RootWindow(d_, screen_), &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes wa;
-                XClassHint cls{};
-                if (!XGetWindowAttributes(d_, children[i], &wa) || wa.map_state != IsViewable ||
-                    wa.width != kGameWidth || wa.height != kGameHeight ||
-                    !XGetClassHint(d_, children[i], &cls))
-                    continue;
-                others += cls.res_class && std::strcmp(cls.res_class, kClass) == 0;
-                if (cls.res_name) XFree(cls.res_name);
-                if (cls.res_class) XFree(cls.res_class);
-            }
-            if (children) XFree(children);
-        }
-        return {others % 8 * 40, others % 8 * 30};
+        if (!XQueryTree(d_, window, &root, &parent, &children, &count)) return;
+        for (unsigned i = 0; i < count; ++i) visit(children[i]);
+        if (children) XFree(children);
+    }
+
+    bool isShownGameWindow(Window window) {
+        XWindowAttributes wa;
+        XClassHint cls{};
+        if (window == window_ || !XGetWindowAttributes(d_, window, &wa) || wa.map_state != IsViewable ||
+            wa.width != kGameWidth || wa.height != kGameHeight || !XGetClassHint(d_, window, &cls))
+            return false;
+        const bool ours = cls.res_class && std::strcmp(cls.res_class, kClass) == 0;
+        if (cls.res_name) XFree(cls.res_name);
+        if (cls.res_class) XFree(cls.res_class);
+        return ours;
     }
 
     unsigned long Pixel(std::uint32_t rgb) const {

@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -399,6 +400,42 @@ private slots:
         QTRY_COMPARE(Cell(c, 1, 4), U("停止"));
         QTRY_COMPARE(Cell(c, 2, 4), U("停止"));
         QCOMPARE(c.rt.runStates.get(2), std::string("停止"));
+    }
+
+    // A command's button is disabled from the click until the command ends, so a double click
+    // starts it once; the runtime's messages reach the operator from any thread.
+    void aCommandButtonIsDisabledWhileItsCommandRuns() {
+        Console c;
+        c.window->show();
+        std::latch release(1);
+        std::atomic<int> starts{0};
+        c.window->bindCommandButton("按钮_开始游戏", "开始执行", [&] {
+            c.rt.startCommand({"开始执行"}, [&](Runtime&) {
+                ++starts;
+                release.wait();
+            });
+        });
+        auto* button = c.control<QPushButton>("按钮_开始游戏");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE(starts.load(), 1);
+        QCOMPARE(OpenMessage(c), nullptr);
+        // Meanwhile the rows it works on cannot be replaced.
+        c.import("a=1\r\n");
+        QCOMPARE(c.rt.table.rowCount(), 0);
+        QTRY_VERIFY(OpenMessage(c) != nullptr);
+        QCOMPARE(OpenMessage(c)->text(), U("“开始执行”正在运行：等它结束，或先按“停止”，再输入账号。"));
+        OpenMessage(c)->close();
+        release.count_down();
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(starts.load(), 1);
+        c.import("a=1\r\n");
+        QCOMPARE(c.rt.table.rowCount(), 1);
+
+        std::thread([&] { c.rt.tell("第2行已有任务在运行"); }).join();
+        QTRY_VERIFY(OpenMessage(c) != nullptr);
+        QCOMPARE(OpenMessage(c)->text(), U("第2行已有任务在运行"));
     }
 
     void testButtonStartsSideWorkersForCheckedRows() {

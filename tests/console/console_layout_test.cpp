@@ -18,6 +18,9 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace orlo::test {
@@ -203,6 +206,43 @@ private slots:
         QCOMPARE(view->model()->columnCount(), 5);
         for (int column = 0; column < 5; ++column)
             QCOMPARE(view->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
+    }
+
+
+    // Every row number shows whole beside its check box, "1" to "200" alike: the picture of
+    // the number cell differs from the same cell drawn empty, with an ellipsis, and with the
+    // number's last digit cut off.
+    void rowNumbersShowBesideTheirCheckBoxes() {
+        console->window->show();
+        QByteArray lines;
+        for (int i = 1; i <= 200; ++i) lines += "user" + QByteArray::number(i) + "=pw\r\n";
+        console->import(lines);
+        auto* view = console->control<QTableView>("超级列表框1");
+        AccountTableModel& model = console->window->tableModel();
+        const int rows[] = {1, 9, 10, 99, 100, 200};
+        const auto cellPicture = [&](int row) {
+            const QModelIndex index = model.index(row - 1, 0);
+            view->scrollTo(index);
+            return view->viewport()->grab(view->visualRect(index)).toImage();
+        };
+        const auto drawnAs = [&](const std::function<std::string(int row)>& text) {
+            for (int row : rows) console->rt.table.setCell(row, 0, text(row));
+            model.refresh();
+            std::vector<QImage> pictures;
+            for (int row : rows) pictures.push_back(cellPicture(row));
+            return pictures;
+        };
+        const auto numbers = drawnAs([](int row) { return std::to_string(row); });
+        const std::pair<const char*, std::function<std::string(int)>> others[] = {
+            {"empty", [](int) { return std::string(); }},
+            {"an ellipsis", [](int) { return std::string("…"); }},
+            {"its last digit cut off", [](int row) { return std::to_string(row / 10).substr(row < 10 ? 1 : 0); }},
+        };
+        for (const auto& [name, text] : others) {
+            const auto pictures = drawnAs(text);
+            for (std::size_t i = 0; i < std::size(rows); ++i)
+                QVERIFY2(pictures[i] != numbers[i], qPrintable(QString("row %1 looks %2").arg(rows[i]).arg(name)));
+        }
     }
 
     void controls_data() {

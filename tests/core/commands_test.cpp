@@ -280,8 +280,7 @@ TEST_F(CommandsTest, ASignalStartGoesBesideRunningWorkers) {
     rt->startWorker([](Runtime& r, int row) { EndlessSearch(r, row); }, 1);
     std::vector<int> signalled;
     std::mutex mutex;
-    CommandStart signal = kFieldActionCommandStart;
-    signal.besideRunningWorkers = true;
+    const CommandStart signal{StartMarker::OwnRow, ThreadListKind::Stoppable, 50, 0, true};
     auto command = rt->runCommand([&](Runtime& r) {
         RunCommandStart(r, signal, [&](Runtime&, int row) {
             std::lock_guard lock(mutex);

@@ -123,6 +123,7 @@ public:
     // "输入账号": replaces the rows and AccountLines with the file named in kAccountFileBox. A
     // file that cannot be read, or one with a bad line, changes nothing and shows a message
     // that says why; returns false.
+    // Refused, with a message, while a command runs (Runtime::runningCommand).
     bool importAccounts();
     // "账密路径" and "游戏路径": a file dialog that fills kAccountFileBox or kGamePathBox with
     // the chosen file; a cancelled dialog leaves the box as it was.

@@ -71,6 +71,8 @@ public:
     // while another such command is still starting.
     WorkerRef startCommand(const CommandInfo& info, std::function<void(Runtime&)> command);
     bool commandRunning(std::string_view name) const;
+    // The name of a command that runs (see commandRunning), or empty when none does.
+    std::string runningCommand() const;
     // True while a worker or helper thread of `row` lives.
     bool rowBusy(int row) const;
 
