@@ -409,15 +409,15 @@ private slots:
         c.window->show();
         std::latch release(1);
         std::atomic<int> starts{0};
-        c.window->bindCommandButton("按钮_开始游戏", "开始执行", [&] {
+        c.window->bindCommandButton(ButtonId{"全部暂停"}, "开始执行", [&] {
             c.rt.startCommand({"开始执行"}, [&](Runtime&) {
                 ++starts;
                 release.wait();
             });
         });
-        auto* button = c.control<QPushButton>("按钮_开始游戏");
-        QTest::mouseClick(button, Qt::LeftButton);
-        QTest::mouseClick(button, Qt::LeftButton);
+        auto* button = c.control<QPushButton>("全部暂停");  // a button with no command of its own
+        button->click();
+        button->click();  // the second click of a double click
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE(starts.load(), 1);
         QCOMPARE(OpenMessage(c), nullptr);

@@ -1,8 +1,8 @@
-// The console's buttons on a private X server against stand-in clients: a command pressed
+// The console's buttons against stand-in clients on a private X server: a command pressed
 // twice and then "停止" leaves no worker thread behind, and "一键登录" logs every client in under
 // a window manager that decorates the windows.
 
-#include "command_bindings.h"
+#include "orlo/app/command_bindings.h"
 #include "orlo/app/app_services.h"
 #include "orlo/app/headless_login.h"
 #include "orlo/console/control_options.h"
@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <thread>
 
 namespace orlo::test {
@@ -79,12 +78,14 @@ class ConsoleEndToEnd : public XServerTest {
 protected:
     static void SetUpTestSuite() {
         XServerTest::SetUpTestSuite();
-        if (app_ || !std::getenv("DISPLAY")) return;
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);  // a real window on the private server
+        if (app_) return;
+        // The console's own window needs no X server: the clients and the engine use the private
+        // one, and the console stays off it, so nothing of Qt's acts on the display under test.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         app_ = new QApplication(argc_, argv_);
     }
     static void TearDownTestSuite() {
-        delete app_;  // before its X server goes
+        delete app_;
         app_ = nullptr;
         XServerTest::TearDownTestSuite();
     }
@@ -117,7 +118,7 @@ struct RealConsole {
         rt = std::make_unique<Runtime>(clock, options, services.checked);
         PrepareRuntime(*rt, services);
         window = std::make_unique<MainWindow>(*rt, options);
-        BindCommands(*window, *rt, services);
+        BindCommands(*window, *rt, *services.clients);
         window->show();
     }
     ~RealConsole() {
@@ -233,6 +234,9 @@ TEST_F(ConsoleEndToEnd, PressedTwiceThenStoppedLeavesNoWorkerThread) {
 TEST_F(ConsoleEndToEnd, LogsThreeClientsInUnderADecoratingWindowManager) {
     const auto openbox = OnPath("openbox");
     if (!openbox) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+    // The login counts running clients by name on the whole machine.
+    ASSERT_TRUE(FindProcessesByName(kClientImage).empty())
+        << "another stand-in client is running; the login counts clients";
     const auto wm = LaunchProcess(*openbox, {"--sm-disable"});
     ASSERT_TRUE(wm);
     struct EndWindowManager {
@@ -240,8 +244,9 @@ TEST_F(ConsoleEndToEnd, LogsThreeClientsInUnderADecoratingWindowManager) {
         ~EndWindowManager() { KillProcess(pid, "openbox"); }
     } endWm{*wm};
 
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
+    const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(connection);
+    Display* x = connection.get();
     const Atom supportingCheck = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     const auto managed = [&] {
         Atom type = 0;
@@ -259,7 +264,8 @@ TEST_F(ConsoleEndToEnd, LogsThreeClientsInUnderADecoratingWindowManager) {
     TempDir folder;
     const fs::path accounts = folder / "accounts.txt";
     std::ofstream(accounts, std::ios::binary) << "alpha=pw-a1\r\nbravo=pw-b2\r\ncharlie=pw-c3\r\n";
-    const auto before = FindProcessesByName(kClientImage);
+    const fs::path standinLog = folder / "standin.log";
+    ::setenv("ORLO_STANDIN_LOG", standinLog.c_str(), 1);
     HeadlessLoginOptions options;
     options.accounts = accounts;
     options.timeout = 240s;
@@ -267,20 +273,24 @@ TEST_F(ConsoleEndToEnd, LogsThreeClientsInUnderADecoratingWindowManager) {
     std::vector<std::string> progress;
     options.print = [&progress](std::string_view line) { progress.emplace_back(line); };
     const HeadlessLoginResult result = RunHeadlessLogin(options);
-    const std::set<ProcessId> old(before.begin(), before.end());
+    // Ours are the clients with a window on this private display; only this test starts any here.
+    std::string problem;
+    AppServices services = AppServices::Open({}, problem);
     for (ProcessId pid : FindProcessesByName(kClientImage))
-        if (!old.count(pid)) clients_.push_back(pid);
+        if (services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(pid)) != 0) clients_.push_back(pid);
 
-    std::string story;
+    ::unsetenv("ORLO_STANDIN_LOG");
+    std::string story;  // the rows' statuses and the clients' scenes, for a failure
     for (const auto& line : progress) story += line + "\n";
+    std::ifstream clientLog(standinLog);
+    for (std::string line; std::getline(clientLog, line);)
+        if (line.rfind("login", 0) != 0) story += "client: " + line + "\n";  // login lines hold passwords
     ASSERT_TRUE(result.allLoggedIn) << result.error << "\n" << story;
     ASSERT_EQ(result.table.size(), 3u);
     ASSERT_EQ(clients_.size(), 3u);
 
     // The clients' windows are framed: openbox gave them title bars.
     const Atom frameExtents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
-    std::string problem;
-    AppServices services = AppServices::Open({}, problem);
     for (ProcessId pid : clients_) {
         const WindowHandle window = services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(pid));
         ASSERT_NE(window, 0u);
@@ -296,7 +306,6 @@ TEST_F(ConsoleEndToEnd, LogsThreeClientsInUnderADecoratingWindowManager) {
         if (data) XFree(data);
         EXPECT_GT(top, 0) << "client " << pid << " has no title bar";
     }
-    XCloseDisplay(x);
 }
 
 }  // namespace
