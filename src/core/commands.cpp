@@ -30,6 +30,33 @@ std::string RowNumbers(const std::vector<int>& rows) {
     return text + "行";
 }
 
+// Waits for the threads asked to stop, all together, then writes each row's stop status.
+void WaitAndWriteStopped(Runtime& rt, const std::set<int>& rows, const std::vector<WorkerRef>& ending) {
+    WaitAllFinished(ending, rt.stopWaitLimit);
+    std::vector<int> stuck;
+    for (const int row : rows) {
+        const bool ended = std::all_of(ending.begin(), ending.end(), [row](const WorkerRef& thread) {
+            return thread->row() != row || thread->role() != ThreadRole::Worker || thread->finished();
+        });
+        std::lock_guard lock(rt.stopLock);
+        if (ended) {
+            if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
+            rt.runStates.set(row, rt.table.status(row));
+        } else {
+            // Still asked to stop: the thread ends at its next wait or automation call.
+            rt.table.setStatus(row, std::string(kStopTimedOutText));
+            rt.runStates.set(row, std::string(kStopText));
+            stuck.push_back(row);
+        }
+    }
+    if (!stuck.empty()) {
+        std::string rowsText;
+        for (const int row : stuck) rowsText += (rowsText.empty() ? "" : ", ") + std::to_string(row);
+        Log(LogLevel::Warning, "stop: threads of rows " + rowsText + " did not end within its wait");
+        rt.tell(RowNumbers(stuck) + "的任务没有在限定时间内停下，它们会在下一步停下。");
+    }
+}
+
 }  // namespace
 
 void MarkRowsStarted(Runtime& rt, int row, StartMarker marker, const RowFilter& takes) {
@@ -101,47 +128,15 @@ void StopAllWorkers(Runtime& rt) {
                     [](const WorkerRef& thread) { return thread->role() == ThreadRole::Command; }))
         for (int row = 1; row <= rt.table.rowCount(); ++row)
             if (rt.table.isChecked(row)) rows.insert(row);
-    WaitAllFinished(ending, rt.stopWaitLimit);
-
-    std::vector<int> stuck;
-    for (const int row : rows) {
-        const bool ended = std::all_of(ending.begin(), ending.end(), [row](const WorkerRef& thread) {
-            return thread->row() != row || thread->role() != ThreadRole::Worker || thread->finished();
-        });
-        std::lock_guard lock(rt.stopLock);
-        if (ended) {
-            if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
-            rt.runStates.set(row, rt.table.status(row));
-        } else {
-            // Still asked to stop: the thread ends at its next wait or automation call.
-            rt.table.setStatus(row, std::string(kStopTimedOutText));
-            rt.runStates.set(row, std::string(kStopText));
-            stuck.push_back(row);
-        }
-    }
-    if (!stuck.empty()) {
-        std::string rowsText;
-        for (const int row : stuck) rowsText += (rowsText.empty() ? "" : ", ") + std::to_string(row);
-        Log(LogLevel::Warning, "stop: threads of rows " + rowsText + " did not end within its wait");
-        rt.tell(RowNumbers(stuck) + "的任务没有在限定时间内停下，它们会在下一步停下。");
-    }
+    WaitAndWriteStopped(rt, rows, ending);
 }
 
 void StopRow(Runtime& rt, int row) {
     if (row < 1 || row > rt.table.rowCount()) return;
-    std::vector<WorkerRef> ending;
-    for (ThreadList* list : {&rt.stoppableThreads, &rt.sideThreads})
-        for (const WorkerRef& worker : list->snapshot())
-            if (worker->row() == row) {
-                worker->requestStop();  // all at once, then one wait for all
-                ending.push_back(worker);
-            }
-    for (const WorkerRef& worker : ending)
-        if (!worker->waitFinished(kWorkerUnwindLimit))
-            Log(LogLevel::Warning, "worker for row " + std::to_string(row) + " did not end in time");
-    std::lock_guard lock(rt.stopLock);
-    if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
-    rt.runStates.set(row, rt.table.status(row));
+    const std::vector<WorkerRef> ending = rt.threads().requestStopWhere([row](const WorkerHandle& thread) {
+        return thread.role() == ThreadRole::Worker && thread.row() == row;
+    });
+    WaitAndWriteStopped(rt, {row}, ending);
 }
 
 void TestCommand(Runtime& rt) {

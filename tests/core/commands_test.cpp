@@ -368,6 +368,21 @@ TEST_F(CommandsTest, AStopThatGivesUpWaitingSaysWhichRows) {
     EXPECT_TRUE(finishAll()) << "the stuck threads end at their next cancellation point";
 }
 
+// The row menu's stop ends every thread of its row, listed or not, checked or not, and only its row.
+TEST_F(CommandsTest, StopRowEndsEveryThreadOfItsRowOnly) {
+    addRows({false, true});
+    const auto endless = [](Runtime& r, int row) { EndlessSearch(r, row); };
+    auto listed = rt->startWorker(endless, 1, &rt->sideThreads);
+    auto unlisted = rt->startWorker(endless, 1);
+    auto other = rt->startWorker(endless, 2, &rt->stoppableThreads);
+    advance(1000);
+    ASSERT_TRUE(finish(rt->runCommand([](Runtime& r) { StopRow(r, 1); })));
+    EXPECT_TRUE(listed->finished());
+    EXPECT_TRUE(unlisted->finished());
+    EXPECT_FALSE(other->finished());
+    EXPECT_EQ(statuses(), (std::vector<std::string>{"停止", "未绑定"}));
+}
+
 // Which command starts are refused, and with what message.
 TEST_F(CommandsTest, CommandsCannotBeStartedTwice) {
     addRows({true, true});

@@ -68,8 +68,9 @@ WorkerRef StopCommand(Runtime& rt);
 void StopAllWorkers(Runtime& rt);
 
 // One row's stop, from the row's menu in the console: like "停止" for that row alone, checked
-// or not. Ends the row's workers in StoppableThreads and SideThreads, waits for them, then
-// writes "停止" unless the run-state already reads it, and copies the status into the run-state.
+// or not. Ends every live worker and helper thread of the row, whichever list holds it, waits for
+// them (at most Runtime::stopWaitLimit), then writes "停止" unless the run-state already reads
+// it (or "停止超时" as StopAllWorkers does), and copies the status into the run-state.
 void StopRow(Runtime& rt, int row);
 
 // The test command: a worker per checked row that draws one random number (SideThreads).
