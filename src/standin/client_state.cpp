@@ -11,10 +11,12 @@ constexpr std::uint32_t kBoxColour = 0x9c9c9c;
 constexpr std::uint32_t kFocusedBoxColour = 0xa0a080;
 constexpr std::uint32_t kEdgeColour = 0x606070;
 
-const Hotspot* FindHotspot(const Layer& layer, int x, int y, Gesture gesture) {
-    for (const auto& h : layer.hotspots)
-        if (h.gesture == gesture && h.rect.contains(x, y)) return &h;
-    return nullptr;
+Rect RowsOf(const ListBox& list) {
+    return {list.area.x1, list.area.y1, list.area.x2, list.area.y1 + list.rowHeight * list.visibleRows - 1};
+}
+
+int MaxOffset(const ListBox& list) {
+    return std::max(0, static_cast<int>(list.entries.size()) - list.visibleRows);
 }
 
 const KeyBinding* FindKey(const Layer& layer, std::uint32_t keysym) {
@@ -74,17 +76,33 @@ ClientState::ClientState(const SceneBook& book, ClientOptions options)
         for (const auto& p : popups)
             if (!book_.popup(p)) throw std::invalid_argument("unknown popup '" + p + "'");
     }
+    for (const auto& [scene, instead] : options_.sceneInstead)
+        for (const auto& name : {scene, instead})
+            if (!book_.scene(name)) throw std::invalid_argument("unknown scene '" + name + "'");
     show(*start);
 }
 
-void ClientState::show(const Layer& scene) {
-    scene_ = &scene;
+void ClientState::show(const Layer& wanted) {
+    const Layer* scene = &wanted;
+    if (auto it = options_.sceneInstead.find(wanted.name); it != options_.sceneInstead.end()) {
+        if (const Layer* instead = book_.scene(it->second)) scene = instead;
+        options_.sceneInstead.erase(it);
+    }
+    scene_ = scene;
     popups_.clear();
     focus_.clear();
     selection_.clear();
     last_ = {};
-    if (auto it = options_.popupsOnEntry.find(scene.name); it != options_.popupsOnEntry.end())
-        for (const auto& name : it->second) popups_.push_back(book_.popup(name));
+    choices_.clear();
+    listOffsets_.clear();
+    for (const auto& [name, value] : scene->choices) choices_[name] = value;
+    if (auto it = options_.popupsOnEntry.find(scene->name); it != options_.popupsOnEntry.end())
+        for (const auto& name : it->second) open(*book_.popup(name));
+}
+
+void ClientState::open(const Layer& popup) {
+    popups_.push_back(&popup);
+    for (const auto& [name, value] : popup.choices) choices_[name] = value;
 }
 
 std::string ClientState::boxText(std::string_view box) const {
@@ -92,11 +110,30 @@ std::string ClientState::boxText(std::string_view box) const {
     return it == texts_.end() ? std::string() : it->second;
 }
 
+std::string ClientState::choice(std::string_view name) const {
+    auto it = choices_.find(name);
+    return it == choices_.end() ? std::string() : it->second;
+}
+
+int ClientState::listOffset(std::string_view list) const {
+    auto it = listOffsets_.find(list);
+    return it == listOffsets_.end() ? 0 : it->second;
+}
+
 bool ClientState::holds(const When& when) const {
     if (when.empty()) return true;
     if (when == "selected") return !selection_.empty();
     if (when.rfind("focus=", 0) == 0) return !focus_.empty() && focus_ == std::string_view(when).substr(6);
+    if (const auto test = ParseChoiceCondition(when)) return (choice(test->name) == test->value) == test->equal;
     return false;
+}
+
+Record ClientState::record(std::string kind) const {
+    Record r{std::move(kind), {}};
+    for (const auto& b : scene_->boxes)
+        if (!b.secret) r.fields.emplace_back(b.name, boxText(b.name));
+    for (const auto& [name, value] : choices_) r.fields.emplace_back(name, value);
+    return r;
 }
 
 const TextBox* ClientState::focusedBox() const {
@@ -114,24 +151,57 @@ ClientState::Result ClientState::press(int x, int y, int button, std::int64_t ti
         gesture = twice ? Gesture::DoubleClick : Gesture::Click;
         // A third press starts a new pair.
         last_ = twice ? LastPress{} : LastPress{timeMs, x, y, true};
+    } else if (button == 4 || button == 5) {
+        return scroll(button == 5 ? 1 : -1);
     } else if (button != 3) {
         return {};
     }
 
-    auto hotspotIn = [&](const Layer& layer) {
-        const Hotspot* h = FindHotspot(layer, x, y, gesture);
-        // A double click where only a click is known is a second click.
-        if (!h && gesture == Gesture::DoubleClick) h = FindHotspot(layer, x, y, Gesture::Click);
-        return h;
+    auto hotspotIn = [&](const Layer& layer, Gesture g) -> const Hotspot* {
+        for (const auto& h : layer.hotspots)
+            if (h.gesture == g && h.rect.contains(x, y) && holds(h.when)) return &h;
+        return nullptr;
     };
-    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
-        const Layer* popup = *it;
-        if (!popup->area.contains(x, y)) continue;
-        const Hotspot* h = hotspotIn(*popup);
+    auto pressIn = [&](const Layer& layer, const Layer* popup) {
+        if (gesture != Gesture::RightClick)
+            for (const auto& l : layer.lists)
+                if (holds(l.when) && RowsOf(l).contains(x, y)) return pick(l, x, y);
+        const Hotspot* h = hotspotIn(layer, gesture);
+        // A double click where only a click is known is a second click.
+        if (!h && gesture == Gesture::DoubleClick) h = hotspotIn(layer, Gesture::Click);
         return h ? run(h->action, popup) : Result{};
-    }
-    const Hotspot* h = hotspotIn(*scene_);
-    return h ? run(h->action, nullptr) : Result{};
+    };
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+        if ((*it)->area.contains(x, y)) return pressIn(**it, *it);
+    return pressIn(*scene_, nullptr);
+}
+
+// The wheel scrolls every list that shows, wherever the pointer is.
+ClientState::Result ClientState::scroll(int rows) {
+    Result result;
+    auto scrollIn = [&](const Layer& layer) {
+        for (const auto& l : layer.lists) {
+            if (!holds(l.when)) continue;
+            int& offset = listOffsets_[l.name];
+            const int next = std::clamp(offset + rows, 0, MaxOffset(l));
+            result.changed |= next != offset;
+            offset = next;
+        }
+    };
+    scrollIn(*scene_);
+    for (const Layer* p : popups_) scrollIn(*p);
+    return result;
+}
+
+ClientState::Result ClientState::pick(const ListBox& list, int, int y) {
+    const int index = listOffset(list.name) + (y - list.area.y1) / list.rowHeight;
+    if (index < 0 || index >= static_cast<int>(list.entries.size())) return {};
+    Result result;
+    std::string& chosen = choices_[list.name];
+    result.changed = chosen != list.entries[static_cast<std::size_t>(index)].value;
+    chosen = list.entries[static_cast<std::size_t>(index)].value;
+    if (!list.record.empty()) result.records.push_back(record(list.record));
+    return result;
 }
 
 ClientState::Result ClientState::key(std::uint32_t keysym, bool control) {
@@ -152,10 +222,24 @@ ClientState::Result ClientState::key(std::uint32_t keysym, bool control) {
     }
     Result result;
     result.changed = text != before;
+    if (result.changed && Utf8Length(text) > Utf8Length(before) && !box->popupOnType.empty()) {
+        const Layer* p = book_.popup(box->popupOnType);
+        if (std::find(popups_.begin(), popups_.end(), p) == popups_.end()) open(*p);
+    }
     return result;
 }
 
 ClientState::Result ClientState::run(const Action& action, const Layer* popup) {
+    if (action.record.empty()) return act(action, popup);
+    // The record shows the state after the input, or the state it left when it changed the scene.
+    const Layer* scene = scene_;
+    Record before = record(action.record);
+    Result result = act(action, popup);
+    result.records.push_back(scene_ == scene ? record(action.record) : std::move(before));
+    return result;
+}
+
+ClientState::Result ClientState::act(const Action& action, const Layer* popup) {
     Result result;
     switch (action.kind) {
     case ActionKind::None:
@@ -186,7 +270,7 @@ ClientState::Result ClientState::run(const Action& action, const Layer* popup) {
     case ActionKind::OpenPopup: {
         const Layer* p = book_.popup(action.target);
         if (std::find(popups_.begin(), popups_.end(), p) != popups_.end()) return result;
-        popups_.push_back(p);
+        open(*p);
         break;
     }
     case ActionKind::ClosePopup:
@@ -196,6 +280,19 @@ ClientState::Result ClientState::run(const Action& action, const Layer* popup) {
     case ActionKind::OpenGame:
         show(*book_.scene(action.target));
         result.windowChanged = true;
+        break;
+    case ActionKind::Choose: {
+        const auto choice = ParseChoiceCondition(action.target);
+        if (!choice) return result;
+        std::string& value = choices_[choice->name];
+        if (value == choice->value) return result;
+        value = choice->value;
+        break;
+    }
+    case ActionKind::Blur:
+        if (popup) std::erase(popups_, popup);
+        if (focus_.empty() && !popup) return result;
+        focus_.clear();
         break;
     }
     result.changed = true;
@@ -226,6 +323,17 @@ Frame ClientState::frame() const {
         for (const auto& p : layer.pictures)
             if (holds(p.when))
                 f.ops.push_back({DrawOp::Kind::Picture, {p.x, p.y, p.x, p.y}, 0, p.picture, false});
+        for (const auto& l : layer.lists) {
+            if (!holds(l.when)) continue;
+            const int first = listOffset(l.name);
+            const std::string chosen = choice(l.name);
+            for (int i = 0; i < l.visibleRows && first + i < static_cast<int>(l.entries.size()); ++i) {
+                const ListEntry& e = l.entries[static_cast<std::size_t>(first + i)];
+                const int x = l.area.x1 + l.pictureDx, y = l.area.y1 + i * l.rowHeight + l.pictureDy;
+                const std::string& picture = e.value == chosen ? e.chosenPicture : e.picture;
+                f.ops.push_back({DrawOp::Kind::Picture, {x, y, x, y}, 0, picture, false});
+            }
+        }
         for (const auto& t : layer.texts)
             if (holds(t.when))
                 f.ops.push_back({DrawOp::Kind::Text, {t.x, t.y, t.x, t.y}, t.colour, t.word, false});

@@ -11,6 +11,8 @@
 //   ORLO_STANDIN_POPUPS    comma-separated popups opened whenever the game scene shows ("叉号")
 //   ORLO_STANDIN_GAME_POS  "X,Y": where the game window opens (default: cascaded below the
 //                          game windows of other stand-ins, starting at 0,0)
+//   ORLO_STANDIN_NEW_ACCOUNT  "1": the account has no character yet; the login leads to the
+//                          character creation instead of the character list
 
 #include "orlo/standin/client_state.h"
 #include "orlo/standin/render.h"
@@ -184,6 +186,7 @@ public:
 private:
     void apply(const ClientState::Result& r) {
         if (r.submitted) log_.line("login", r.submitted->fields);
+        for (const auto& record : r.records) log_.line(record.kind, record.fields);
         if (r.windowChanged) {
             Window old = window_;
             open();
@@ -404,6 +407,8 @@ int main(int argc, char** argv) {
     if (const std::string start = Env("ORLO_STANDIN_START"); !start.empty()) options.startScene = start;
     if (const auto popups = SplitCommas(Env("ORLO_STANDIN_POPUPS")); !popups.empty())
         options.popupsOnEntry[std::string(kGameScene)] = popups;
+    if (Env("ORLO_STANDIN_NEW_ACCOUNT") == "1")
+        options.sceneInstead[std::string(kCharacterListScene)] = std::string(kCreationScene);
     std::optional<std::pair<int, int>> gamePos;
     if (const std::string pos = Env("ORLO_STANDIN_GAME_POS"); !pos.empty()) {
         int x = 0, y = 0;

@@ -15,9 +15,16 @@ bool HasBox(const Layer& layer, std::string_view name) {
                        [&](const TextBox& b) { return b.name == name; });
 }
 
+bool HasChoice(const Layer& layer, std::string_view name) {
+    return std::any_of(layer.choices.begin(), layer.choices.end(),
+                       [&](const auto& choice) { return choice.first == name; });
+}
+
 bool GoodWhen(const Layer& layer, const When& when) {
     if (when.empty() || when == "selected") return true;
-    return when.rfind("focus=", 0) == 0 && HasBox(layer, std::string_view(when).substr(6));
+    if (when.rfind("focus=", 0) == 0) return HasBox(layer, std::string_view(when).substr(6));
+    const auto choice = ParseChoiceCondition(when);
+    return choice && HasChoice(layer, choice->name);
 }
 
 }  // namespace
@@ -56,6 +63,13 @@ std::vector<std::string> SceneBook::check() const {
         case ActionKind::ClosePopup:
             if (!isPopup) problems.push_back(where + "only a popup can close itself");
             break;
+        case ActionKind::Choose:
+            if (const auto choice = ParseChoiceCondition(a.target); !choice || !choice->equal)
+                problems.push_back(where + "a choice reads NAME=VALUE, not '" + a.target + "'");
+            else if (!HasChoice(layer, choice->name))
+                problems.push_back(where + "unknown choice '" + choice->name + "'");
+            break;
+        case ActionKind::Blur:
         case ActionKind::None:
         case ActionKind::Select:
             break;
@@ -66,12 +80,23 @@ std::vector<std::string> SceneBook::check() const {
         if (layer.area.width() <= 0 || layer.area.height() <= 0) problems.push_back(where + "empty area");
         for (const auto& h : layer.hotspots) {
             if (!layer.area.contains(h.rect)) problems.push_back(where + "hotspot outside the layer");
+            if (!GoodWhen(layer, h.when)) problems.push_back(where + "bad condition '" + h.when + "'");
             checkAction(layer, h.action, isPopup);
         }
         for (const auto& k : layer.keys) checkAction(layer, k.action, isPopup);
-        for (const auto& b : layer.boxes)
+        for (const auto& b : layer.boxes) {
             if (!layer.area.contains(b.rect))
                 problems.push_back(where + "text box '" + b.name + "' outside the layer");
+            if (!b.popupOnType.empty() && !popup(b.popupOnType))
+                problems.push_back(where + "unknown popup '" + b.popupOnType + "'");
+        }
+        for (const auto& l : layer.lists) {
+            const Rect rows{l.area.x1, l.area.y1, l.area.x2, l.area.y1 + l.rowHeight * l.visibleRows - 1};
+            if (l.rowHeight <= 0 || l.visibleRows <= 0 || !layer.area.contains(rows))
+                problems.push_back(where + "list '" + l.name + "' outside the layer");
+            if (!HasChoice(layer, l.name)) problems.push_back(where + "list '" + l.name + "' sets no choice");
+            if (!GoodWhen(layer, l.when)) problems.push_back(where + "bad condition '" + l.when + "'");
+        }
         for (const auto& p : layer.panels)
             if (!GoodWhen(layer, p.when)) problems.push_back(where + "bad condition '" + p.when + "'");
         for (const auto& p : layer.pictures) {
@@ -93,6 +118,16 @@ std::vector<std::string> SceneBook::check() const {
         if (Find(popups, p.name) != &p) problems.push_back(p.name + ": popup name used twice");
     }
     return problems;
+}
+
+std::optional<ChoiceCondition> ParseChoiceCondition(std::string_view when) {
+    if (when.rfind("focus=", 0) == 0) return std::nullopt;
+    const std::size_t eq = when.find('=');
+    if (eq == std::string_view::npos || eq == 0) return std::nullopt;
+    const bool negated = when[eq - 1] == '!';
+    const std::size_t nameEnd = negated ? eq - 1 : eq;
+    if (nameEnd == 0) return std::nullopt;
+    return ChoiceCondition{std::string(when.substr(0, nameEnd)), std::string(when.substr(eq + 1)), !negated};
 }
 
 char32_t KeysymToCodepoint(std::uint32_t keysym) {

@@ -174,6 +174,7 @@ SceneBook Build() {
     popup.pictures = {{"叉号.bmp", kCloseX, kCloseY, {}}};
     popup.hotspots = {{kCloseButton, Gesture::Click, {ActionKind::ClosePopup, {}}}};
     book.popups.push_back(std::move(popup));
+    AddCreationScenes(book);
     return book;
 }
 
@@ -196,6 +197,11 @@ const SceneBook& StandinScenes() {
 std::vector<std::string> StandinPictureNames() {
     return Collect([](const Layer& l, std::set<std::string>& out) {
         for (const auto& p : l.pictures) out.insert(p.picture);
+        for (const auto& list : l.lists)
+            for (const auto& e : list.entries) {
+                out.insert(e.picture);
+                out.insert(e.chosenPicture);
+            }
     });
 }
 

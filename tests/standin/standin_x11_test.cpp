@@ -263,6 +263,67 @@ TEST_F(StandinX11Test, GameWindowsOfSeveralClientsCascade) {
     }));
 }
 
+// The creation screen through synthetic input: a name with Chinese characters typed into the
+// bound window (characters on no key travel on borrowed keycodes), the country list scrolled
+// by the wheel, the female icon, the confirm and enter buttons; the log records each.
+TEST_F(StandinX11Test, CreationScreenTakesAChineseNameCountryAndGender) {
+    Launch({{"ORLO_STANDIN_START", "create"}});
+    const WindowHandle game = WaitForWindowOfProcess(conn(), pid_, 10000ms);
+    ASSERT_NE(game, 0u);
+    auto bound = ws_->bind(game);
+    ASSERT_TRUE(bound);
+    const std::string folder = R"(新区功能\\起号任务\\国家\\)";
+    const SearchRect countries{62, 516, 252, 693}, buttons{324, 636, 685, 760};
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return find(f, R"(新区功能\\一键创号\\荐字.bmp)", {78, 76, 247, 149}).has_value();
+    }));
+
+    ClickAt(*bound, 60, 255);
+    ASSERT_TRUE(bound->typeText("清风12"));
+    std::optional<SearchHit> confirmName;
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return (confirmName = find(f, "确定起号名字.bmp", {3, 2, 1272, 795})).has_value();
+    }));
+    ClickAt(*bound, confirmName->x, confirmName->y);
+
+    ClickAt(*bound, 219, 648);
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return find(f, folder + "起号楚国白.bmp", countries, "505050").has_value();
+    }));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(bound->wheelDown());
+    std::optional<SearchHit> zhou;
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return (zhou = find(f, folder + "起号周国白.bmp", countries, "505050")).has_value();
+    }));
+    ClickAt(*bound, zhou->x, zhou->y);
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return find(f, folder + "起号周国蓝.bmp", countries, "505050").has_value();
+    }));
+    ClickAt(*bound, 160, 442);
+    ClickAt(*bound, 400, 700);
+    std::optional<SearchHit> enter;
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return (enter = find(f, folder + "进入游戏.bmp", buttons, "505050")).has_value();
+    }));
+    ClickAt(*bound, enter->x, enter->y);
+    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+        return find(f, "包裹栏.bmp", {410, 697, 862, 796}).has_value();
+    }));
+
+    const std::string pid = "pid=" + std::to_string(pid_);
+    std::vector<std::string> records;
+    for (const auto& l : ReadLines(log_))
+        if (l.rfind("scene\t", 0) != 0 && l.rfind("window\t", 0) != 0) records.push_back(l);
+    const std::string state = "\tname=清风12\tcountry=周国\tcountrylist=open\tcreated=";
+    EXPECT_EQ(records, (std::vector<std::string>{
+                           "name\t" + pid + "\tname=清风12\tcountry=\tcountrylist=closed\tcreated=no\tgender=male",
+                           "country\t" + pid + state + "no\tgender=male",
+                           "gender\t" + pid + state + "no\tgender=female",
+                           "create\t" + pid + state + "yes\tgender=female",
+                           "enter\t" + pid + state + "yes\tgender=female",
+                       }));
+}
+
 TEST_F(StandinX11Test, RefusesAnUnknownStartScene) {
     Launch({{"ORLO_STANDIN_START", "nowhere"}});
     EXPECT_TRUE(Eventually([&] { return !ProcessExists(pid_); }));

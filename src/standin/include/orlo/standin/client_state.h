@@ -19,11 +19,22 @@ struct ClientOptions {
     std::map<std::string, std::vector<std::string>> popupsOnEntry;
     std::int64_t doubleClickMs = 400;  // second press within this time ...
     int doubleClickSlop = 4;           // ... and this many pixels of the first is a double click
+    // Scenes shown in place of others, once each (scene name → the scene shown instead): a fresh
+    // account meets the character creation where an older one meets its character list.
+    std::map<std::string, std::string> sceneInstead;
 };
 
 // The text boxes of a scene when it was submitted, in the scene's order.
 struct Submission {
     std::string scene;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+// What the client received, as a line for its log: a kind ("name", "country", "create", ...) and
+// the state after the input, or before it when it left the scene (the scene's box texts but
+// secret ones, then the choices).
+struct Record {
+    std::string kind;
     std::vector<std::pair<std::string, std::string>> fields;
 };
 
@@ -51,6 +62,7 @@ public:
         bool changed = false;        // the frame may differ
         bool windowChanged = false;  // the launcher gave way to the game window
         std::optional<Submission> submitted;
+        std::vector<Record> records;
     };
 
     // Throws std::invalid_argument when the start scene or a popup is unknown.
@@ -62,8 +74,11 @@ public:
     const std::string& focus() const { return focus_; }
     const std::string& selection() const { return selection_; }
     std::string boxText(std::string_view box) const;
+    std::string choice(std::string_view name) const;
+    int listOffset(std::string_view list) const;  // the first visible entry
 
-    // A button press at window coordinates (button 1 left, 3 right) at a time in ms.
+    // A button press at window coordinates (button 1 left, 3 right, 4 and 5 the wheel up and
+    // down) at a time in ms.
     Result press(int x, int y, int button, std::int64_t timeMs);
     // A key press; `control`: Ctrl is held (no text is typed then).
     Result key(std::uint32_t keysym, bool control);
@@ -72,7 +87,12 @@ public:
 
 private:
     Result run(const Action& action, const Layer* popup);
+    Result act(const Action& action, const Layer* popup);
+    Result scroll(int rows);
+    Result pick(const ListBox& list, int x, int y);
     void show(const Layer& scene);
+    void open(const Layer& popup);
+    Record record(std::string kind) const;
     bool holds(const When& when) const;
     const TextBox* focusedBox() const;
 
@@ -83,6 +103,8 @@ private:
     std::string focus_;
     std::string selection_;
     std::map<std::string, std::string, std::less<>> texts_;
+    std::map<std::string, std::string, std::less<>> choices_;
+    std::map<std::string, int, std::less<>> listOffsets_;
 
     struct LastPress {
         std::int64_t time = 0;

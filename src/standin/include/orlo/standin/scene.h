@@ -9,8 +9,10 @@
 // a picture even at the most tolerant colour deviation the tasks use ("505050").
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orlo::standin {
@@ -28,7 +30,8 @@ struct Rect {
 enum class WindowKind { Launcher, Game };
 
 // A condition on the client's state for showing an item: "" always, "focus=NAME" while the
-// text box NAME has the keyboard focus, "selected" once something is selected.
+// text box NAME has the keyboard focus, "selected" once something is selected, "NAME=VALUE"
+// or "NAME!=VALUE" on a choice of the layer (see Layer::choices).
 using When = std::string;
 
 struct Panel {
@@ -48,6 +51,7 @@ struct TextBox {
     Rect rect;
     bool secret = false;  // shown as '*'
     std::size_t maxChars = 32;
+    std::string popupOnType = {};  // a popup opened when a character is typed into the box
 };
 
 // A picture file drawn with its top-left corner at (x, y).
@@ -65,6 +69,26 @@ struct TextItem {
     When when;
 };
 
+// A list of pictures of which `visibleRows` show at a time, one row each, scrolled with the
+// mouse wheel while it shows. A click on a row chooses its entry: the choice named after the
+// list takes the entry's value, and the row shows the entry's chosen picture from then on.
+struct ListEntry {
+    std::string value;
+    std::string picture;
+    std::string chosenPicture;
+};
+
+struct ListBox {
+    std::string name;     // also the choice it sets
+    Rect area;            // the rows: area.y1 + i * rowHeight for visible row i
+    int rowHeight = 20;
+    int visibleRows = 4;
+    int pictureDx = 0, pictureDy = 0;  // where a row's picture sits in the row
+    std::vector<ListEntry> entries;
+    When when;
+    std::string record;  // a record of this kind is written when an entry is chosen
+};
+
 enum class Gesture { Click, DoubleClick, RightClick };
 
 enum class ActionKind {
@@ -77,17 +101,22 @@ enum class ActionKind {
     OpenPopup,       // open popup `target` over the scene
     ClosePopup,      // close the popup the input went to
     OpenGame,        // close the launcher and show the game window at scene `target`
+    Choose,          // set a choice: `target` reads "NAME=VALUE"
+    Blur,            // drop the keyboard focus and close the popup the input went to, if any
 };
 
 struct Action {
     ActionKind kind = ActionKind::None;
     std::string target;
+    // A record of this kind (the scene's box texts and choices) is written after the action.
+    std::string record = {};
 };
 
 struct Hotspot {
     Rect rect;
     Gesture gesture = Gesture::Click;
     Action action;
+    When when = {};  // the hotspot takes input only while this holds
 };
 
 struct KeyBinding {
@@ -108,6 +137,10 @@ struct Layer {
     std::vector<TextItem> texts;
     std::vector<Hotspot> hotspots;
     std::vector<KeyBinding> keys;
+    std::vector<ListBox> lists;
+    // Named choices with their first values, set whenever the layer shows (a scene) or opens
+    // (a popup); Choose actions and lists change them.
+    std::vector<std::pair<std::string, std::string>> choices;
 };
 
 struct SceneBook {
@@ -121,6 +154,14 @@ struct SceneBook {
     // outside their layer, malformed conditions. Empty when it is sound.
     std::vector<std::string> check() const;
 };
+
+// A condition on a choice, "NAME=VALUE" or "NAME!=VALUE"; nothing for other conditions
+// ("", "selected", "focus=BOX") and for malformed ones.
+struct ChoiceCondition {
+    std::string name, value;
+    bool equal = true;
+};
+std::optional<ChoiceCondition> ParseChoiceCondition(std::string_view when);
 
 // Keysyms the scenes bind (X keysym values; the library itself needs no X headers).
 inline constexpr std::uint32_t kKeyBackSpace = 0xff08;
