@@ -101,6 +101,7 @@ std::string ScriptedScreen::search(int x1, int y1, int x2, int y2, std::string_v
 std::string ScriptedScreen::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
                                      std::string_view, double, int dir) {
     countCall();
+    if (const int ms = searchTimeMs_) PreciseDelay(ms);
     log_.add({clock_.nowMs(), row_, Event::Kind::Find, std::string(picList)});
     return search(x1, y1, x2, y2, picList, dir);
 }
@@ -108,6 +109,7 @@ std::string ScriptedScreen::FindPicE(int x1, int y1, int x2, int y2, std::string
 std::string ScriptedScreen::FindStrE(int x1, int y1, int x2, int y2, std::string_view text, std::string_view,
                                      double) {
     countCall();
+    if (const int ms = searchTimeMs_) PreciseDelay(ms);
     log_.add({clock_.nowMs(), row_, Event::Kind::FindText, std::string(text)});
     return search(x1, y1, x2, y2, text, 0);
 }

@@ -84,9 +84,15 @@ void VirtualClock::changed() {
 bool VirtualClock::await(const std::function<bool()>& done, std::int64_t realTimeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
     for (;;) {
+        // The generation is read before `done` is looked at: a thread that ends (or anything
+        // else that changes) in between then wakes the wait below instead of being missed.
+        std::uint64_t seen;
+        {
+            std::lock_guard lock(mutex_);
+            seen = generation_;
+        }
         if (done()) return true;
         std::unique_lock lock(mutex_);
-        const std::uint64_t seen = generation_;
         awaiting_ = true;
         --runnable_;
         advanceIfIdle();

@@ -38,6 +38,9 @@ public:
 
     // Searches past this many count as a run that never ends: the clock expires.
     void setCallBudget(long calls) { callBudget_ = calls; }
+    // Every search takes this long in virtual time (default 0: searches take no time). Flows
+    // that poll without a pause let other threads' time pass only when searches take time.
+    void setSearchTime(int ms) { searchTimeMs_ = ms; }
 
     std::string Ver() override { return std::string(kExpectedAutomationVersion); }
     int SetPath(std::string_view) override { return 1; }
@@ -85,6 +88,7 @@ private:
     int x_ = 0, y_ = 0;
     std::atomic<long> calls_{0};  // counted before the lock: a row's helpers call too
     long callBudget_ = 200000;
+    std::atomic<int> searchTimeMs_{0};
 };
 
 }  // namespace orlo::test
