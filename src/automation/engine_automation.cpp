@@ -20,10 +20,12 @@ EngineAutomation::EngineAutomation(WindowSystem* windows) : windows_(windows) {}
 EngineAutomation::~EngineAutomation() = default;
 
 std::string EngineAutomation::Ver() {
+    std::lock_guard lock(calls_);
     return std::string(kExpectedAutomationVersion);
 }
 
 int EngineAutomation::SetPath(std::string_view folder) {
+    std::lock_guard lock(calls_);
     path_ = std::string(folder);
     listSlots_.clear();
     std::error_code ec;
@@ -31,6 +33,7 @@ int EngineAutomation::SetPath(std::string_view folder) {
 }
 
 int EngineAutomation::SetDict(int index, std::string_view file) {
+    std::lock_guard lock(calls_);
     if (index < 0 || index >= static_cast<int>(dicts_.size()) || file.empty()) return 0;
     const std::string path = file.front() == '/' ? std::string(file) : PicturePath(path_, file);
     std::string error;
@@ -62,15 +65,18 @@ int EngineAutomation::bind(WindowHandle hwnd) {
 
 int EngineAutomation::BindWindowEx(WindowHandle hwnd, std::string_view, std::string_view, std::string_view,
                                    std::string_view, int) {
+    std::lock_guard lock(calls_);
     return bind(hwnd);
 }
 
 int EngineAutomation::BindWindow(WindowHandle hwnd, std::string_view, std::string_view, std::string_view,
                                  int) {
+    std::lock_guard lock(calls_);
     return bind(hwnd);
 }
 
 WindowHandle EngineAutomation::FindWindow(std::string_view className, std::string_view title) {
+    std::lock_guard lock(calls_);
     return windows_ ? windows_->findWindow(className, title) : 0;
 }
 
@@ -91,6 +97,7 @@ const std::vector<const PictureSlot*>& EngineAutomation::slotsFor(std::string_vi
 
 std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
                                        std::string_view deltaColor, double sim, int dir) {
+    std::lock_guard lock(calls_);
     const auto delta = ParseDeltaColor(deltaColor);
     if (!delta) {
         warnOnce("FindPicE: DeltaColor '" + std::string(deltaColor.substr(0, 32)) +
@@ -111,6 +118,7 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
 
 std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::string_view text,
                                        std::string_view colors, double sim) {
+    std::lock_guard lock(calls_);
     const auto colours = ParseTextColours(colors);
     if (!colours) {
         warnOnce("FindStrE: colours '" + std::string(colors.substr(0, 64)) +
@@ -124,39 +132,48 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
 }
 
 int EngineAutomation::MoveTo(int x, int y) {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->moveTo(x, y) ? 1 : 0;
 }
 int EngineAutomation::LeftClick() {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->click(MouseButton::Left) ? 1 : 0;
 }
 int EngineAutomation::RightClick() {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->click(MouseButton::Right) ? 1 : 0;
 }
 int EngineAutomation::LeftDoubleClick() {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->doubleClick() ? 1 : 0;
 }
 int EngineAutomation::WheelDown() {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->wheelDown() ? 1 : 0;
 }
 int EngineAutomation::KeyPress(int vk) {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->keyPress(vk) ? 1 : 0;
 }
 int EngineAutomation::KeyDown(int vk) {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->keyDown(vk) ? 1 : 0;
 }
 int EngineAutomation::KeyUp(int vk) {
+    std::lock_guard lock(calls_);
     Surface* s = surface();
     return s && s->keyUp(vk) ? 1 : 0;
 }
 
 int EngineAutomation::SendString(WindowHandle hwnd, std::string_view text) {
+    std::lock_guard lock(calls_);
     if (hwnd == 0 || hwnd == bound_) {
         Surface* s = surface();
         return s && s->typeText(text) ? 1 : 0;
@@ -167,18 +184,23 @@ int EngineAutomation::SendString(WindowHandle hwnd, std::string_view text) {
 }
 
 int EngineAutomation::LoadAi(std::string_view) {
+    std::lock_guard lock(calls_);
     return 0;
 }
 int EngineAutomation::AiYoloSetVersion(std::string_view) {
+    std::lock_guard lock(calls_);
     return 0;
 }
 int EngineAutomation::AiYoloSetModel(int, std::string_view, std::string_view) {
+    std::lock_guard lock(calls_);
     return 0;
 }
 int EngineAutomation::AiYoloUseModel(int) {
+    std::lock_guard lock(calls_);
     return 0;
 }
 std::string EngineAutomation::AiYoloDetectObjects(int, int, int, int, double, double) {
+    std::lock_guard lock(calls_);
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -193,6 +194,55 @@ TEST_F(EngineTest, InstancesSearchInParallel) {
     for (auto& t : threads) t.join();
     for (int i = 0; i < kThreads; ++i)
         EXPECT_EQ(results[i], "1|" + std::to_string(10 + i * 5) + "|" + std::to_string(20 + i)) << i;
+}
+
+// A row's helper worker (the quest accept thread) searches and clicks through the row's
+// instance while the row's main flow does: calls on one instance must not interleave.
+TEST_F(EngineTest, OneInstanceServesTwoThreadsAtOnce) {
+    EngineAutomation e(&windows);
+    e.SetPath(dir.str());
+    ASSERT_EQ(e.BindWindowEx(7, "gdi2", "m", "windows", "p", 0), 1);
+    struct Worker {
+        std::string list;
+        std::string expected;
+        int wrong = 0;
+    };
+    Worker workers[] = {{"确定.bmp", "0|150|90"}, {"|无.bmp|新区功能\\一键创号\\荐字.bmp", "2|10|20"}};
+    std::vector<std::thread> threads;
+    for (auto& w : workers)
+        threads.emplace_back([&e, &w] {
+            for (int k = 0; k < 400; ++k) {
+                w.wrong += e.FindPicE(0, 0, 199, 119, w.list, "000000", 0.9, k % 4) != w.expected;
+                e.MoveTo(k % 200, k % 120);
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& w : workers) EXPECT_EQ(w.wrong, 0) << w.list;
+}
+
+// A thread that searches without pauses does not starve another one on the same instance:
+// callers take their turns in arrival order.
+TEST_F(EngineTest, APollingThreadLeavesTurnsToTheOther) {
+    EngineAutomation e(&windows);
+    e.SetPath(dir.str());
+    ASSERT_EQ(e.BindWindowEx(7, "gdi2", "m", "windows", "p", 0), 1);
+    std::atomic<bool> done{false};
+    std::atomic<int> polls{0};
+    std::thread poller([&] {
+        while (!done && polls < 100000) {
+            e.FindPicE(0, 0, 199, 119, "确定.bmp", "000000", 0.9, 0);
+            ++polls;
+        }
+    });
+    while (polls == 0) std::this_thread::yield();
+    const int before = polls;
+    for (int k = 0; k < 50; ++k) e.MoveTo(k, k);
+    const int during = polls - before;
+    done = true;
+    poller.join();
+    // Each of the 50 calls waits for at most the one search ahead of it (and the poller's
+    // next request, made while the call ran).
+    EXPECT_LE(during, 2 * 50 + 2);
 }
 
 }  // namespace

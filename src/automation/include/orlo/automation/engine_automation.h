@@ -3,8 +3,10 @@
 // One instance per row; it reads pixels from and sends input to one Surface — the bound
 // window, or the whole desktop while unbound. Picture files come from the process-wide
 // picture cache, so instances share decoded templates and keep only scratch space of
-// their own (a frame buffer reused by every search, search buffers). Each instance is
-// used by one thread at a time; instances run in parallel without shared mutable state.
+// their own (a frame buffer reused by every search, search buffers). Instances run in
+// parallel without shared mutable state. The calls on one instance are serialised, in
+// arrival order: a row's helper worker (the quest accept thread, the siege's loops) uses the
+// row's instance beside its main flow.
 
 #include "orlo/automation/automation_object.h"
 #include "orlo/automation/surface.h"
@@ -16,13 +18,39 @@
 
 #include <array>
 #include <functional>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace orlo {
+
+// A lock that hands over in arrival order: a thread that calls without pauses (the quest
+// accept thread polls so) cannot starve another thread calling the same instance.
+class TurnLock {
+public:
+    void lock() {
+        std::unique_lock guard(mutex_);
+        const std::uint64_t ticket = next_++;
+        turn_.wait(guard, [&] { return serving_ == ticket; });
+    }
+    void unlock() {
+        {
+            std::lock_guard guard(mutex_);
+            ++serving_;
+        }
+        turn_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::uint64_t next_ = 0, serving_ = 0;
+};
 
 class EngineAutomation : public AutomationObject {
 public:
@@ -88,6 +116,7 @@ private:
     std::unordered_map<std::string, std::vector<const PictureSlot*>, TextHash, std::equal_to<>> listSlots_;
     std::vector<const Picture*> listPictures_;
     std::set<std::string> warned_;
+    TurnLock calls_;  // held for the whole of every call
 };
 
 }  // namespace orlo
