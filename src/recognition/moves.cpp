@@ -127,6 +127,7 @@ void FlyByDragonfly(const Row& row, const DragonflyTrip& trip) {
             ClickAt(row, anchor.x, anchor.y + kCoordinateBoxOffset);
             TripPause(row, pacing, pacing.afterInputClick);
             row.typeText(trip.coordinates);
+            if (trip.waitAfterTyping > 0) row.pause(trip.waitAfterTyping);
             TripPause(row, pacing, pacing.afterTyping);
             if (returnOnStop && row.stopRequested()) return;
             if (skipOnStop && row.stopRequested()) break;

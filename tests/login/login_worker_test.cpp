@@ -161,10 +161,12 @@ TEST_F(LoginWorkerTest, CreatingCharactersRunsTheHookInsteadOfTheLogin) {
     EXPECT_TRUE(log.inputs(1).empty());
     EXPECT_TRUE(log.statuses(1).empty());
 
+    // Without a creation flow wired in, the row logs in as usual.
+    log.clear();
     services.createCharacter = nullptr;
     ASSERT_TRUE(runWorker());
-    EXPECT_TRUE(log.inputs(1).empty());
-    EXPECT_EQ(log.statuses(1), (Texts{"一键创号不可用"}));
+    EXPECT_FALSE(log.inputs(1).empty());
+    EXPECT_EQ(log.statuses(1).back(), "游戏已登录");
 }
 
 TEST_F(LoginWorkerTest, EscSweep) {

@@ -61,7 +61,7 @@ TEST_F(DragonflyTest, EntryOffsetsAndTheCoordinateBox) {
         {kFlagPoint1, "300,174", "747,764"},  // 王城: 24 below the anchor
         {kFlagPoint3, "300,225", "110,109"},  // 南郊: 75
         {kFlagPoint4, "300,258", "135,187"},  // 边境: 108
-        {{kPhoenixCity, "395,397"}, "300,187", "395,397"},
+        {kPhoenixCityTrip, "300,187", "395,397"},  // 凤凰城: 37
     };
     for (const auto& c : cases) {
         for (const auto* d : {&kKingCity, &kPhoenixCity, &kSouthSuburb, &kBorder})
@@ -172,6 +172,31 @@ TEST_F(DragonflyTest, BoundSilverTripSkipsAheadOnStop) {
     auto inputs = log.inputs(1);
     EXPECT_EQ(std::find(inputs.begin(), inputs.end(), "MoveTo 796,409"), inputs.end());
     EXPECT_EQ(clickPoints(), (Texts{"300,174", "300,360", "520,520"}));
+}
+
+TEST_F(DragonflyTest, PhoenixCityTripWaitsASecondAfterTypingAndBeforeConfirming) {
+    ASSERT_TRUE(runOnRow(1, [](Row& row) { FlyByDragonfly(row, kPhoenixCityTrip); }));
+    const auto events = log.all();
+    std::int64_t typed = -1, afterTyping = -1, lastCheck = -1, confirm = -1;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& e = events[i];
+        if (e.text == "SendString 395,397") {
+            typed = e.t;
+            afterTyping = events.at(i + 1).t;
+        }
+        if (e.text == "逗号坐标.bmp") lastCheck = e.t;
+        if (e.text == "MoveTo 520,520" && confirm < 0) confirm = e.t;
+    }
+    ASSERT_GE(typed, 0);
+    // A fixed 1000 ms, then the short pause of random pacing.
+    EXPECT_GE(afterTyping - typed, 1000 + 100);
+    EXPECT_LE(afterTyping - typed, 1000 + 300);
+    // 200 ms between the coordinates-typed check and the confirmation's search.
+    std::int64_t confirmSearch = -1;
+    for (const auto& e : events)
+        if (e.kind == Kind::Find && e.text == "蜻蜓确定.bmp|蜻蜓确定2.bmp" && confirmSearch < 0) confirmSearch = e.t;
+    EXPECT_EQ(confirmSearch - lastCheck, 200);
+    EXPECT_GT(confirm, confirmSearch);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ public:
     WindowHandle window() const { return rt_.gameWindows.forRow(number_).value_or(0); }
     // The row's account line "account=password…" as the login read it; "" when there is none.
     std::string accountLine() const { return rt_.accountLines.forRow(number_).value_or(std::string()); }
+    // How many game windows the login recorded (all rows).
+    int gameWindowCount() const { return static_cast<int>(rt_.gameWindows.size()); }
 
     std::optional<Found> find(const Region& region, std::string_view pictures,
                               std::string_view delta = kExactColour, double sim = 0.9, int dir = 0) const;

@@ -14,8 +14,8 @@
 //   Such a row reads "未绑定", or keeps "失败" when its binding failed.
 // - A game path that cannot be started ends the command with "游戏启动失败" on the row
 //   instead of waiting for a launcher that never comes.
-// - With 选择框7 checked every worker runs the character-creation hook; without a hook
-//   the row reads "一键创号不可用" and nothing is typed.
+// - With 选择框7 checked every worker runs the character-creation hook (CreateCharacter, which
+//   the programs wire in); a login without a hook logs in as usual.
 // - Without a display (none, or it went away) the command does not start; the operator
 //   is told. A display lost during the launch ends it: the row reads "显示已断开" (the
 //   display watch ends every other command and tells the operator once).
@@ -58,7 +58,6 @@ inline constexpr std::string_view kAccountBoxText = "账号框";
 inline constexpr std::string_view kPasswordBoxText = "密码框";
 inline constexpr std::string_view kLoginDoneText = "账号登录完毕";
 inline constexpr std::string_view kInGameText = "游戏已登录";
-inline constexpr std::string_view kNoCreationText = "一键创号不可用";
 inline constexpr std::string_view kNoDisplayMessage = "没有可用的 X 显示：无法启动和操作游戏窗口";
 inline constexpr std::string_view kLaunchTimedOutText = "打开窗口超时";
 inline constexpr std::string_view kLoginTimedOutText = "登录超时";
@@ -79,7 +78,8 @@ struct LoginServices {
     // read (after telling the operator), leaving both as they were. Unset:
     // ImportAccountsFromOptions.
     std::function<bool(Runtime&)> importAccounts;
-    // Runs on every row's worker instead of the login when 选择框7 is checked.
+    // Runs on every row's worker instead of the login when 选择框7 is checked (unset: the
+    // plain login runs).
     CreateCharacterHook createCharacter;
     // Messages for the operator. Unset: the runtime's (Runtime::tell).
     OperatorMessage tell;

@@ -81,6 +81,7 @@ struct DragonflyTrip {
     bool moveOffListAfterSelect = true;   // MoveTo (796,409) after selecting the destination
     int delayBeforeConfirm = 0;
     std::string_view arrivalStatus = {};  // written after the confirmation (unless stopped)
+    int waitAfterTyping = 0;              // a fixed wait after typing, before the pacing's pause
 };
 
 inline constexpr DragonflyTrip kPalaceApproach{kKingCity, "471,469", kRandomPacing, TripStopRule::ReturnAtOnce,
@@ -92,6 +93,9 @@ inline constexpr DragonflyTrip kFlagPoint4{kBorder, "135,187", kFixedPacing};
 inline constexpr DragonflyTrip kFlagPoint5{kBorder, "253,107", DragonflyPacing{false, 30, 200, 30, 200}};
 inline constexpr DragonflyTrip kBoundSilverTrip{kKingCity, "882,474", kRandomPacing, TripStopRule::SkipAhead,
                                                 false, false, 200};
+// From the novice village to Phoenix city, at the end of the village exams.
+inline constexpr DragonflyTrip kPhoenixCityTrip{kPhoenixCity, "395,397", kRandomPacing, TripStopRule::None,
+                                                false, true, 200, {}, 1000};
 
 // Opens the dragonfly panel, selects the destination, types the coordinates and confirms.
 void FlyByDragonfly(const Row& row, const DragonflyTrip& trip);
