@@ -6,6 +6,7 @@
 //   ORLO_STANDIN_DATA      data folder (default: the program's own folder)
 //   ORLO_STANDIN_LOG       file to append to: one line per submitted login (with the typed
 //                          account and password: a test aid, never written anywhere else),
+//                          per other submitted dialog (its scene and boxes, e.g. a quantity),
 //                          per window shown and per scene change
 //   ORLO_STANDIN_START     first scene (default "launcher"; "login", "charlist", "game", ...)
 //   ORLO_STANDIN_POPUPS    comma-separated popups opened whenever the game scene shows ("叉号")
@@ -185,7 +186,16 @@ public:
 
 private:
     void apply(const ClientState::Result& r) {
-        if (r.submitted) log_.line("login", r.submitted->fields);
+        if (r.submitted) {
+            // A login records the account and password; other dialogs their scene and boxes.
+            if (r.submitted->scene == kLoginScene) {
+                log_.line("login", r.submitted->fields);
+            } else {
+                auto fields = r.submitted->fields;
+                fields.insert(fields.begin(), {"scene", r.submitted->scene});
+                log_.line("submit", fields);
+            }
+        }
         for (const auto& record : r.records) log_.line(record.kind, record.fields);
         if (r.windowChanged) {
             Window old = window_;

@@ -84,6 +84,8 @@ std::vector<std::string> SceneBook::check() const {
             checkAction(layer, h.action, isPopup);
         }
         for (const auto& k : layer.keys) checkAction(layer, k.action, isPopup);
+        if (!layer.focus.empty() && !HasBox(layer, layer.focus))
+            problems.push_back(where + "focus on unknown text box '" + layer.focus + "'");
         for (const auto& b : layer.boxes) {
             if (!layer.area.contains(b.rect))
                 problems.push_back(where + "text box '" + b.name + "' outside the layer");

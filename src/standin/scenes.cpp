@@ -12,6 +12,8 @@
 
 #include "orlo/standin/scenes.h"
 
+#include "orlo/standin/event_scenes.h"
+
 #include "orlo/vision/image.h"
 
 #include <algorithm>
@@ -175,6 +177,7 @@ SceneBook Build() {
     popup.hotspots = {{kCloseButton, Gesture::Click, {ActionKind::ClosePopup, {}}}};
     book.popups.push_back(std::move(popup));
     AddCreationScenes(book);
+    AddEventScenes(book);
     return book;
 }
 

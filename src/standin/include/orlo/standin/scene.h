@@ -133,6 +133,7 @@ struct Layer {
     std::vector<Panel> panels;
     std::vector<Label> labels;
     std::vector<TextBox> boxes;
+    std::string focus;  // the text box that has the keyboard focus when the scene shows
     std::vector<PictureItem> pictures;
     std::vector<TextItem> texts;
     std::vector<Hotspot> hotspots;
