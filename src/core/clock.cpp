@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 
 namespace orlo {
@@ -13,6 +14,13 @@ std::int64_t SteadyMs() {
 }
 
 }  // namespace
+
+LocalDateTime SystemLocalTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
 
 SystemClock::SystemClock() : start_(SteadyMs()) {}
 

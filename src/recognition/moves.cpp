@@ -62,10 +62,12 @@ void ParkMouse(const Row& row) {
     row.shortPause();
 }
 
-void OpenWorldMap(const Row& row) {
+void OpenWorldMap(const Row& row) { OpenWindowByKey(row, kMapMarkerRegion, kMapMarker, keys::kM); }
+
+void OpenWindowByKey(const Row& row, const Region& markerRegion, std::string_view marker, int key) {
     for (;;) {
-        if (row.find(kMapMarkerRegion, kMapMarker)) return;
-        row.press(keys::kM);
+        if (row.find(markerRegion, marker)) return;
+        row.press(key);
         row.shortPause();
         row.shortPause();
         if (row.find(kGameWindowRegion, kWindowCloseButtons)) return;  // a window has opened

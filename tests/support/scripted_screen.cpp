@@ -69,6 +69,22 @@ void ScriptedScreen::onSendString(Reaction reaction) {
     sendStrings_.push_back(std::move(reaction));
 }
 
+void ScriptedScreen::onSearch(const std::string& name, Reaction reaction) {
+    std::lock_guard lock(mutex_);
+    searches_[name].push_back(std::move(reaction));
+}
+
+void ScriptedScreen::searched(std::string_view list) {
+    std::vector<Reaction> fire;
+    {
+        std::lock_guard lock(mutex_);
+        for (std::string_view name : SplitBars(list))
+            if (auto it = searches_.find(std::string(name)); it != searches_.end())
+                fire.insert(fire.end(), it->second.begin(), it->second.end());
+    }
+    for (auto& r : fire) r(*this);
+}
+
 void ScriptedScreen::countCall() {
     if (++calls_ > callBudget_) {
         clock_.expire();
@@ -103,7 +119,9 @@ std::string ScriptedScreen::FindPicE(int x1, int y1, int x2, int y2, std::string
     countCall();
     if (const int ms = searchTimeMs_) PreciseDelay(ms);
     log_.add({clock_.nowMs(), row_, Event::Kind::Find, std::string(picList)});
-    return search(x1, y1, x2, y2, picList, dir);
+    std::string result = search(x1, y1, x2, y2, picList, dir);
+    searched(picList);
+    return result;
 }
 
 std::string ScriptedScreen::FindStrE(int x1, int y1, int x2, int y2, std::string_view text, std::string_view,
@@ -111,7 +129,9 @@ std::string ScriptedScreen::FindStrE(int x1, int y1, int x2, int y2, std::string
     countCall();
     if (const int ms = searchTimeMs_) PreciseDelay(ms);
     log_.add({clock_.nowMs(), row_, Event::Kind::FindText, std::string(text)});
-    return search(x1, y1, x2, y2, text, 0);
+    std::string result = search(x1, y1, x2, y2, text, 0);
+    searched(text);
+    return result;
 }
 
 void ScriptedScreen::input(std::string text) {

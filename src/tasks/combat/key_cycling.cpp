@@ -71,13 +71,13 @@ constexpr std::string_view kRotationLeftStatus = "退出F1-F3龙震无敌虎狼"
 
 void FightPause(const Row& row) { row.randomPause(100, 500); }
 
-void PressSingleKey(const Row& row, int key) {
-    row.randomPause(200, 800);
-    row.press(key);
-    row.randomPause(200, 800);
-}
-
 }  // namespace
+
+void PressSingleKey(const Row& row, int key) {
+    row.longPause();
+    row.press(key);
+    row.longPause();
+}
 
 void KeyCyclingCommand(Runtime& rt) { RunCommandStart(rt, kKeyCyclingCommandStart, KeyCyclingDispatcher); }
 

@@ -35,6 +35,9 @@ public:
     void onRightClick(const std::string& name, Reaction reaction);
     void onKey(int vk, Reaction reaction);
     void onSendString(Reaction reaction);
+    // After every picture or text search whose list names `name` (found or not): for loops
+    // that look again at once, which never let virtual time pass.
+    void onSearch(const std::string& name, Reaction reaction);
 
     // Searches past this many count as a run that never ends: the clock expires.
     void setCallBudget(long calls) { callBudget_ = calls; }
@@ -76,6 +79,7 @@ private:
     void input(std::string text);
     void countCall();
     void react(const std::map<std::string, std::vector<Reaction>>& table);
+    void searched(std::string_view list);
 
     int row_;
     EventLog& log_;
@@ -85,6 +89,7 @@ private:
     std::map<std::string, std::vector<Reaction>> clicks_, rightClicks_;
     std::map<int, std::vector<Reaction>> keys_;
     std::vector<Reaction> sendStrings_;
+    std::map<std::string, std::vector<Reaction>> searches_;
     int x_ = 0, y_ = 0;
     std::atomic<long> calls_{0};  // counted before the lock: a row's helpers call too
     long callBudget_ = 200000;

@@ -25,6 +25,14 @@ public:
     virtual void threadFinished() {}
 };
 
+// A local date and time of day, as a calendar shows it (month and day from 1).
+struct LocalDateTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The machine's local date and time now.
+LocalDateTime SystemLocalTime();
+
 // Wall-clock time; waits wake at once on a stop request.
 class SystemClock final : public Clock {
 public:

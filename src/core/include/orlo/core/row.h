@@ -86,6 +86,8 @@ public:
     void randomPause(int lo, int hi) const;     // PreciseDelay of a fresh random lo..hi ms
     void shortPause() const { randomPause(100, 300); }
     void briefPause() const { randomPause(100, 200); }
+    void settlePause() const { randomPause(500, 800); }  // lets a panel settle after a click
+    void longPause() const { randomPause(200, 800); }
 
 private:
     Runtime& rt_;

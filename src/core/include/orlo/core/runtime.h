@@ -56,6 +56,8 @@ public:
     std::string programDirectory;  // the program's own folder: pictures and "zk.txt" live there
     // How long a stop waits, in all, for the threads it ends to unwind.
     std::chrono::milliseconds stopWaitLimit{10000};
+    // The local date and time that tasks show in their status (tests set their own).
+    std::function<LocalDateTime()> localTime = SystemLocalTime;
 
     // Starts a worker for `row` running entry(runtime, row); with `list`, the handle is
     // appended there before the worker runs. The worker belongs to the calling thread's

@@ -32,6 +32,9 @@ void ClosePopups(const Row& row);
 void ParkMouse(const Row& row);
 // Presses M until the map marker or a closable window shows; honours a stop request.
 void OpenWorldMap(const Row& row);
+// The same loop for any window its key opens: presses `key` until `marker` shows in
+// `markerRegion` or a closable window shows; honours a stop request.
+void OpenWindowByKey(const Row& row, const Region& markerRegion, std::string_view marker, int key);
 // Uses the dragonfly item until its panel is open; leaves the pointer at (204,199).
 void OpenDragonfly(const Row& row);
 // Confirms the teleport dialog until it is gone.
