@@ -88,7 +88,8 @@ TEST_F(MakeData, CoversTheCatalogWithDistinctFindablePictures) {
     std::vector<DictionaryProblem> problems;
     const Dictionary dict = ParseDictionary(std::string(std::istreambuf_iterator<char>(in), {}), &problems);
     EXPECT_TRUE(problems.empty());
-    for (const char* word : {"角色选择", "南郊", "边境", "jc", "jc1", "jc3", "检测", "检测1", "国标绑银"})
+    for (const char* word :
+         {"角色选择", "南郊", "边境", "jc", "jc1", "jc3", "检测", "检测1", "国标绑银", "你得到工资", "工资"})
         EXPECT_EQ(dict.lookup(word).size(), 1u) << word;
 }
 

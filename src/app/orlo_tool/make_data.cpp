@@ -20,8 +20,8 @@ std::span<const char* const> PictureNameTable();
 namespace {
 
 // Words the task code reads with text search.
-const std::vector<std::string> kSearchedWords = {"角色选择", "南郊", "边境",  "jc",      "jc1",
-                                                 "jc3",      "检测", "检测1", "国标绑银"};
+const std::vector<std::string> kSearchedWords = {"角色选择", "南郊",  "边境",     "jc",       "jc1", "jc3",
+                                                 "检测",     "检测1", "国标绑银", "你得到工资", "工资"};
 
 // Every picture name the task code and the stand-in use.
 std::vector<std::string> AllPictureNames() {
