@@ -7,7 +7,6 @@
 namespace orlo {
 namespace {
 
-constexpr Region kCloseRegion{3, -10, 1272, 795};  // starts 10 px above the client area
 constexpr Region kMapMarkerRegion{1186, 37, 1279, 353};
 constexpr Region kPanelRegion{108, 101, 1206, 681};
 constexpr Region kItemBarRegion{78, 660, 1166, 798};
@@ -49,7 +48,7 @@ Found AnchorOf(const Row& row) {
 }  // namespace
 
 void ClosePopups(const Row& row) {
-    while (auto button = row.find(kCloseRegion, kPopupCloseButtons)) {
+    while (auto button = row.find(kCloseButtonRegion, kPopupCloseButtons)) {
         row.shortPause();
         ClickAt(row, button->x + 2, button->y);
         ParkMouse(row);

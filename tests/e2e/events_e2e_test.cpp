@@ -105,10 +105,12 @@ protected:
         return *pid;
     }
 
+    // The stand-in's log, and which of our clients still run (for failure messages).
     std::string standinLog() const {
         std::ifstream in(standinLog_);
         std::stringstream all;
         all << in.rdbuf();
+        for (ProcessId pid : pids_) all << "client " << pid << (ProcessExists(pid) ? " runs\n" : " has ended\n");
         return all.str();
     }
     bool logHas(ProcessId pid, std::string_view kind, std::string_view fields) const {
@@ -117,6 +119,14 @@ protected:
     }
     bool sceneShown(ProcessId pid, std::string_view scene) const {
         return logHas(pid, "scene", "name=" + std::string(scene) + "\n");
+    }
+    std::string lastScene(ProcessId pid) const {
+        const std::string log = standinLog();
+        const std::string key = "scene\tpid=" + std::to_string(pid) + "\tname=";
+        const auto at = log.rfind(key);
+        if (at == std::string::npos) return {};
+        const auto start = at + key.size();
+        return log.substr(start, log.find('\n', start) - start);
     }
     bool statusWritten(const std::string& text) {
         std::lock_guard lock(statusMutex_);
@@ -181,9 +191,8 @@ TEST_F(EventsEndToEnd, DailyFeatureClaimsTheActivityChest) {
     ASSERT_TRUE(WaitUntil([&] { return workersDone(); }, 90s)) << standinLog();
     EXPECT_TRUE(sceneShown(pid, "daily-chest-claimed")) << standinLog();
     EXPECT_TRUE(sceneShown(pid, "daily-tasks-done")) << "the confirmation was dismissed";
-    const std::string log = standinLog();
-    EXPECT_EQ(log.substr(log.rfind("scene\t")), "scene\tpid=" + std::to_string(pid) + "\tname=town\n")
-        << "the panel was closed";
+    // The panel was closed: the client's last scene is the town again.
+    EXPECT_TRUE(WaitUntil([&] { return lastScene(pid) == "town"; }, 10s)) << standinLog();
     EXPECT_EQ(rt_->table.status(1), "宝箱已领取哦");
 }
 
@@ -192,7 +201,8 @@ TEST_F(EventsEndToEnd, FourthTierOpensItsExchangePage) {
     options_.setText(kFourthTierBox, "兑换风火蒲团*100券");
     rt_->runCommand(FourthTierCommand);
     ASSERT_TRUE(WaitUntil([&] { return workersDone(); }, 90s)) << standinLog();
-    EXPECT_TRUE(sceneShown(pid, "seal-tier4")) << standinLog();
+    // The worker ends right after its last click; the client answers it a moment later.
+    EXPECT_TRUE(WaitUntil([&] { return sceneShown(pid, "seal-tier4"); }, 10s)) << standinLog();
     EXPECT_EQ(rt_->table.status(1), "所有号兑换到最大上限");
 }
 

@@ -1,8 +1,10 @@
 #include "orlo/tasks/daily_features.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/regions.h"
 #include "orlo/tasks/card_route.h"
 
 #include <array>
@@ -11,15 +13,14 @@
 namespace orlo {
 namespace {
 
-constexpr int kEsc = 27, kKey1 = 49, kKeyA = 65, kKeyB = 66;
+// "功能" is one of the task commands that mark every checked row "开始运行1".
+constexpr CommandStart kDailyFeatureCommandStart{StartMarker::TaskRows, ThreadListKind::Stoppable, 50};
 
 // Brotherhood targets.
 constexpr Region kTargetRegion{50, 50, 1120, 750};
 constexpr std::string_view kMinister = R"(新区功能\\兄弟会任务\\大臣.bmp|新区功能\\兄弟会任务\\大臣1.bmp)";
 constexpr std::string_view kFamilyCart = R"(新区功能\\兄弟会任务\\家族车.bmp|新区功能\\兄弟会任务\\家族车1.bmp|)"
                                          R"(新区功能\\兄弟会任务\\家族车2.bmp)";
-constexpr std::string_view kTargetFoundStatus = "已经找找到大臣";
-constexpr std::string_view kTargetAttackedStatus = "已经攻击大臣";
 
 // Encounter page of the daily-activities panel. The tab list ends with an empty entry, which
 // matches nothing.
@@ -40,7 +41,6 @@ constexpr std::string_view kActivityChest = R"(日常活动\\每日任务\\宝�
 constexpr int kActivityChestDx = 25, kActivityChestDy = 25;
 constexpr Region kActivityClaimRegion{466, 344, 582, 398};
 constexpr std::string_view kActivityClaim = R"(日常活动\\每日任务\\领取.bmp|日常活动\\每日任务\\日常活动领取.bmp)";
-constexpr std::string_view kChestClaimedStatus = "宝箱已领取哦";
 
 // Surprise chest in the bag (the window above the item bar) and its lottery.
 constexpr Region kSurpriseChestRegion{0, 0, 1280, 709};
@@ -49,7 +49,12 @@ constexpr int kSurpriseChestDy = 20;
 constexpr Region kLotteryRegion{199, 101, 1077, 659};
 constexpr std::string_view kLotteryButton = R"(日常活动\\抽奖.bmp)";
 
-constexpr Region kCloseRegion{3, -10, 1272, 795};  // starts 10 px above the client area
+// Status texts. Both brotherhood targets report with the minister's texts.
+constexpr std::string_view kTargetFoundStatus = "已经找找到大臣";
+constexpr std::string_view kTargetXStatus = "大臣x+";  // followed by x, then the y text and y
+constexpr std::string_view kTargetYStatus = "大臣y";
+constexpr std::string_view kTargetAttackedStatus = "已经攻击大臣";
+constexpr std::string_view kChestClaimedStatus = "宝箱已领取哦";
 
 const std::array<NamedJob, 8> kDailyJobs{{
     {"换绑银", BoundSilverExchange, "所有号兑换到最大上限"},
@@ -82,14 +87,15 @@ void Attack(const Row& row, const Target& target) {
     ClickAt(row, hit->x, hit->y);
     row.shortPause();
     if (target.aimTwice) {
-        row.setStatus("大臣x+" + std::to_string(hit->x) + "大臣y" + std::to_string(hit->y));
+        row.setStatus(std::string(kTargetXStatus) + std::to_string(hit->x) + std::string(kTargetYStatus) +
+                      std::to_string(hit->y));
         row.pause(2000);
     }
     ClickAt(row, hit->x, hit->y);
     row.setStatus(kTargetAttackedStatus);
-    row.dm().KeyPress(kKey1);
+    row.press(keys::k1);
     row.shortPause();
-    row.dm().KeyPress(kKeyA);
+    row.press(keys::kA);
     row.shortPause();
 }
 
@@ -201,7 +207,7 @@ void RunChestPass(const Row& row, CloseUp (*pass)(const Row&)) {
 
 }  // namespace
 
-void DailyFeatureCommand(Runtime& rt) { RunCommandStart(rt, kTaskCommandStart, DailyFeatureTask); }
+void DailyFeatureCommand(Runtime& rt) { RunCommandStart(rt, kDailyFeatureCommandStart, DailyFeatureTask); }
 
 void DailyFeatureTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
@@ -223,7 +229,7 @@ void OpenSurpriseChest(const Row& row) {
     row.briefPause();
     ClosePopups(row);
     row.briefPause();
-    row.dm().KeyPress(kKeyB);
+    row.press(keys::kB);
     row.briefPause();
     if (const auto chest = row.find(kSurpriseChestRegion, kSurpriseChest, kTolerantColour)) {
         row.briefPause();
@@ -243,8 +249,8 @@ void OpenSurpriseChest(const Row& row) {
 }
 
 void EscapeAndClosePopups(const Row& row) {
-    while (const auto button = row.find(kCloseRegion, kCloseListB)) {
-        row.dm().KeyPress(kEsc);
+    while (const auto button = row.find(kCloseButtonRegion, kPopupCloseButtons)) {
+        row.press(keys::kEsc);
         row.shortPause();
         ClickAt(row, button->x + 2, button->y);
         ParkMouse(row);

@@ -1,6 +1,7 @@
 #include "orlo/tasks/exchange.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
 #include "orlo/tasks/key_cycling.h"
@@ -14,7 +15,8 @@
 namespace orlo {
 namespace {
 
-constexpr int kBackspace = 8, kKeyB = 66, kF1 = 112;
+// "执行" is one of the task commands that mark every checked row "开始运行1".
+constexpr CommandStart kExchangeCommandStart{StartMarker::TaskRows, ThreadListKind::Stoppable, 50};
 
 // Seal exchange.
 constexpr Region kSealEntryRegion{183, 125, 322, 178};
@@ -58,14 +60,26 @@ constexpr std::string_view kSalaryWatched = "工资";
 constexpr std::string_view kSalaryWatchColours =
     "00ff46-000000|00ff00-000000|da70d6-000000|00ff46-000000|da70d6-000000";
 
-constexpr std::string_view kExchangedStatus = "兑换完成，即将打开包裹吃";
+// Status texts. Those ending in x or y are followed by the match's coordinate.
+constexpr std::string_view kSealPictureXStatus = "打出封印x";
+constexpr std::string_view kSealPictureYStatus = "打出封印y";
+constexpr std::string_view kSalaryOfferXStatus = "封印x：";
+constexpr std::string_view kSalaryOfferYStatus = "封印y:";
+constexpr std::string_view kExchangedStatus = "已经兑换";  // followed by the quantity and "个"
+constexpr std::string_view kExchangedUnit = "个";
+constexpr std::string_view kExchangeDoneStatus = "兑换完成，即将打开包裹吃";
+constexpr std::string_view kUseSalaryXStatus = "kaisx：";
+constexpr std::string_view kUseSalaryYStatus = "kaisy:";
 constexpr std::string_view kSalaryEatenStatus = "已经扫描到吃了工资包，退出功能";
 constexpr std::string_view kSalaryMissedStatus = "没找到哦啊";
 constexpr std::string_view kBadQuantityStatus = "兑换数量要填正整数";
 
-std::string Exchanged(std::string_view quantity) { return "已经兑换" + std::string(quantity) + "个"; }
+// "封印x：420封印y:300": both coordinates of a match in one status text.
+std::string Coordinates(std::string_view xText, std::string_view yText, const Found& at) {
+    return std::string(xText) + std::to_string(at.x) + std::string(yText) + std::to_string(at.y);
+}
 
-void PressF1(const Row& row) { PressSingleKey(row, kF1); }
+void PressF1(const Row& row) { PressSingleKey(row, keys::kF1); }
 
 void DoNothing(const Row&) {}
 
@@ -92,7 +106,7 @@ enum class Button { Left, Right };
 // twice.
 void SettledClick(const Row& row, int x, int y, Button button = Button::Left) {
     row.pause(500);
-    row.dm().MoveTo(x, y);
+    row.automation().MoveTo(x, y);
     row.settlePause();
     if (button == Button::Left)
         ClickAt(row, x, y);
@@ -125,7 +139,7 @@ void ExchangeOffer(const Row& row, const Offer& offer, std::string_view quantity
         if (!choice) continue;
         row.briefPause();
         if (offer.showCoordinates)
-            row.setStatus("封印x：" + std::to_string(choice->x) + "封印y:" + std::to_string(choice->y));
+            row.setStatus(Coordinates(kSalaryOfferXStatus, kSalaryOfferYStatus, *choice));
         SettledClick(row, choice->x, choice->y);
 
         if (!row.find(kCouponRegion, kCoupon)) continue;  // only checked, never clicked
@@ -137,11 +151,11 @@ void ExchangeOffer(const Row& row, const Offer& offer, std::string_view quantity
 
         if (!row.find(kQuantityBoxRegion, kQuantityBox)) continue;
         row.shortPause();
-        row.dm().KeyPress(kBackspace);
+        row.press(keys::kBackspace);
         row.shortPause();
-        row.dm().KeyPress(kBackspace);
+        row.press(keys::kBackspace);
         row.shortPause();
-        row.dm().SendString(row.window(), quantity);
+        row.typeText(quantity);
         for (int pass = 0; pass < offer.confirmationPasses; ++pass) {
             row.shortPause();
             DismissConfirmations(row);
@@ -149,7 +163,7 @@ void ExchangeOffer(const Row& row, const Offer& offer, std::string_view quantity
         row.shortPause();
         row.shortPause();
         ClosePopups(row);
-        row.setStatus(Exchanged(quantity));
+        row.setStatus(std::string(kExchangedStatus) + std::string(quantity) + std::string(kExchangedUnit));
         return;
     }
 }
@@ -177,7 +191,7 @@ std::optional<std::string> ReadQuantity(const Row& row) {
 
 }  // namespace
 
-void ExchangeCommand(Runtime& rt) { RunCommandStart(rt, kTaskCommandStart, ExchangeTask); }
+void ExchangeCommand(Runtime& rt) { RunCommandStart(rt, kExchangeCommandStart, ExchangeTask); }
 
 void ExchangeTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
@@ -196,7 +210,7 @@ void ExchangeForLiexian(const Row& row) {
     OpenSealExchange(row);
     OpenTierOneSeals(row);
     ExchangeOffer(row, kLiexian, *quantity);
-    row.setStatus(kExchangedStatus);
+    row.setStatus(kExchangeDoneStatus);
 
     for (;;) {
         if (!RightClickBagItem(row, kBagLiexian)) continue;
@@ -204,7 +218,7 @@ void ExchangeForLiexian(const Row& row) {
         if (!entry) continue;
         row.briefPause();
         SettledClick(row, entry->x + kUseLiexianDx, entry->y + kUseLiexianDy);
-        row.dm().MoveTo(entry->x, entry->y);
+        row.automation().MoveTo(entry->x, entry->y);
         row.settlePause();
         ClickAt(row, entry->x, entry->y);
         row.settlePause();
@@ -219,22 +233,22 @@ void ExchangeForSalaryPacks(const Row& row) {
     row.pause(500);
     OpenTierOneSeals(row);
     row.pause(500);
-    row.dm().MoveTo(kOfferListX, kOfferListY);
+    row.automation().MoveTo(kOfferListX, kOfferListY);
     row.pause(500);
     WheelDownTimes(row, kOfferListWheelSteps);
     row.pause(500);
     ExchangeOffer(row, kSalaryPack, *quantity);
-    row.setStatus(kExchangedStatus);
+    row.setStatus(kExchangeDoneStatus);
 
     for (;;) {
         if (!RightClickBagItem(row, kSalaryPacks)) continue;
         const auto entry = row.find(kUseSalaryRegion, kUseSalaryPack, kTolerantColour);
         if (!entry) continue;
         row.briefPause();
-        row.setStatus("kaisx：" + std::to_string(entry->x) + "kaisy:" + std::to_string(entry->y));
+        row.setStatus(Coordinates(kUseSalaryXStatus, kUseSalaryYStatus, *entry));
         row.settlePause();
         const int x = entry->x + kUseSalaryDx, y = entry->y + kUseSalaryDy;
-        row.dm().MoveTo(x, y);
+        row.automation().MoveTo(x, y);
         row.settlePause();
         ClickAt(row, x, y);
         row.settlePause();
@@ -259,10 +273,10 @@ void ClickSealExchangePicture(const Row& row, const Region& region, std::string_
         hit = row.find(region, pictures, kTolerantColour);
     } while (!hit);
     row.briefPause();
-    row.dm().MoveTo(hit->x, hit->y);
-    row.setStatus("打出封印x" + std::to_string(hit->x));
+    row.automation().MoveTo(hit->x, hit->y);
+    row.setStatus(std::string(kSealPictureXStatus) + std::to_string(hit->x));
     row.pause(500);
-    row.setStatus("打出封印y" + std::to_string(hit->y));
+    row.setStatus(std::string(kSealPictureYStatus) + std::to_string(hit->y));
     row.pause(500);
     ClickAt(row, hit->x, hit->y);
 }
@@ -286,10 +300,10 @@ void OpenTierOneSeals(const Row& row) {
     SettledClick(row, tab->x, tab->y);
 }
 
-void OpenBag(const Row& row) { OpenWindowByKey(row, kBagMarkerRegion, kBagMarker, kKeyB); }
+void OpenBag(const Row& row) { OpenWindowByKey(row, kBagMarkerRegion, kBagMarker, keys::kB); }
 
 void WheelDownTimes(const Row& row, int count) {
-    for (int i = 0; i < count; ++i) row.dm().WheelDown();
+    for (int i = 0; i < count; ++i) row.automation().WheelDown();
 }
 
 }  // namespace orlo

@@ -10,6 +10,9 @@
 namespace orlo {
 namespace {
 
+// "装改" is one of the task commands that mark every checked row "开始运行1".
+constexpr CommandStart kFourthTierCommandStart{StartMarker::TaskRows, ThreadListKind::Stoppable, 50};
+
 constexpr Region kFourthTierTabRegion{495, 189, 580, 215};
 constexpr std::string_view kFourthTierTab = R"(新区功能\\封印兑换\\四阶\\标题4.bmp)";
 
@@ -30,7 +33,7 @@ const NamedJob* FindFourthTierJob(std::string_view text) {
 
 }  // namespace
 
-void FourthTierCommand(Runtime& rt) { RunCommandStart(rt, kTaskCommandStart, FourthTierTask); }
+void FourthTierCommand(Runtime& rt) { RunCommandStart(rt, kFourthTierCommandStart, FourthTierTask); }
 
 void FourthTierTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);

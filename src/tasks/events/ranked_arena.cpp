@@ -11,6 +11,9 @@
 namespace orlo {
 namespace {
 
+// "段位" marks every checked row "开始运行2" and starts each worker half a second later.
+constexpr CommandStart kArenaCommandStart{StartMarker::ArenaRows, ThreadListKind::Stoppable, 50, 500};
+
 constexpr Region kActivitiesButtonRegion{555, 2, 666, 44};
 constexpr std::string_view kActivitiesButton = R"(段位赛的图\\玩法活动.bmp|段位赛的图\\玩法活动1.bmp)";
 constexpr int kActivitiesDx = 10, kActivitiesDy = 10;
@@ -51,7 +54,27 @@ struct ReturnClick {
 constexpr std::array<ReturnClick, 2> kReturnClicks{{{"进入找返回功能程序", 7}, {"进入找返王城程序", 8}}};
 constexpr int kReturnDx = 10;
 
-constexpr std::string_view kStartTimeStatus = "开始段位时间";
+// Status texts. Those ending in x or y are followed by the match's coordinate.
+constexpr std::string_view kActivitiesFoundStatus = "已经进入第一逻辑";
+constexpr std::string_view kActivitiesXStatus = "打出活动日常x";
+constexpr std::string_view kActivitiesYStatus = "打出活动日常y";
+constexpr std::string_view kCompetitionFoundStatus = "已经进入选择段位赛";
+constexpr std::string_view kRankedFoundStatus = "已经进入第三逻辑";  // the ranked entry and the bracket alike
+constexpr std::string_view kBracketXStatus = "打出场次x";
+constexpr std::string_view kBracketYStatus = "打出场次y";
+constexpr std::string_view kStartTimeStatus = "开始段位时间";  // followed by the start time
+constexpr std::string_view kSignUpStartedStatus = "进入报名段位逻辑";
+constexpr std::string_view kPanelFoundStatus = "已经找到段位";
+constexpr std::string_view kSignUpFoundStatus = "已经找到段位报名字体";
+constexpr std::string_view kContinueFoundStatus = "已经找到继续报名字体";
+constexpr std::string_view kContinuedStatus = "继续报名成功";
+constexpr std::string_view kSignUpsEndedStatus = "段位结束";
+constexpr std::string_view kWaitingForCoachmanStatus = "等待找到车夫";
+constexpr std::string_view kCoachmanClickedStatus = "已经点击车夫";
+constexpr std::string_view kReturnXStatus = "x";
+constexpr std::string_view kReturnYStatus = "y";
+
+std::string With(std::string_view text, int number) { return std::string(text) + std::to_string(number); }
 
 void NoPause(const Row&) {}
 void ActivitiesPause(const Row& row) {
@@ -93,31 +116,31 @@ void EnterNoviceBracket(const Row& row) {
     ClosePopups(row);
 
     if (const auto button = WaitFor(row, kActivitiesButtonRegion, kActivitiesButton, ActivitiesPause)) {
-        row.setStatus("已经进入第一逻辑");
+        row.setStatus(kActivitiesFoundStatus);
         row.shortPause();
         const int x = button->x + kActivitiesDx, y = button->y + kActivitiesDy;
-        row.dm().MoveTo(x, y);
-        row.setStatus("打出活动日常x" + std::to_string(button->x));
+        row.automation().MoveTo(x, y);
+        row.setStatus(With(kActivitiesXStatus, button->x));
         row.pause(1000);
-        row.setStatus("打出活动日常y" + std::to_string(button->y));
+        row.setStatus(With(kActivitiesYStatus, button->y));
         row.pause(1000);
         ClickAt(row, x, y);
         row.shortPause();
     }
 
     if (const auto tab = WaitFor(row, kCompetitionTabRegion, kCompetitionTab)) {
-        row.setStatus("已经进入选择段位赛");
+        row.setStatus(kCompetitionFoundStatus);
         row.shortPause();
-        row.dm().MoveTo(tab->x, tab->y);
+        row.automation().MoveTo(tab->x, tab->y);
         row.shortPause();
         ClickAt(row, tab->x, tab->y);
         row.shortPause();
     }
 
     if (const auto entry = WaitFor(row, kRankedEntryRegion, kRankedEntry, NoPause, kRankedEntryDirection)) {
-        row.setStatus("已经进入第三逻辑");
+        row.setStatus(kRankedFoundStatus);
         row.shortPause();
-        row.dm().MoveTo(entry->x, entry->y);
+        row.automation().MoveTo(entry->x, entry->y);
         row.pause(1000);
         ClickAt(row, entry->x, entry->y);
         row.pause(1000);
@@ -125,13 +148,13 @@ void EnterNoviceBracket(const Row& row) {
     }
 
     if (const auto bracket = WaitFor(row, kNoviceBracketRegion, kNoviceBracket)) {
-        row.setStatus("已经进入第三逻辑");
+        row.setStatus(kRankedFoundStatus);
         row.shortPause();
         const int x = bracket->x, y = bracket->y + kNoviceBracketDy;
-        row.dm().MoveTo(x, y);
-        row.setStatus("打出场次x" + std::to_string(bracket->x));
+        row.automation().MoveTo(x, y);
+        row.setStatus(With(kBracketXStatus, bracket->x));
         row.pause(3000);
-        row.setStatus("打出场次y" + std::to_string(bracket->y));
+        row.setStatus(With(kBracketYStatus, bracket->y));
         row.pause(1000);
         ClickAt(row, x, y);
         row.shortPause();
@@ -142,14 +165,14 @@ void AutoContinueSignUp(const Row& row) {
     const std::string startTime = StartTimeText(row.runtime().localTime());
     row.setStatus(std::string(kStartTimeStatus) + startTime);
     row.pause(1200);
-    row.setStatus("进入报名段位逻辑");
+    row.setStatus(kSignUpStartedStatus);
     row.pause(1200);
 
     while (!row.stopRequested()) {
         if (const auto button = row.find(kRankedPanelButtonRegion, kRankedPanelButton, kTolerantColour)) {
-            row.setStatus("已经找到段位");
+            row.setStatus(kPanelFoundStatus);
             row.shortPause();
-            row.dm().MoveTo(button->x, button->y);
+            row.automation().MoveTo(button->x, button->y);
             ClickAt(row, button->x, button->y);
             break;
         }
@@ -157,9 +180,9 @@ void AutoContinueSignUp(const Row& row) {
 
     if (!row.stopRequested()) {
         if (const auto signUp = row.find(kSignUpRegion, kSignUpButton, kTolerantColour)) {
-            row.setStatus("已经找到段位报名字体");
+            row.setStatus(kSignUpFoundStatus);
             row.pause(1000);
-            row.dm().MoveTo(signUp->x, signUp->y);
+            row.automation().MoveTo(signUp->x, signUp->y);
             row.pause(1000);
             ClickAt(row, signUp->x, signUp->y);
             row.pause(1000);
@@ -172,17 +195,17 @@ void AutoContinueSignUp(const Row& row) {
         const auto button = row.find(kContinueRegion, kContinueButton, kTolerantColour);
         if (!button) continue;
         if (row.stopRequested()) break;  // a match seen together with a stop request is left alone
-        row.setStatus("已经找到继续报名字体");
+        row.setStatus(kContinueFoundStatus);
         row.pause(1000);
-        row.dm().MoveTo(button->x, button->y);
+        row.automation().MoveTo(button->x, button->y);
         row.pause(1000);
         row.pause(1000);
         ClickAt(row, button->x, button->y);
         ++continued;
-        row.setStatus("继续报名成功");
+        row.setStatus(kContinuedStatus);
         row.pause(kContinueWaitMs);
         if (row.stopRequested() || continued == kContinueSignUps) {
-            row.setStatus("段位结束");
+            row.setStatus(kSignUpsEndedStatus);
             break;
         }
     }
@@ -202,12 +225,12 @@ void LeaveArena(const Row& row) {
 
     for (;;) {
         const auto coachman = row.find(kCoachmanRegion, kCoachman, kTolerantColour);
-        row.setStatus("等待找到车夫");
+        row.setStatus(kWaitingForCoachmanStatus);
         if (coachman) {
             row.shortPause();
             ClickAt(row, coachman->x, coachman->y);
             row.shortPause();
-            row.setStatus("已经点击车夫");
+            row.setStatus(kCoachmanClickedStatus);
             break;
         }
         if (row.stopRequested()) return;
@@ -220,9 +243,9 @@ void LeaveArena(const Row& row) {
         row.setStatus(click.status);
         row.shortPause();
         ClickAt(row, icon->x + kReturnDx, icon->y + click.dy);
-        row.setStatus("x" + std::to_string(icon->x));
+        row.setStatus(With(kReturnXStatus, icon->x));
         row.pause(2000);
-        row.setStatus("y" + std::to_string(icon->y));
+        row.setStatus(With(kReturnYStatus, icon->y));
         row.pause(2000);
         row.shortPause();
     }
@@ -231,7 +254,7 @@ void LeaveArena(const Row& row) {
 void UseReturnScroll(const Row& row) {
     if (const auto scroll = row.find(kItemBarRegion, kReturnScroll)) RightClickAt(row, scroll->x, scroll->y);
     row.shortPause();
-    row.dm().MoveTo(kPanelRestX, kPanelRestY);
+    row.automation().MoveTo(kPanelRestX, kPanelRestY);
 }
 
 std::string StartTimeText(const LocalDateTime& t) {

@@ -8,6 +8,8 @@ namespace orlo {
 
 // The whole client area but a thin frame: confirm buttons, opened windows.
 inline constexpr Region kGameWindowRegion{3, 2, 1272, 795};
+// Where close buttons are looked for: the client area from 10 px above its top.
+inline constexpr Region kCloseButtonRegion{3, -10, 1272, 795};
 // Where revive buttons show after the character dies.
 inline constexpr Region kReviveButtonRegion{103, 118, 1143, 658};
 // The bar at the bottom left that shows the war chariot's icon.
