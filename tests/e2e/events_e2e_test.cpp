@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -110,7 +111,7 @@ protected:
         std::ifstream in(standinLog_);
         std::stringstream all;
         all << in.rdbuf();
-        for (ProcessId pid : pids_) all << "client " << pid << (ProcessExists(pid) ? " runs\n" : " has ended\n");
+        for (ProcessId pid : pids_) all << "client " << pid << " " << clientState(pid) << "\n";
         return all.str();
     }
     bool logHas(ProcessId pid, std::string_view kind, std::string_view fields) const {
@@ -119,6 +120,13 @@ protected:
     }
     bool sceneShown(ProcessId pid, std::string_view scene) const {
         return logHas(pid, "scene", "name=" + std::string(scene) + "\n");
+    }
+    // "runs", or how our client ended (it is our child: its exit status is ours to read).
+    static std::string clientState(ProcessId pid) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) != pid) return ProcessExists(pid) ? "runs" : "has ended";
+        if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
+        return "exited with " + std::to_string(WEXITSTATUS(status));
     }
     std::string lastScene(ProcessId pid) const {
         const std::string log = standinLog();
