@@ -454,6 +454,44 @@ private slots:
         QTRY_COMPARE(Cell(c, 3, 4), U("开始运行"));
         QCOMPARE(Cell(c, 2, 4), U("未绑定"));
     }
+
+    // Each event button starts its command on the checked rows: the start text of its kind,
+    // one stoppable worker per checked row. The selectors name no job that touches the game.
+    void eventButtonsStartTheirCommands() {
+        struct Case {
+            const char* button;
+            const char* selector;
+            const char* text;
+            const char* started;
+        };
+        const Case cases[] = {
+            {"一阶装改", "组合框15", "11龙星套镶嵌带鉴定", "开始运行1"},
+            {"段位1", "组合框2", "中级场", "开始运行2"},
+            {"按钮_功能", "组合框9", "按ESC点叉号集合", "开始运行1"},
+            {"装改", "组合框11", "没有这个", "开始运行1"},
+        };
+        for (const auto& cs : cases) {
+            Console c;
+            c.import("a=1\r\nb=2\r\nc=3\r\n");
+            c.rt.table.setChecked(2, 0);
+            for (WindowHandle w : {WindowHandle{11}, WindowHandle{12}, WindowHandle{13}})
+                c.rt.gameWindows.push_back(w);
+            auto* box = c.control<QComboBox>(cs.selector);
+            if (box->isEditable())
+                box->setEditText(U(cs.text));
+            else
+                box->setCurrentText(U(cs.text));
+            QCOMPARE(box->currentText(), U(cs.text));
+            c.control<QPushButton>(cs.button)->click();
+            QTRY_COMPARE(c.rt.stoppableThreads.size(), std::size_t{2});
+            QVERIFY(c.rt.threads().waitAll(5000ms));
+            QCOMPARE(c.rt.stoppableThreads.at(0)->row(), 1);
+            QCOMPARE(c.rt.stoppableThreads.at(1)->row(), 3);
+            QTRY_COMPARE(Cell(c, 1, 4), U(cs.started));
+            QTRY_COMPARE(Cell(c, 3, 4), U(cs.started));
+            QCOMPARE(Cell(c, 2, 4), U("未绑定"));
+        }
+    }
 };
 
 }  // namespace
