@@ -9,7 +9,7 @@
 #include "orlo/platform/display_watch.h"
 #include "orlo/platform/process.h"
 
-#include <png.h>
+#include "orlo/vision/image_codec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -109,37 +109,7 @@ bool SaveDesktopPng(const std::filesystem::path& file, std::string& error) {
         error = "cannot capture the desktop";
         return false;
     }
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    volatile bool ok = png && info;  // volatile: read again after a longjmp from libpng
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    if (ok) {
-        png_init_io(png, out);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<png_byte> line(static_cast<std::size_t>(frame.width) * 3);
-        for (int y = 0; y < frame.height; ++y) {
-            const std::uint32_t* px = frame.row(y);
-            for (int x = 0; x < frame.width; ++x) {
-                line[3 * x] = static_cast<png_byte>(px[x] >> 16);
-                line[3 * x + 1] = static_cast<png_byte>(px[x] >> 8);
-                line[3 * x + 2] = static_cast<png_byte>(px[x]);
-            }
-            png_write_row(png, line.data());
-        }
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    const bool closed = std::fclose(out) == 0;
-    if (!ok || !closed) error = "cannot write " + file.string();
-    return ok && closed;
+    return SavePng(file.string(), frame, error);
 }
 
 HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {

@@ -2,6 +2,7 @@
 
 #include "orlo/automation/find_result.h"
 #include "orlo/base/log.h"
+#include "orlo/vision/yolo.h"
 
 #include <filesystem>
 
@@ -183,25 +184,74 @@ int EngineAutomation::SendString(WindowHandle hwnd, std::string_view text) {
     return other && other->typeText(text) ? 1 : 0;
 }
 
-int EngineAutomation::LoadAi(std::string_view) {
-    std::lock_guard lock(calls_);
-    return 0;
+namespace {
+// AI files: an absolute path as it stands; a relative name (with "\\" or "/") in the SetPath
+// folder, or in the working folder before any SetPath.
+std::string AiFilePath(const std::string& folder, std::string_view name) {
+    if (name.empty()) return {};
+    if (name.front() == '/') return std::string(name);
+    return folder.empty() ? NormalizePictureName(name) : PicturePath(folder, name);
 }
-int EngineAutomation::AiYoloSetVersion(std::string_view) {
+}  // namespace
+
+int EngineAutomation::LoadAi(std::string_view moduleFile) {
     std::lock_guard lock(calls_);
-    return 0;
+    // The detector is built in; the module file stands for the operator's installation of it,
+    // so it must be present (a missing AI file makes the load fail).
+    const std::string path = AiFilePath(path_, moduleFile);
+    std::error_code ec;
+    aiLoaded_ = !path.empty() && std::filesystem::is_regular_file(path, ec);
+    if (!aiLoaded_) warnOnce("LoadAi: no module file " + path);
+    return aiLoaded_ ? 1 : 0;
 }
-int EngineAutomation::AiYoloSetModel(int, std::string_view, std::string_view) {
+
+int EngineAutomation::AiYoloSetVersion(std::string_view version) {
     std::lock_guard lock(calls_);
-    return 0;
+    if (!aiLoaded_) return 0;
+    aiVersionSet_ = version == kAiYoloVersion;
+    if (!aiVersionSet_) warnOnce("AiYoloSetVersion: only " + std::string(kAiYoloVersion) + " is supported");
+    return aiVersionSet_ ? 1 : 0;
 }
-int EngineAutomation::AiYoloUseModel(int) {
+
+// The model file is an ONNX export whatever its extension. The password is for encrypted
+// model files; a plain ONNX file needs none, so it is accepted and not used (never logged).
+int EngineAutomation::AiYoloSetModel(int index, std::string_view modelFile, std::string_view /*password*/) {
     std::lock_guard lock(calls_);
-    return 0;
+    if (!aiLoaded_ || index < 0 || index >= kAiModelSlots) return 0;
+    const std::string path = AiFilePath(path_, modelFile);
+    auto model = std::make_unique<YoloDetector>();
+    std::string error;
+    if (path.empty() || !model->load(path, error)) {
+        Log(LogLevel::Warning, "AiYoloSetModel: " + path + ": " + error);
+        return 0;
+    }
+    models_[index] = std::move(model);
+    if (currentModel_ == index) currentModel_ = -1;  // a replaced model must be chosen again
+    return 1;
 }
-std::string EngineAutomation::AiYoloDetectObjects(int, int, int, int, double, double) {
+
+int EngineAutomation::AiYoloUseModel(int index) {
     std::lock_guard lock(calls_);
-    return {};
+    if (!aiLoaded_ || index < 0 || index >= kAiModelSlots || !models_[index]) return 0;
+    currentModel_ = index;
+    return 1;
+}
+
+YoloDetector* EngineAutomation::currentModel() {
+    return currentModel_ >= 0 ? models_[currentModel_].get() : nullptr;
+}
+
+// One detection pass over the region of the bound window (the desktop while unbound): the
+// result text of FormatDetections, "" when nothing is found or detection cannot run.
+std::string EngineAutomation::AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence,
+                                                  double overlap) {
+    std::lock_guard lock(calls_);
+    YoloDetector* model = aiLoaded_ ? currentModel() : nullptr;
+    Surface* s = surface();
+    if (!model || !s || !s->capture(frame_)) return {};
+    const auto found =
+        model->detect(frame_, x1, y1, x2, y2, static_cast<float>(confidence), static_cast<float>(overlap));
+    return FormatDetections(found, model->facts().names);
 }
 
 }  // namespace orlo

@@ -339,6 +339,8 @@ Frame ClientState::frame() const {
                 f.ops.push_back({DrawOp::Kind::Text, {t.x, t.y, t.x, t.y}, t.colour, t.word, false});
         for (const auto& l : layer.labels)
             f.ops.push_back({DrawOp::Kind::Label, {l.x, l.y, l.x, l.y}, 0, l.text, false});
+        for (const auto& p : layer.sprites)
+            if (holds(p.when)) f.ops.push_back({DrawOp::Kind::Sprite, {p.x, p.y, p.x, p.y}, 0, p.picture, false});
     };
     addLayer(*scene_);
     for (const Layer* p : popups_) addLayer(*p);

@@ -14,10 +14,13 @@
 //                          game windows of other stand-ins, starting at 0,0)
 //   ORLO_STANDIN_NEW_ACCOUNT  "1": the account has no character yet; the login leads to the
 //                          character creation instead of the character list
+//   ORLO_STANDIN_SEA       "X,Y[,V];...": the sea monsters of the "sea" scene (sprite corners
+//                          and variants 0..2); each one on screen is logged when the sea shows
 
 #include "orlo/standin/client_state.h"
 #include "orlo/standin/render.h"
 #include "orlo/standin/scenes.h"
+#include "orlo/standin/sea.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -129,8 +132,8 @@ int ServerGone(Display*) { std::_Exit(0); }
 class Client {
 public:
     Client(Display* d, ClientState& state, Assets& assets, EventLog& log,
-           std::optional<std::pair<int, int>> gamePos)
-        : d_(d), state_(state), assets_(assets), log_(log), gamePos_(gamePos) {
+           std::optional<std::pair<int, int>> gamePos, std::vector<SeaMonster> monsters)
+        : d_(d), state_(state), assets_(assets), log_(log), gamePos_(gamePos), monsters_(std::move(monsters)) {
         screen_ = DefaultScreen(d_);
         visual_ = DefaultVisual(d_, screen_);
         depth_ = DefaultDepth(d_, screen_);
@@ -143,8 +146,7 @@ public:
             return false;
         }
         open();
-        sceneLogged_ = state_.scene().name;
-        log_.line("scene", {{"name", sceneLogged_}});
+        logScene();
         return true;
     }
 
@@ -204,10 +206,21 @@ private:
         } else if (r.changed) {
             present(false);
         }
-        if (state_.scene().name != sceneLogged_) {
-            sceneLogged_ = state_.scene().name;
-            log_.line("scene", {{"name", sceneLogged_}});
-        }
+        if (state_.scene().name != sceneLogged_) logScene();
+    }
+
+    // The scene, and on the sea each monster's part inside the window (inclusive corners).
+    void logScene() {
+        sceneLogged_ = state_.scene().name;
+        log_.line("scene", {{"name", sceneLogged_}});
+        if (sceneLogged_ != kSeaScene) return;
+        for (const SeaMonster& m : monsters_)
+            if (const auto box = SeaMonsterBox(m))
+                log_.line("seamonster", {{"variant", std::to_string(m.variant)},
+                                         {"x1", std::to_string(box->x1)},
+                                         {"y1", std::to_string(box->y1)},
+                                         {"x2", std::to_string(box->x2)},
+                                         {"y2", std::to_string(box->y2)}});
     }
 
     void open() {
@@ -403,6 +416,7 @@ private:
     Image image_, shown_;
     Frame shownFrame_;
     std::string sceneLogged_;
+    std::vector<SeaMonster> monsters_;
 };
 
 }  // namespace
@@ -430,9 +444,20 @@ int main(int argc, char** argv) {
         gamePos = {x, y};
     }
 
+    std::vector<SeaMonster> monsters = DefaultSeaMonsters();
+    if (const char* sea = std::getenv("ORLO_STANDIN_SEA")) {
+        auto parsed = ParseSeaMonsters(sea);
+        if (!parsed) {
+            std::fprintf(stderr, "%s: ORLO_STANDIN_SEA must read X,Y[,V];...\n", kProgram);
+            return 2;
+        }
+        monsters = std::move(*parsed);
+    }
+    const SceneBook book = WithSeaMonsters(StandinScenes(), monsters);
+
     std::optional<ClientState> state;
     try {
-        state.emplace(StandinScenes(), options);
+        state.emplace(book, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
         return 2;
@@ -448,7 +473,7 @@ int main(int argc, char** argv) {
 
     Assets assets(data);
     EventLog log(Env("ORLO_STANDIN_LOG"));
-    Client client(d, *state, assets, log, gamePos);
+    Client client(d, *state, assets, log, gamePos, std::move(monsters));
     if (!client.start()) return 1;
     return client.run();
 }

@@ -37,6 +37,21 @@ void Blit(Image& img, const Image& pic, int x0, int y0) {
     }
 }
 
+// Like Blit, leaving the pixels of the picture's top-left colour alone (transparent).
+void BlitKeyed(Image& img, const Image& pic, int x0, int y0) {
+    if (pic.empty()) return;
+    const std::uint32_t key = pic.at(0, 0) & 0x00FFFFFFu;
+    for (int y = 0; y < pic.height; ++y) {
+        const int ty = y0 + y;
+        if (ty < 0 || ty >= img.height) continue;
+        for (int x = 0; x < pic.width; ++x) {
+            const int tx = x0 + x;
+            const std::uint32_t c = pic.at(x, y) & 0x00FFFFFFu;
+            if (tx >= 0 && tx < img.width && c != key) img.at(tx, ty) = c;
+        }
+    }
+}
+
 void DrawGlyph(Image& img, const Glyph& g, int x0, int y0, std::uint32_t colour) {
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
@@ -118,6 +133,9 @@ void Render(const Frame& frame, Assets& assets, Image& out) {
                     out,
                     {op.rect.x1, op.rect.y1, op.rect.x1 + kMissingWidth - 1, op.rect.y1 + kMissingHeight - 1},
                     kMissingPictureColour);
+            break;
+        case DrawOp::Kind::Sprite:
+            if (const Image* pic = assets.picture(op.name)) BlitKeyed(out, *pic, op.rect.x1, op.rect.y1);
             break;
         case DrawOp::Kind::Text:
             if (const Glyph* g = assets.glyph(op.name)) DrawGlyph(out, *g, op.rect.x1, op.rect.y1, op.colour);

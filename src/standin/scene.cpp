@@ -106,6 +106,8 @@ std::vector<std::string> SceneBook::check() const {
                 problems.push_back(where + "picture '" + p.picture + "' outside");
             if (!GoodWhen(layer, p.when)) problems.push_back(where + "bad condition '" + p.when + "'");
         }
+        for (const auto& p : layer.sprites)
+            if (!GoodWhen(layer, p.when)) problems.push_back(where + "bad condition '" + p.when + "'");
         for (const auto& t : layer.texts) {
             if (!layer.area.contains(t.x, t.y)) problems.push_back(where + "word '" + t.word + "' outside");
             if (!GoodWhen(layer, t.when)) problems.push_back(where + "bad condition '" + t.when + "'");

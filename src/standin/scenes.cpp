@@ -13,6 +13,7 @@
 #include "orlo/standin/scenes.h"
 
 #include "orlo/standin/event_scenes.h"
+#include "orlo/standin/sea.h"
 
 #include "orlo/vision/image.h"
 
@@ -178,6 +179,7 @@ SceneBook Build() {
     book.popups.push_back(std::move(popup));
     AddCreationScenes(book);
     AddEventScenes(book);
+    book.scenes.push_back(SeaLayer(DefaultSeaMonsters()));
     return book;
 }
 
@@ -205,6 +207,7 @@ std::vector<std::string> StandinPictureNames() {
                 out.insert(e.picture);
                 out.insert(e.chosenPicture);
             }
+        for (const auto& p : l.sprites) out.insert(p.picture);
     });
 }
 

@@ -270,3 +270,34 @@ bool SaveBmp(const std::string& path, const Image& image, std::string& error, Bm
 }
 
 }  // namespace orlo
+
+namespace orlo {
+
+bool SavePng(const std::string& path, const Image& image, std::string& error) {
+    if (image.empty()) {
+        error = "empty picture";
+        return false;
+    }
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
+    std::uint8_t* out = rgb.data();
+    for (int y = 0; y < image.height; ++y)
+        for (const std::uint32_t* p = image.row(y); p != image.row(y) + image.width; ++p) {
+            *out++ = static_cast<std::uint8_t>(*p >> 16);
+            *out++ = static_cast<std::uint8_t>(*p >> 8);
+            *out++ = static_cast<std::uint8_t>(*p);
+        }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), image.width * 3, nullptr)) {
+        error = "cannot write " + path + ": " + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orlo

@@ -51,6 +51,12 @@ private:
     std::condition_variable turn_;
     std::uint64_t next_ = 0, serving_ = 0;
 };
+class YoloDetector;
+
+// Object detection slots (AiYoloSetModel / AiYoloUseModel indices 0..kAiModelSlots-1).
+inline constexpr int kAiModelSlots = 10;
+// The detector version the engine runs: YOLOv5 networks in the v7.0 export layout.
+inline constexpr std::string_view kAiYoloVersion = "V5-7.0";
 
 class EngineAutomation : public AutomationObject {
 public:
@@ -91,6 +97,8 @@ public:
                                     double overlap) override;
 
     WindowHandle boundWindow() const { return bound_; }
+    // The network of the model in use (null before AiYoloUseModel succeeds).
+    YoloDetector* currentModel();
     const std::string& path() const { return path_; }
 
 private:
@@ -117,6 +125,12 @@ private:
     std::vector<const Picture*> listPictures_;
     std::set<std::string> warned_;
     TurnLock calls_;  // held for the whole of every call
+
+    // Object detection: the module must be loaded before the AI calls work.
+    bool aiLoaded_ = false;
+    bool aiVersionSet_ = false;
+    std::array<std::unique_ptr<YoloDetector>, kAiModelSlots> models_;
+    int currentModel_ = -1;
 };
 
 }  // namespace orlo

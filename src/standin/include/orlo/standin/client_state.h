@@ -40,11 +40,11 @@ struct Record {
 
 // One thing to draw, in drawing order.
 struct DrawOp {
-    enum class Kind { Fill, Box, Picture, Text, Label };
+    enum class Kind { Fill, Box, Picture, Text, Label, Sprite };
     Kind kind = Kind::Fill;
-    Rect rect;                 // Fill, Box: the area; Picture, Text, Label: (x1, y1) is the position
+    Rect rect;                 // Fill, Box: the area; Picture, Sprite, Text, Label: (x1, y1) is the position
     std::uint32_t colour = 0;  // Fill, Text
-    std::string name;          // Picture: file name; Text: word; Label and Box: the text shown
+    std::string name;          // Picture, Sprite: file name; Text: word; Label and Box: the text shown
     bool focused = false;      // Box
     bool operator==(const DrawOp&) const = default;
 };

@@ -136,6 +136,9 @@ struct Layer {
     std::string focus;  // the text box that has the keyboard focus when the scene shows
     std::vector<PictureItem> pictures;
     std::vector<TextItem> texts;
+    // Pictures drawn over everything else with their top-left pixel's colour transparent;
+    // they may hang over the layer's edge.
+    std::vector<PictureItem> sprites;
     std::vector<Hotspot> hotspots;
     std::vector<KeyBinding> keys;
     std::vector<ListBox> lists;

@@ -39,5 +39,7 @@ struct BmpWriteOptions {
 };
 std::vector<std::uint8_t> EncodeBmp(const Image& image, BmpWriteOptions options = {});
 bool SaveBmp(const std::string& path, const Image& image, std::string& error, BmpWriteOptions options = {});
+// An 8-bit RGB PNG file.
+bool SavePng(const std::string& path, const Image& image, std::string& error);
 
 }  // namespace orlo

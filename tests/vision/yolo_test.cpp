@@ -1,0 +1,232 @@
+// YOLOv5 output decoding, suppression, letterbox geometry, model facts and the result text,
+// on hand-made tensors and hand-made model bytes.
+
+#include "orlo/vision/yolo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orlo {
+namespace {
+
+TEST(Letterbox, ScalesKeepingAspectAndCentresTheBars) {
+    struct Case {
+        int srcW, srcH, dstW, dstH;
+        double scale;
+        int scaledW, scaledH, padX, padY;
+    } cases[] = {
+        {1280, 800, 640, 640, 0.5, 640, 400, 0, 120},       // the game window into the usual input
+        {640, 640, 640, 640, 1.0, 640, 640, 0, 0},          // nothing to do
+        {800, 1280, 640, 640, 0.5, 400, 640, 120, 0},       // tall: bars left and right
+        {300, 200, 320, 256, 320.0 / 300, 320, 213, 0, 21},  // odd bar height: the extra row below
+        {100, 50, 640, 640, 6.4, 640, 320, 0, 160},         // small regions are enlarged
+        {1280, 800, 640, 384, 0.48, 614, 384, 13, 0},       // a non-square export
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH);
+        const Letterbox lb = LetterboxFor(c.srcW, c.srcH, c.dstW, c.dstH);
+        EXPECT_DOUBLE_EQ(lb.scale, c.scale);
+        EXPECT_EQ(lb.scaledW, c.scaledW);
+        EXPECT_EQ(lb.scaledH, c.scaledH);
+        EXPECT_EQ(lb.padX, c.padX);
+        EXPECT_EQ(lb.padY, c.padY);
+    }
+}
+
+// One output row: centre, size (input pixels), objectness, class scores.
+using Row = std::vector<float>;
+
+struct Expected {
+    int classId;
+    float confidence;
+    float x1, y1, x2, y2;
+};
+
+TEST(DecodeYolo, ThresholdsSuppressionAndMapping) {
+    const Letterbox identity = LetterboxFor(640, 640, 640, 640);
+    const Letterbox window = LetterboxFor(1280, 800, 640, 640);  // scale 0.5, 120 px bars
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        Letterbox box;
+        int srcW, srcH;
+        std::vector<Expected> expected;
+    } cases[] = {
+        {"one box",
+         {{100, 100, 40, 20, 0.9f, 0.9f, 0.1f}},
+         identity, 640, 640,
+         {{0, 0.81f, 80, 90, 120, 110}}},
+        {"objectness at the threshold is not enough",
+         {{100, 100, 40, 20, 0.6f, 1.0f, 0.0f}},
+         identity, 640, 640,
+         {}},
+        {"objectness passes, objectness x class score does not",
+         {{100, 100, 40, 20, 0.7f, 0.8f, 0.5f}},
+         identity, 640, 640,
+         {}},
+        {"the best class is reported",
+         {{100, 100, 40, 20, 0.95f, 0.2f, 0.9f}},
+         identity, 640, 640,
+         {{1, 0.855f, 80, 90, 120, 110}}},
+        {"overlapping boxes of one class: the more confident stays",
+         {{100, 100, 40, 40, 0.8f, 0.9f, 0.0f}, {104, 102, 40, 40, 0.95f, 0.95f, 0.0f}},
+         identity, 640, 640,
+         {{0, 0.9025f, 84, 82, 124, 122}}},
+        {"the same boxes of two classes both stay",
+         {{100, 100, 40, 40, 0.9f, 0.9f, 0.0f}, {100, 100, 40, 40, 0.9f, 0.0f, 0.8f}},
+         identity, 640, 640,
+         {{0, 0.81f, 80, 80, 120, 120}, {1, 0.72f, 80, 80, 120, 120}}},
+        {"overlap below the IoU threshold keeps both",  // IoU 1/3 < 0.45
+         {{100, 100, 40, 40, 0.9f, 0.9f, 0.0f}, {120, 100, 40, 40, 0.8f, 0.9f, 0.0f}},
+         identity, 640, 640,
+         {{0, 0.81f, 80, 80, 120, 120}, {0, 0.72f, 100, 80, 140, 120}}},
+        {"overlap above the IoU threshold keeps one",  // IoU 0.6 > 0.45
+         {{100, 100, 40, 40, 0.9f, 0.9f, 0.0f}, {110, 100, 40, 40, 0.8f, 0.9f, 0.0f}},
+         identity, 640, 640,
+         {{0, 0.81f, 80, 80, 120, 120}}},
+        {"mapped back through the letterbox to window pixels",
+         {{320, 320, 32, 28, 0.9f, 1.0f, 0.0f}},
+         window, 1280, 800,
+         {{0, 0.9f, 608, 372, 672, 428}}},
+        {"a box over the bar is clipped to the window",
+         {{20, 125, 40, 20, 0.9f, 1.0f, 0.0f}},
+         window, 1280, 800,
+         {{0, 0.9f, 0, 0, 80, 30}}},
+        {"a box wholly on the bar is dropped",
+         {{100, 60, 40, 20, 0.9f, 1.0f, 0.0f}},
+         window, 1280, 800,
+         {}},
+        {"rows with NaN or no size are dropped",
+         {{nan, 100, 40, 20, 0.9f, 1.0f, 0.0f}, {100, 100, 0, 20, 0.9f, 1.0f, 0.0f},
+          {100, 100, 40, 20, nan, 1.0f, 0.0f}},
+         identity, 640, 640,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> data;
+        for (const Row& r : c.rows) data.insert(data.end(), r.begin(), r.end());
+        const auto found =
+            DecodeYolo(data.data(), static_cast<int>(c.rows.size()), 7, c.box, c.srcW, c.srcH, 0.6f, 0.45f);
+        ASSERT_EQ(found.size(), c.expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].classId, c.expected[i].classId);
+            EXPECT_NEAR(found[i].confidence, c.expected[i].confidence, 1e-4);
+            EXPECT_NEAR(found[i].x1, c.expected[i].x1, 1e-3);
+            EXPECT_NEAR(found[i].y1, c.expected[i].y1, 1e-3);
+            EXPECT_NEAR(found[i].x2, c.expected[i].x2, 1e-3);
+            EXPECT_NEAR(found[i].y2, c.expected[i].y2, 1e-3);
+        }
+    }
+}
+
+TEST(DecodeYolo, RefusesMalformedShapesAndCapsTheCount) {
+    const Letterbox lb = LetterboxFor(640, 640, 640, 640);
+    const float row[] = {10, 10, 4, 4, 0.9f};
+    EXPECT_TRUE(DecodeYolo(row, 1, 5, lb, 640, 640, 0.5f, 0.45f).empty());  // no class column
+    EXPECT_TRUE(DecodeYolo(nullptr, 3, 6, lb, 640, 640, 0.5f, 0.45f).empty());
+    std::vector<float> many;
+    for (int i = 0; i < 50; ++i) many.insert(many.end(), {10.0f + 12 * i, 10, 8, 8, 0.9f, 1.0f});
+    EXPECT_EQ(DecodeYolo(many.data(), 50, 6, lb, 640, 640, 0.5f, 0.45f, 20).size(), 20u);
+    EXPECT_EQ(DecodeYolo(many.data(), 50, 6, lb, 640, 640, 0.5f, 0.45f).size(), 50u);
+}
+
+// ---------------------------------------------------------------- model facts
+// A few protocol-buffer writers, enough to make the fields an ONNX model file has.
+std::string Varint(std::uint64_t v) {
+    std::string out;
+    do {
+        std::uint8_t b = v & 0x7f;
+        v >>= 7;
+        out.push_back(static_cast<char>(v ? b | 0x80 : b));
+    } while (v);
+    return out;
+}
+std::string Field(int number, const std::string& payload) {
+    return Varint(static_cast<std::uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
+}
+std::string IntField(int number, std::uint64_t v) { return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v); }
+
+// ValueInfoProto with a float tensor type of the given dims (negative: an open "batch" dim).
+std::string Input(const std::string& name, std::vector<long> dims) {
+    std::string shape;
+    for (long d : dims) shape += Field(1, d >= 0 ? IntField(1, static_cast<std::uint64_t>(d)) : Field(2, "batch"));
+    const std::string tensor = IntField(1, 1) + Field(2, shape);
+    return Field(11, Field(1, name) + Field(2, Field(1, tensor)));
+}
+std::string Initializer(const std::string& name) {
+    return Field(5, IntField(1, 4) + IntField(2, 1) + Field(8, name) + Field(9, std::string(16, '\0')));
+}
+std::string Model(const std::string& graph, const std::vector<std::pair<std::string, std::string>>& meta) {
+    std::string m = IntField(1, 7) + Field(2, "pytorch") + Field(7, graph);
+    for (const auto& [k, v] : meta) m += Field(14, Field(1, k) + Field(2, v));
+    return m;
+}
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        int w, h, stride;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a YOLOv5 export", Model(Input("images", {1, 3, 640, 640}), {{"stride", "32"}, {"names", "{0: '海妖'}"}}),
+         true, 640, 640, 32, {"海妖"}},
+        {"a non-square export without metadata", Model(Input("images", {1, 3, 384, 640}), {}), true, 640, 384, 0, {}},
+        {"an open size", Model(Input("images", {-1, 3, -1, -1}), {}), true, 0, 0, 0, {}},
+        {"weights listed as inputs first (older exporters)",
+         Model(Initializer("w0") + Input("w0", {16}) + Input("images", {1, 3, 320, 320}), {}), true, 320, 320, 0,
+         {}},
+        {"not protocol buffers at all", "this is a text file, not a model", false, 0, 0, 0, {}},
+        {"a message cut short", Model(Input("images", {1, 3, 640, 640}), {}).substr(0, 20), false, 0, 0, 0, {}},
+        {"no graph", Field(2, "pytorch"), false, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFacts facts;
+        std::string error;
+        ASSERT_EQ(ReadModelFacts(Bytes(c.bytes), facts, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(facts.inputW, c.w);
+        EXPECT_EQ(facts.inputH, c.h);
+        EXPECT_EQ(facts.stride, c.stride);
+        EXPECT_EQ(facts.names, c.names);
+    }
+}
+
+TEST(ModelFacts, ClassNamesAsYoloWritesThem) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"{0: 'person', 1: 'bicycle', 2: 'car'}", {"person", "bicycle", "car"}},
+        {"['person', 'bicycle']", {"person", "bicycle"}},
+        {"{1: 'b', 0: 'a'}", {"a", "b"}},
+        {"{0: \"it's\", 1: 'x\\'y'}", {"it's", "x'y"}},
+        {"{0: '海妖', 1: '国家车'}", {"海妖", "国家车"}},
+        {"{0: 'a', 2: 'c'}", {"a", "", "c"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseClassNames(c.text), c.names) << c.text;
+}
+
+TEST(FormatDetections, OneEntryPerDetection) {
+    const std::vector<Detection> d = {{0, 0.9134f, 10.4f, 20.6f, 74.5f, 76.0f}, {2, 0.6f, 0, 0, 5, 5}};
+    EXPECT_EQ(FormatDetections(d, {"海妖", "x", "y"}), "海妖,0.913,10,21,75,76|y,0.600,0,0,5,5");
+    EXPECT_EQ(FormatDetections(d, {"海妖"}), "海妖,0.913,10,21,75,76|2,0.600,0,0,5,5");  // unnamed: index
+    EXPECT_EQ(FormatDetections({d[0]}, {"a,b|c"}), "a_b_c,0.913,10,21,75,76");        // separators kept out
+    EXPECT_EQ(FormatDetections({}, {"海妖"}), "");
+}
+
+}  // namespace
+}  // namespace orlo
