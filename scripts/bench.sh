@@ -10,8 +10,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build_dir=${ORLO_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build_dir" --target orlo_vision_bench
+cmake --build "$build_dir" --target orlo_vision_bench orlo_detection_bench
 
 # One thread (the reference is pinned to one too); bounded time: a few repetitions each.
-exec "$build_dir/bin/orlo_vision_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+"$build_dir/bin/orlo_vision_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true "$@"
+# Object detection with the shipped model, beside OpenCV's forward() of the same network.
+exec "$build_dir/bin/orlo_detection_bench" --benchmark_min_time=1 --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true

@@ -307,6 +307,20 @@ class Detect(nn.Module):
             b.data[:, 4] += math.log(8 / (640 / s) ** 2)
             b.data[:, 5:] += math.log(0.6 / (nc - 0.99))
         self.export = False
+        self.grids = []
+
+    def prepare_export(self, size):
+        """The cell grids and anchor sizes of a size x size input as constants of the full
+        [1, anchors, ny, nx, 2] shape, as YOLOv5's export carries them (OpenCV's importer
+        needs same-shaped operands)."""
+        self.grids = []
+        for i, s in enumerate(STRIDES):
+            ny = nx = size // s
+            yv, xv = torch.meshgrid(torch.arange(ny, dtype=torch.float32),
+                                    torch.arange(nx, dtype=torch.float32), indexing="ij")
+            grid = torch.stack((xv, yv), 2).expand(1, self.na, ny, nx, 2) - 0.5
+            agrid = self.anchors[i].view(1, self.na, 1, 1, 2).expand(1, self.na, ny, nx, 2)
+            self.grids.append((grid.clone().detach(), agrid.clone().detach()))
 
     def forward(self, xs):
         out, z = [], []
@@ -317,10 +331,7 @@ class Detect(nn.Module):
             if not self.export:
                 out.append(x)
                 continue
-            yv, xv = torch.meshgrid(torch.arange(ny, dtype=torch.float32),
-                                    torch.arange(nx, dtype=torch.float32), indexing="ij")
-            grid = torch.stack((xv, yv), 2).view(1, 1, ny, nx, 2) - 0.5
-            agrid = self.anchors[i].view(1, self.na, 1, 1, 2)
+            grid, agrid = self.grids[i]
             xy, wh, conf = x.sigmoid().split((2, 2, self.nc + 1), 4)
             xy = (xy * 2 + grid) * STRIDES[i]
             wh = (wh * 2) ** 2 * agrid
@@ -447,6 +458,7 @@ def nms(boxes, scores, thr):
 
 def evaluate(model, sprites, tile, n, seed, standin_like):
     model.eval()
+    model.detect.prepare_export(IMG)
     model.detect.export = True
     rng = np.random.default_rng(seed)
     tp = fp = fn = 0
@@ -484,11 +496,22 @@ def evaluate(model, sprites, tile, n, seed, standin_like):
 def export(model, path):
     import onnx
     model.eval()
+    model.detect.prepare_export(IMG)
     model.detect.export = True
     tmp = path + ".tmp"
     torch.onnx.export(model, torch.zeros(1, 3, IMG, IMG), tmp, opset_version=12,
                       input_names=["images"], output_names=["output0"], do_constant_folding=True)
     m = onnx.load(tmp)
+    # The exporter shares equal constants through Identity nodes, which OpenCV's importer
+    # cannot take: give each such output its own copy of the constant.
+    inits = {t.name: t for t in m.graph.initializer}
+    for node in list(m.graph.node):
+        if node.op_type == "Identity" and node.input[0] in inits:
+            copy = onnx.TensorProto()
+            copy.CopyFrom(inits[node.input[0]])
+            copy.name = node.output[0]
+            m.graph.initializer.append(copy)
+            m.graph.node.remove(node)
     for k, v in (("stride", "32"), ("names", "{0: '海妖'}")):
         meta = m.metadata_props.add()
         meta.key, meta.value = k, v
@@ -504,7 +527,8 @@ def main():
     ap.add_argument("--batch", type=int, default=16)
     ap.add_argument("--seed", type=int, default=14)
     ap.add_argument("--crop", type=int, default=256)
-    ap.add_argument("--snapshot", default="", help="export here every 100 steps as well")
+    ap.add_argument("--snapshot", default="", help="export here (and the weights to SNAPSHOT.pt) every 100 steps")
+    ap.add_argument("--export-only", default="", metavar="WEIGHTS", help="export saved weights, no training")
     ap.add_argument("--out", default=os.path.join(ROOT, "data", "AI测试", "yolov5s_best.dmx"))
     args = ap.parse_args()
 
@@ -513,6 +537,11 @@ def main():
     rng = np.random.default_rng(args.seed)
     sprites, tile = load_pictures()
     model = Net(len(NAMES))
+    if args.export_only:
+        model.load_state_dict(torch.load(args.export_only))
+        export(model, args.out)
+        print("wrote", args.out, os.path.getsize(args.out), "bytes", flush=True)
+        return
     print("parameters:", sum(p.numel() for p in model.parameters()), flush=True)
     opt = torch.optim.AdamW(model.parameters(), lr=2e-3, weight_decay=5e-4)
     budget = args.minutes * 60
@@ -534,6 +563,7 @@ def main():
         opt.step()
         step += 1
         if args.snapshot and step % 100 == 0:
+            torch.save(model.state_dict(), args.snapshot + ".pt")
             export(model, args.snapshot)
             model.train()
             model.detect.export = False
@@ -544,6 +574,7 @@ def main():
         tp, fp, fn, worst = evaluate(model, sprites, tile, 100, 1000 + like, like)
         print(f"{name}: {tp} found, {fn} missed, {fp} false, worst IoU {worst:.2f}", flush=True)
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
+    torch.save(model.state_dict(), "/tmp/orlo-detector-weights.pt")
     export(model, args.out)
     print("wrote", args.out, os.path.getsize(args.out), "bytes", flush=True)
 
