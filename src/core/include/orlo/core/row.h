@@ -30,6 +30,10 @@ public:
     Runtime& runtime() const { return rt_; }
     // The row's automation instance, bound to its game window.
     AutomationObject& automation() const { return rt_.pool.forRow(number_); }
+    // The one object-detection instance, shared by every row (not bound to this row's window).
+    AutomationObject& aiAutomation() const { return rt_.pool.ai(); }
+    // A modal message box for the operator; returns once it is closed.
+    void showMessage(std::string_view caption, std::string_view text) const;
     WindowHandle window() const { return rt_.gameWindows.forRow(number_).value_or(0); }
     // The row's account line "account=password…" as the login read it; "" when there is none.
     std::string accountLine() const { return rt_.accountLines.forRow(number_).value_or(std::string()); }

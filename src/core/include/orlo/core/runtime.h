@@ -58,6 +58,10 @@ public:
     std::chrono::milliseconds stopWaitLimit{10000};
     // The local date and time that tasks show in their status (tests set their own).
     std::function<LocalDateTime()> localTime = SystemLocalTime;
+    // Shows a modal message box for a worker and returns once the operator has closed it.
+    // The console shows a real box (its window stays live meanwhile); tests answer it
+    // themselves. Unset, the text goes to the log and the call returns at once.
+    std::function<void(std::string_view caption, std::string_view text)> messageBox;
 
     // Starts a worker for `row` running entry(runtime, row); with `list`, the handle is
     // appended there before the worker runs. The worker belongs to the calling thread's

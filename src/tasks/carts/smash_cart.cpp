@@ -1,0 +1,248 @@
+#include "orlo/tasks/smash_cart.h"
+
+#include "orlo/core/commands.h"
+#include "orlo/core/keys.h"
+#include "orlo/recognition/clicks.h"
+#include "orlo/recognition/moves.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace orlo {
+namespace {
+
+constexpr CommandStart kSmashCartCommandStart{StartMarker::TaskRows, ThreadListKind::Stoppable, 50};
+
+constexpr Region kNationalCartRegion{183, 125, 1280, 800};
+// The list starts with an empty entry before the first bar: it matches nothing, and the
+// carts keep the indices 1..8.
+constexpr std::string_view kNationalCarts =
+    R"(|国家车\\1.bmp|国家车\\2.bmp|国家车\\3.bmp|国家车\\4.bmp|国家车\\5.bmp|国家车\\6.bmp|国家车\\7.bmp|国家车\\8.bmp)";
+constexpr double kNationalCartSimilarity = 0.3;
+
+constexpr Region kEscortMasterRegion{169, 140, 1130, 731};
+constexpr std::string_view kEscortMaster = R"(新区功能\\帮会繁荣度\\镖头.bmp|新区功能\\帮会繁荣度\\镖头1.bmp)";
+constexpr Region kEscortDialogRegion{0, 0, 1130, 731};
+constexpr std::string_view kFamilyEscortOption = R"(新区功能\\帮会繁荣度\\家族运镖.bmp)";
+constexpr std::string_view kAutoEscortButton = R"(新区功能\\帮会繁荣度\\自动运镖.bmp)";
+
+constexpr Region kEscortTextRegion{0, 0, 1260, 656};
+constexpr std::string_view kInvincibleCartText = "无敌镖车";
+constexpr std::string_view kInvincibleCartColours = "00ff46-7b4918|00ff00-7b4918";
+constexpr std::string_view kLeaveText = "离开";
+constexpr std::string_view kLeaveColours = "cca50a-874c21";
+constexpr std::string_view kRewardText = "接受奖励";
+constexpr std::string_view kRewardColours = "00ff00-7e4c21";
+
+// The escort master stands in 王城.
+constexpr DragonflyTrip kEscortTrip{kKingCity, "792,486", kRandomPacing, TripStopRule::None, false, true, 200};
+
+constexpr Region kAiDetectionRegion{0, 0, 1280, 800};
+constexpr double kAiConfidence = 0.6;
+constexpr double kAiOverlap = 0.45;
+
+// Status texts.
+constexpr std::string_view kNoCartStatus = "当前屏幕没有国家车哦";
+constexpr std::string_view kCartXStatus = "打出国家车x";
+constexpr std::string_view kCartYStatus = "打出国家车y";
+constexpr std::string_view kAiModuleLoadedStatus = "加载AI模块成功";
+constexpr std::string_view kAiModelSetStatus = "设置模块成功";
+constexpr std::string_view kAiWindowBoundStatus = "绑定窗口成功！窗口是：";
+constexpr std::string_view kEscortMissingStatus = "没找接无敌镖车一会在找不到你手动接一下";
+constexpr std::string_view kAutoEscortClickedStatus = "已经点击自动运镖";
+constexpr std::string_view kLeftAcceptStatus = "已经退出接车功能";
+constexpr std::string_view kCartArrivedStatus = "车辆到达，准备交车";
+constexpr std::string_view kEscortingStatus = "等待运镖中";
+constexpr std::string_view kRewardReadyStatus = "准备接受奖励";
+constexpr std::string_view kRewardAcceptedStatus = "已经点击接受奖励";
+
+// "镖头x：" x "镖头y:" y: the match corner as one status text.
+std::string CornerStatus(std::string_view xLabel, std::string_view yLabel, const Found& at) {
+    return std::string(xLabel) + std::to_string(at.x) + std::string(yLabel) + std::to_string(at.y);
+}
+
+void SettlePause(const Row& row) { row.randomPause(500, 800); }
+
+// MoveTo the match, settle, click it and wait a second.
+void SettleAndClick(const Row& row, const Found& at) {
+    row.automation().MoveTo(at.x, at.y);
+    SettlePause(row);
+    ClickAt(row, at.x, at.y);
+    row.pause(1000);
+}
+
+void ChestJobNotInThisBuild(const Row&);
+
+struct SmashCartEntry {
+    std::string_view text;
+    std::string_view box;
+    std::function<void(const Row&)> task;
+};
+
+const std::array<SmashCartEntry, 5>& SmashCartEntries() {
+    static const std::array<SmashCartEntry, 5> entries{{
+        {"发家致富功能", kSmashCartTaskBox, SmashNationalCarts},
+        {"海妖AI打", kSmashCartTaskBox, RunAiDetection},
+        {"拉繁荣度", kSmashCartTaskBox, RaiseProsperity},
+        {"领奇遇宝箱开启", kChestJobBox, ChestJobNotInThisBuild},
+        {"活跃120宝箱领取", kChestJobBox, ChestJobNotInThisBuild},
+    }};
+    return entries;
+}
+
+}  // namespace
+
+void SmashCartCommand(Runtime& rt) { RunCommandStart(rt, kSmashCartCommandStart, SmashCartTask); }
+
+void SmashCartTask(Runtime& rt, int rowNumber) {
+    const Row row(rt, rowNumber);
+    for (const auto& entry : SmashCartEntries()) {
+        if (row.option(entry.box) != entry.text) continue;
+        entry.task(row);
+        return;
+    }
+}
+
+void SmashNationalCarts(const Row& row) {
+    for (;;) {
+        if (row.stopRequested()) return;
+        row.briefPause();
+        const auto cart = row.find(kNationalCartRegion, kNationalCarts, kExactColour, kNationalCartSimilarity);
+        if (!cart) {
+            row.setStatus(kNoCartStatus);
+            return;
+        }
+        row.briefPause();
+        row.automation().MoveTo(cart->x, cart->y);
+        row.setStatus(std::string(kCartXStatus) + std::to_string(cart->x));
+        row.pause(500);
+        row.setStatus(std::string(kCartYStatus) + std::to_string(cart->y));
+        row.pause(500);
+        ClickAt(row, cart->x, cart->y);
+        row.pause(500);
+        row.press(keys::k2);
+        row.pause(500);
+        row.press(keys::kA);
+        row.pause(500);
+    }
+}
+
+void RunAiDetection(const Row& row) {
+    AutomationObject& ai = row.aiAutomation();
+    if (ai.LoadAi(kAiModuleFile) == 1) row.setStatus(kAiModuleLoadedStatus);
+    ai.AiYoloSetVersion(kAiModelVersion);
+    if (ai.AiYoloSetModel(0, kAiModelFile, kAiModelPassword) == 1) row.setStatus(kAiModelSetStatus);
+    const WindowHandle window = ai.FindWindow("", kAiWindowTitle);
+    if (ai.BindWindow(window, "gdi", "windows", "windows", 0) == 1)
+        row.setStatus(std::string(kAiWindowBoundStatus) + std::to_string(window));
+    ai.AiYoloUseModel(0);
+    const std::string result = ai.AiYoloDetectObjects(kAiDetectionRegion.x1, kAiDetectionRegion.y1,
+                                                      kAiDetectionRegion.x2, kAiDetectionRegion.y2, kAiConfidence,
+                                                      kAiOverlap);
+    row.showMessage(kAiResultCaption, result);
+}
+
+void RaiseProsperity(const Row& row) {
+    // Escorting is two states: watching for the leave text (step 7) and for the reward
+    // (step 9); a hand-in without a reward resumes at the reward.
+    enum class State { Accept, WatchLeave, WatchReward, HandIn, Reward };
+
+    FlyByDragonfly(row, kEscortTrip);
+    State state = State::Accept;
+    std::optional<Found> at;
+    for (;;) {
+        switch (state) {
+        case State::Accept: {
+            const auto master = row.find(kEscortMasterRegion, kEscortMaster);
+            if (!master) break;
+            row.briefPause();
+            row.setStatus(CornerStatus("镖头x：", "镖头y:", *master));
+            row.pause(500);
+            SettleAndClick(row, *master);
+            SettlePause(row);
+            SettlePause(row);
+
+            const auto option = row.find(kEscortDialogRegion, kFamilyEscortOption);
+            if (!option) break;
+            row.briefPause();
+            row.setStatus(CornerStatus("家族运镖x：", "家族运镖y:", *option));
+            row.pause(500);
+            SettleAndClick(row, *option);
+            SettlePause(row);
+            SettlePause(row);
+
+            const auto invincible = row.findText(kEscortTextRegion, kInvincibleCartText, kInvincibleCartColours);
+            if (!invincible) {
+                row.setStatus(kEscortMissingStatus);
+                break;
+            }
+            row.briefPause();
+            row.setStatus(CornerStatus("无敌运镖x：", "无敌运镖y:", *invincible));
+            SettleAndClick(row, *invincible);
+            row.automation().MoveTo(invincible->x, invincible->y);
+
+            const auto autoEscort = row.find(kEscortDialogRegion, kAutoEscortButton);
+            if (!autoEscort) {
+                row.setStatus(kEscortMissingStatus);
+                break;
+            }
+            row.briefPause();
+            row.pause(500);
+            SettleAndClick(row, *autoEscort);
+            SettlePause(row);
+            row.setStatus(kAutoEscortClickedStatus);
+            SettlePause(row);
+
+            row.setStatus(kLeftAcceptStatus);
+            row.pause(1000);
+            state = State::WatchLeave;
+            break;
+        }
+        case State::WatchLeave:
+            at = row.findText(kEscortTextRegion, kLeaveText, kLeaveColours);
+            state = at ? State::HandIn : State::WatchReward;
+            break;
+        case State::WatchReward:
+            at = row.findText(kEscortTextRegion, kRewardText, kRewardColours);
+            if (at) {
+                state = State::Reward;
+            } else {
+                row.setStatus(kEscortingStatus);
+                state = State::WatchLeave;
+            }
+            break;
+        case State::HandIn:
+            row.briefPause();
+            row.setStatus(kCartArrivedStatus);
+            row.setStatus(CornerStatus("离开x：", "离开y:", *at));
+            SettleAndClick(row, *at);
+            row.automation().MoveTo(at->x, at->y);
+            row.pause(1000);
+            row.automation().MoveTo(640, 400);
+            row.pause(800);
+            ClickAt(row, 640, 400);
+            at = row.findText(kEscortTextRegion, kRewardText, kRewardColours);
+            state = at ? State::Reward : State::WatchReward;
+            break;
+        case State::Reward:
+            row.briefPause();
+            row.setStatus(kRewardReadyStatus);
+            row.setStatus(CornerStatus("接受x：", "接受y:", *at));
+            SettleAndClick(row, *at);
+            row.automation().MoveTo(at->x, at->y);
+            row.pause(1000);
+            DismissConfirmations(row);
+            row.setStatus(kRewardAcceptedStatus);
+            return;
+        }
+    }
+}
+
+namespace {
+// The chest jobs "领奇遇宝箱开启" and "活跃120宝箱领取" belong to the daily features, which this
+// build does not have yet: their entries start nothing and write nothing.
+void ChestJobNotInThisBuild(const Row&) {}
+}  // namespace
+
+}  // namespace orlo
