@@ -1,5 +1,7 @@
 #include "orlo/standin/client_state.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -294,6 +296,11 @@ ClientState::Result ClientState::act(const Action& action, const Layer* popup) {
         if (focus_.empty() && !popup) return result;
         focus_.clear();
         break;
+    case ActionKind::RemoveSelected:
+        if (selection_.empty()) return result;
+        removed_.insert(selection_);
+        result.removed = std::exchange(selection_, {});
+        break;
     }
     result.changed = true;
     return result;
@@ -321,7 +328,7 @@ Frame ClientState::frame() const {
                 {DrawOp::Kind::Box, b.rect, focused ? kFocusedBoxColour : kBoxColour, shown, focused});
         }
         for (const auto& p : layer.pictures)
-            if (holds(p.when))
+            if (holds(p.when) && !removed_.count(p.picture))
                 f.ops.push_back({DrawOp::Kind::Picture, {p.x, p.y, p.x, p.y}, 0, p.picture, false});
         for (const auto& l : layer.lists) {
             if (!holds(l.when)) continue;

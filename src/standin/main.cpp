@@ -199,6 +199,7 @@ private:
             }
         }
         for (const auto& record : r.records) log_.line(record.kind, record.fields);
+        if (r.removed) log_.line("removed", {{"picture", *r.removed}});
         if (r.windowChanged) {
             Window old = window_;
             open();

@@ -72,6 +72,7 @@ std::vector<std::string> SceneBook::check() const {
         case ActionKind::Blur:
         case ActionKind::None:
         case ActionKind::Select:
+        case ActionKind::RemoveSelected:
             break;
         }
     };

@@ -13,6 +13,7 @@
 #include "orlo/standin/scenes.h"
 
 #include "orlo/standin/event_scenes.h"
+#include "orlo/standin/carts.h"
 #include "orlo/standin/sea.h"
 
 #include "orlo/vision/image.h"
@@ -180,6 +181,7 @@ SceneBook Build() {
     AddCreationScenes(book);
     AddEventScenes(book);
     book.scenes.push_back(SeaLayer(DefaultSeaMonsters()));
+    book.scenes.push_back(CartsLayer());
     return book;
 }
 

@@ -14,6 +14,7 @@
 #include "orlo/tasks/field_actions.h"
 #include "orlo_test/eventually.h"
 #include "orlo_test/x_server.h"
+#include "orlo/tasks/smash_cart.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -88,6 +90,7 @@ protected:
         ::unsetenv("ORLO_STANDIN_LOG");
         ::unsetenv("ORLO_STANDIN_START");
         ::unsetenv("ORLO_STANDIN_POPUPS");
+        ::unsetenv("ORLO_STANDIN_SEA");
         if (!otherServer_) return;
         // The test display is private to these tests: every client on it is one of ours.
         PlatformClientSystem ours(nullptr, std::string(kClientImage), display());
@@ -393,6 +396,133 @@ TEST_F(EndToEnd, TwoDemosAtOnceEachLogAllTheirRowsIn) {
         EXPECT_EQ(out.find("demo1"), std::string::npos) << out;
         EXPECT_FALSE(fs::exists(demo->tempFolder()));
     }
+}
+
+// The monsters the stand-in logged for its sea: "seamonster ... x1=.. y1=.. x2=.. y2=.." (inclusive).
+struct LoggedBox {
+    int x1, y1, x2, y2;
+};
+std::vector<LoggedBox> SeaMonstersLogged(const std::string& log) {
+    std::vector<LoggedBox> boxes;
+    std::stringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("seamonster\t", 0) != 0) continue;
+        LoggedBox b{};
+        for (auto [key, at] : {std::pair{"\tx1=", &b.x1}, {"\ty1=", &b.y1}, {"\tx2=", &b.x2}, {"\ty2=", &b.y2}})
+            *at = std::atoi(line.c_str() + line.find(key) + 4);
+        boxes.push_back(b);
+    }
+    return boxes;
+}
+
+TEST_F(EndToEnd, SeaMonsterDetectionShowsWhatTheClientTitled1Drew) {
+    ::setenv("ORLO_STANDIN_START", "sea", 1);
+    ::setenv("ORLO_STANDIN_SEA", "200,150,0;640,380,1;1000,600,2;1240,90,1", 1);
+    RealRuntime real;
+    ASSERT_TRUE(real.services.windows) << real.problem;
+    Runtime& rt = *real.rt;
+    auto pid = LaunchProcess(StandIn());
+    ASSERT_TRUE(pid);
+    WindowHandle window = 0;
+    ASSERT_TRUE(test::Eventually(
+        [&] { return (window = real.services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; },
+        10s));
+    ASSERT_TRUE(real.services.clients->SetWindowTitle(window, "1"));
+    rt.table.appendRow();
+    rt.table.setChecked(1, 1);
+    rt.gameWindows.push_back(window);
+    AutomationObject& dm = rt.pool.forRow(1);
+    dm.SetPath(rt.programDirectory);
+    ASSERT_EQ(dm.BindWindowEx(window, bind_modes::kDisplay, bind_modes::kMouse, bind_modes::kKeypad,
+                              bind_modes::kPublic, 0),
+              1);
+    ASSERT_TRUE(test::Eventually([&] { return dm.FindPicE(0, 0, 400, 300, R"(海域\\海面.png)", "000000", 0.9, 0) != kNotFound; },
+                          10s))
+        << "the sea is drawn";
+
+    std::mutex m;
+    std::vector<std::string> shown;
+    rt.messageBox = [&](std::string_view caption, std::string_view text) {
+        std::lock_guard lock(m);
+        shown.push_back(std::string(caption) + "\n" + std::string(text));
+    };
+    real.options.setText("组合框12", "海妖AI打");
+    auto command = rt.runCommand(SmashCartCommand);
+    ASSERT_TRUE(command->waitFinished(20s));
+    ASSERT_TRUE(test::Eventually(
+        [&] {
+            std::lock_guard lock(m);
+            return !shown.empty();
+        },
+        120s));
+    EXPECT_EQ(rt.table.status(1), "绑定窗口成功！窗口是：" + std::to_string(window));
+
+    std::lock_guard lock(m);
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string caption = "信息：\n";
+    ASSERT_EQ(shown[0].rfind(caption, 0), 0u) << shown[0];
+    std::vector<std::array<double, 4>> found;
+    std::stringstream entries(shown[0].substr(caption.size()));
+    std::string entry;
+    while (std::getline(entries, entry, '|')) {
+        std::array<double, 4> b{};
+        ASSERT_EQ(std::sscanf(entry.c_str(), "海妖,%*f,%lf,%lf,%lf,%lf", &b[0], &b[1], &b[2], &b[3]), 4) << entry;
+        found.push_back(b);
+    }
+    const auto truth = SeaMonstersLogged(standinLog());
+    ASSERT_EQ(truth.size(), 4u);
+    EXPECT_EQ(found.size(), truth.size()) << shown[0];
+    for (const LoggedBox& t : truth) {
+        double best = 0;
+        for (const auto& f : found) {
+            const double iw = std::min(f[2], t.x2 + 1.0) - std::max(f[0], double(t.x1));
+            const double ih = std::min(f[3], t.y2 + 1.0) - std::max(f[1], double(t.y1));
+            if (iw <= 0 || ih <= 0) continue;
+            const double inter = iw * ih;
+            const double uni = (f[2] - f[0]) * (f[3] - f[1]) + (t.x2 - t.x1 + 1.0) * (t.y2 - t.y1 + 1.0) - inter;
+            best = std::max(best, inter / uni);
+        }
+        EXPECT_GE(best, 0.5) << "monster at " << t.x1 << "," << t.y1 << " in " << shown[0];
+    }
+}
+
+TEST_F(EndToEnd, NationalCartsAreClickedUntilNoneIsLeft) {
+    ::setenv("ORLO_STANDIN_START", "carts", 1);
+    RealRuntime real;
+    ASSERT_TRUE(real.services.windows) << real.problem;
+    Runtime& rt = *real.rt;
+    auto pid = LaunchProcess(StandIn());
+    ASSERT_TRUE(pid);
+    WindowHandle window = 0;
+    ASSERT_TRUE(test::Eventually(
+        [&] { return (window = real.services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; },
+        10s));
+    rt.table.appendRow();
+    rt.table.setChecked(1, 1);
+    rt.gameWindows.push_back(window);
+    AutomationObject& dm = rt.pool.forRow(1);
+    dm.SetPath(rt.programDirectory);
+    ASSERT_EQ(dm.BindWindowEx(window, bind_modes::kDisplay, bind_modes::kMouse, bind_modes::kKeypad,
+                              bind_modes::kPublic, 0),
+              1);
+    const std::string carts = R"(|国家车\\1.bmp|国家车\\2.bmp|国家车\\3.bmp|国家车\\4.bmp|国家车\\5.bmp|国家车\\6.bmp|国家车\\7.bmp|国家车\\8.bmp)";
+    const auto cartInView = [&] { return dm.FindPicE(183, 125, 1280, 800, carts, "000000", 0.3, 0) != kNotFound; };
+    ASSERT_TRUE(test::Eventually(cartInView, 10s)) << "the carts are drawn";
+
+    real.options.setText("组合框12", "发家致富功能");
+    auto command = rt.runCommand(SmashCartCommand);
+    ASSERT_TRUE(command->waitFinished(20s));
+    ASSERT_TRUE(test::Eventually([&] { return rt.table.status(1) == "当前屏幕没有国家车哦"; }, 60s)) << rt.table.status(1);
+    EXPECT_FALSE(cartInView());
+    const std::string log = standinLog();
+    // Each cart destroyed once (the log escapes each backslash of a name).
+    for (const char* cart : {R"(picture=国家车\\\\2.bmp)", R"(picture=国家车\\\\5.bmp)", R"(picture=国家车\\\\8.bmp)"})
+        EXPECT_NE(log.find(cart), std::string::npos) << cart << " in " << log;
+    std::size_t removed = 0;
+    for (std::size_t at = log.find("\nremoved\t"); at != std::string::npos; at = log.find("\nremoved\t", at + 1))
+        ++removed;
+    EXPECT_EQ(removed, 3u) << log;
 }
 
 }  // namespace

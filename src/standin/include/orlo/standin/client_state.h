@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ public:
         bool windowChanged = false;  // the launcher gave way to the game window
         std::optional<Submission> submitted;
         std::vector<Record> records;
+        std::optional<std::string> removed;  // the picture a RemoveSelected action took away
     };
 
     // Throws std::invalid_argument when the start scene or a popup is unknown.
@@ -102,6 +104,7 @@ private:
     std::vector<const Layer*> popups_;  // bottom first
     std::string focus_;
     std::string selection_;
+    std::set<std::string, std::less<>> removed_;  // pictures no longer drawn
     std::map<std::string, std::string, std::less<>> texts_;
     std::map<std::string, std::string, std::less<>> choices_;
     std::map<std::string, int, std::less<>> listOffsets_;

@@ -103,6 +103,7 @@ enum class ActionKind {
     OpenGame,        // close the launcher and show the game window at scene `target`
     Choose,          // set a choice: `target` reads "NAME=VALUE"
     Blur,            // drop the keyboard focus and close the popup the input went to, if any
+    RemoveSelected,  // the picture the selection names is gone (a cart destroyed); clears it
 };
 
 struct Action {

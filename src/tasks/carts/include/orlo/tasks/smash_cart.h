@@ -23,6 +23,8 @@ inline constexpr std::string_view kAiModelPassword = "1";
 inline constexpr std::string_view kAiWindowTitle = "1";
 inline constexpr std::string_view kAiResultCaption = "信息：";
 
+inline constexpr CommandInfo kSmashCartCommand{"砸车"};
+
 void SmashCartCommand(Runtime& rt);
 void SmashCartTask(Runtime& rt, int row);
 
