@@ -529,6 +529,9 @@ def main():
     ap.add_argument("--crop", type=int, default=256)
     ap.add_argument("--snapshot", default="", help="export here (and the weights to SNAPSHOT.pt) every 100 steps")
     ap.add_argument("--export-only", default="", metavar="WEIGHTS", help="export saved weights, no training")
+    ap.add_argument("--resume", default="", metavar="WEIGHTS", help="go on training from saved weights")
+    ap.add_argument("--lr", type=float, default=2e-3, help="peak learning rate")
+    ap.add_argument("--weights", default="/tmp/orlo-detector-weights.pt", help="where the trained weights go")
     ap.add_argument("--out", default=os.path.join(ROOT, "data", "AI测试", "yolov5s_best.dmx"))
     args = ap.parse_args()
 
@@ -542,8 +545,10 @@ def main():
         export(model, args.out)
         print("wrote", args.out, os.path.getsize(args.out), "bytes", flush=True)
         return
+    if args.resume:
+        model.load_state_dict(torch.load(args.resume))
     print("parameters:", sum(p.numel() for p in model.parameters()), flush=True)
-    opt = torch.optim.AdamW(model.parameters(), lr=2e-3, weight_decay=5e-4)
+    opt = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=5e-4)
     budget = args.minutes * 60
     start = time.process_time()
     backgrounds = Backgrounds(rng, tile)
@@ -553,7 +558,8 @@ def main():
         if spent >= budget:
             break
         frac = spent / budget
-        lr = 2e-3 * (min(1.0, (step + 1) / 100) * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * frac))))
+        warmup = 1.0 if args.resume else min(1.0, (step + 1) / 100)
+        lr = args.lr * (warmup * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * frac))))
         for g in opt.param_groups:
             g["lr"] = lr
         x, t = batch(rng, sprites, tile, args.batch, backgrounds)
@@ -574,7 +580,7 @@ def main():
         tp, fp, fn, worst = evaluate(model, sprites, tile, 100, 1000 + like, like)
         print(f"{name}: {tp} found, {fn} missed, {fp} false, worst IoU {worst:.2f}", flush=True)
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
-    torch.save(model.state_dict(), "/tmp/orlo-detector-weights.pt")
+    torch.save(model.state_dict(), args.weights)
     export(model, args.out)
     print("wrote", args.out, os.path.getsize(args.out), "bytes", flush=True)
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace orlo {
@@ -73,6 +74,7 @@ void SettleAndClick(const Row& row, const Found& at) {
 }
 
 void ChestJobNotInThisBuild(const Row&);
+std::string DetectOnWindow1(const Row& row);
 
 struct SmashCartEntry {
     std::string_view text;
@@ -129,6 +131,19 @@ void SmashNationalCarts(const Row& row) {
 }
 
 void RunAiDetection(const Row& row) {
+    // The AI instance is one engine for every row, and an engine serves one thread at a time:
+    // rows that run the pass together take turns (the message boxes are shown outside).
+    static std::mutex aiTurn;
+    std::string result;
+    {
+        std::lock_guard turn(aiTurn);
+        result = DetectOnWindow1(row);
+    }
+    row.showMessage(kAiResultCaption, result);
+}
+
+namespace {
+std::string DetectOnWindow1(const Row& row) {
     AutomationObject& ai = row.aiAutomation();
     if (ai.LoadAi(kAiModuleFile) == 1) row.setStatus(kAiModuleLoadedStatus);
     ai.AiYoloSetVersion(kAiModelVersion);
@@ -137,11 +152,10 @@ void RunAiDetection(const Row& row) {
     if (ai.BindWindow(window, "gdi", "windows", "windows", 0) == 1)
         row.setStatus(std::string(kAiWindowBoundStatus) + std::to_string(window));
     ai.AiYoloUseModel(0);
-    const std::string result = ai.AiYoloDetectObjects(kAiDetectionRegion.x1, kAiDetectionRegion.y1,
-                                                      kAiDetectionRegion.x2, kAiDetectionRegion.y2, kAiConfidence,
-                                                      kAiOverlap);
-    row.showMessage(kAiResultCaption, result);
+    return ai.AiYoloDetectObjects(kAiDetectionRegion.x1, kAiDetectionRegion.y1, kAiDetectionRegion.x2,
+                                  kAiDetectionRegion.y2, kAiConfidence, kAiOverlap);
 }
+}  // namespace
 
 void RaiseProsperity(const Row& row) {
     // Escorting is two states: watching for the leave text (step 7) and for the reward

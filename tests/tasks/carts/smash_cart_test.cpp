@@ -234,6 +234,20 @@ TEST_F(SmashCartTest, DetectionShowsItsResultAndRunsWithoutAWindowTitled1) {
     EXPECT_EQ(Texts(calls.begin() + 7, calls.end()), expected);
 }
 
+TEST_F(SmashCartTest, RowsTakeTurnsOnTheOneAiInstance) {
+    addRows(3);
+    fakeAi->window = 42;
+    choose("海妖AI打");
+    runCommand();
+    const Texts calls = fakeAi->calls();
+    ASSERT_EQ(calls.size(), 21u);
+    for (std::size_t pass = 0; pass < 3; ++pass) {  // each pass whole, from LoadAi to the detection
+        EXPECT_EQ(calls[pass * 7].rfind("LoadAi", 0), 0u) << pass;
+        EXPECT_EQ(calls[pass * 7 + 6].rfind("AiYoloDetectObjects", 0), 0u) << pass;
+    }
+    EXPECT_EQ(boxes.size(), 3u);
+}
+
 TEST_F(SmashCartTest, TheWorkerWaitsUntilTheBoxIsClosed) {
     addRows(1);
     std::atomic<bool> shown = false, closed = false;
