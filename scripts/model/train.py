@@ -133,10 +133,19 @@ def background(rng, tile):
 
 
 def place(rng, sprite, boxes):
-    """Top-left of a sprite: mostly on screen, sometimes over an edge (never a sliver)."""
+    """Top-left of a sprite: mostly on screen, sometimes over an edge (never a sliver), and
+    sometimes right beside one already placed (touching or overlapping it a little)."""
     h, w = sprite.shape[:2]
     for _ in range(50):
-        if rng.random() < 0.25:  # over an edge
+        if boxes and rng.random() < 0.35:  # beside another
+            bx1, by1, bx2, by2 = boxes[rng.integers(len(boxes))]
+            side = 1 if rng.random() < 0.5 else -1
+            gap = rng.integers(-w // 3, w // 4)
+            x = bx2 + gap if side > 0 else bx1 - w - gap
+            y = by1 + rng.integers(-h // 3, h // 3 + 1)
+            if rng.random() < 0.3:  # above or below instead
+                x, y = bx1 + rng.integers(-w // 3, w // 3 + 1), (by2 + gap if side > 0 else by1 - h - gap)
+        elif rng.random() < 0.25:  # over an edge
             x = rng.integers(-w // 2, WIN_W - w // 2)
             y = rng.integers(-h // 2, WIN_H - h // 2)
         else:
@@ -146,7 +155,7 @@ def place(rng, sprite, boxes):
         if 0.15 < vis < MIN_VISIBLE:
             continue
         box = (x, y, x + w, y + h)
-        if all(iou(box, b) < 0.2 for b in boxes):
+        if all(iou(box, b) < 0.3 for b in boxes):
             return x, y, vis
     return None
 
@@ -529,6 +538,7 @@ def main():
     ap.add_argument("--crop", type=int, default=256)
     ap.add_argument("--snapshot", default="", help="export here (and the weights to SNAPSHOT.pt) every 100 steps")
     ap.add_argument("--export-only", default="", metavar="WEIGHTS", help="export saved weights, no training")
+    ap.add_argument("--snapshot-every", type=int, default=100)
     ap.add_argument("--resume", default="", metavar="WEIGHTS", help="go on training from saved weights")
     ap.add_argument("--lr", type=float, default=2e-3, help="peak learning rate")
     ap.add_argument("--weights", default="/tmp/orlo-detector-weights.pt", help="where the trained weights go")
@@ -568,7 +578,7 @@ def main():
         loss.backward()
         opt.step()
         step += 1
-        if args.snapshot and step % 100 == 0:
+        if args.snapshot and step % args.snapshot_every == 0:
             torch.save(model.state_dict(), args.snapshot + ".pt")
             export(model, args.snapshot)
             model.train()
