@@ -78,17 +78,17 @@ std::string DetectOnWindow1(const Row& row);
 
 struct SmashCartEntry {
     std::string_view text;
-    std::string_view box;
+    bool chestJob;  // compared with 组合框11 (kFourthTierBox), else with 组合框12
     std::function<void(const Row&)> task;
 };
 
 const std::array<SmashCartEntry, 5>& SmashCartEntries() {
     static const std::array<SmashCartEntry, 5> entries{{
-        {"发家致富功能", kSmashCartTaskBox, SmashNationalCarts},
-        {"海妖AI打", kSmashCartTaskBox, RunAiDetection},
-        {"拉繁荣度", kSmashCartTaskBox, RaiseProsperity},
-        {"领奇遇宝箱开启", kChestJobBox, ChestJobNotInThisBuild},
-        {"活跃120宝箱领取", kChestJobBox, ChestJobNotInThisBuild},
+        {"发家致富功能", false, SmashNationalCarts},
+        {"海妖AI打", false, RunAiDetection},
+        {"拉繁荣度", false, RaiseProsperity},
+        {"领奇遇宝箱开启", true, ChestJobNotInThisBuild},
+        {"活跃120宝箱领取", true, ChestJobNotInThisBuild},
     }};
     return entries;
 }
@@ -99,8 +99,10 @@ void SmashCartCommand(Runtime& rt) { RunCommandStart(rt, kSmashCartCommandStart,
 
 void SmashCartTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
+    const std::string task = row.option(kSmashCartTaskBox);
+    const std::string chestJob = row.option(kFourthTierBox);
     for (const auto& entry : SmashCartEntries()) {
-        if (row.option(entry.box) != entry.text) continue;
+        if ((entry.chestJob ? chestJob : task) != entry.text) continue;
         entry.task(row);
         return;
     }

@@ -1,17 +1,16 @@
 #pragma once
 // The command "砸车": on every checked row one task chosen in 组合框12 (attacking the national
 // carts in view, one object-detection pass shown to the operator, or the guild escort that
-// raises the guild's prosperity), or one of the two chest jobs named in 组合框11.
+// raises the guild's prosperity), or one of the two chest jobs named in 组合框11
+// (kSmashCartTaskBox and kFourthTierBox of orlo/core/control_ids.h).
 
+#include "orlo/core/control_ids.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
 #include <string_view>
 
 namespace orlo {
-
-inline constexpr std::string_view kSmashCartTaskBox = "组合框12";
-inline constexpr std::string_view kChestJobBox = "组合框11";
 
 // The object-detection files beside the program, the detector version and the model's
 // password (a setting: the model file is plain ONNX, so the engine does not use it).
