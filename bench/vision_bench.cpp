@@ -3,6 +3,7 @@
 // checks its own answer first, so a fast wrong search cannot pass for a fast one.
 
 #include "bench_scene.h"
+#include "orlo/automation/search_journal.h"
 #include "orlo/vision/picture.h"
 #include "orlo/vision/picture_search.h"
 #include "orlo/vision/text_search.h"
@@ -135,7 +136,38 @@ void Orlo_FindStrE(benchmark::State& state) {
         benchmark::DoNotOptimize(search.find(s.frame, {0, 0, 1260, 656}, s.text, colours, 0.9, s.dict));
 }
 
+// What the engine adds to every search for the console's row inspector, with the inspector
+// closed: one journal record (no frame copy). Compare with the searches above; the cheapest
+// of them, Orlo_Icon30Found, is the one where it weighs most.
+void Orlo_SearchRecord(benchmark::State& state) {
+    SearchJournal journal;
+    const std::string list = "确定.bmp|确定1.bmp|确定2.bmp|确定3.bmp|确定4.bmp|确定5.bmp|国战确定.bmp";
+    int i = 0;
+    for (auto _ : state) {
+        journal.record(false, list, 3, 2, 1272, 795, 0.8, -1, -1, -1);
+        if (journal.watched()) journal.offerFrame(TheScene().frame);  // never: nobody watches
+        benchmark::DoNotOptimize(++i);
+    }
+}
+// The same search with the record after it, as the engine makes it.
+void Orlo_Icon30Found_Recorded(benchmark::State& state) {
+    const Scene& s = TheScene();
+    PictureSearch search;
+    SearchJournal journal;
+    const std::vector<const Picture*> list{s.icon.get()};
+    const ColorTolerance d = *ParseDeltaColor("000000");
+    for (auto _ : state) {
+        const auto hit = search.find(s.frame, {0, 0, 1279, 799}, list, d, 0.9, 0);
+        journal.record(false, "icon.bmp", 0, 0, 1279, 799, 0.9, hit ? hit->index : -1, hit ? hit->x : -1,
+                       hit ? hit->y : -1);
+        if (journal.watched()) journal.offerFrame(s.frame);
+        benchmark::DoNotOptimize(hit);
+    }
+}
+
 BENCHMARK(Orlo_DismissConfirmations)->Unit(benchmark::kMillisecond);
+BENCHMARK(Orlo_SearchRecord)->Unit(benchmark::kNanosecond);
+BENCHMARK(Orlo_Icon30Found_Recorded)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_DismissConfirmations_ScanOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_Icon30Found)->Unit(benchmark::kMillisecond);
 BENCHMARK(Orlo_Icon30Found_Tolerant505050)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,8 +57,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to FILE and quit."),
         QStringLiteral("FILE"));
-    parser.addOption(importOption);
-    parser.addOption(screenshotOption);
+    const QCommandLineOption loginOption(QStringLiteral("login"),
+                                         QStringLiteral("Press 一键登录 once the window shows."));
+    const QCommandLineOption delayOption(QStringLiteral("screenshot-delay"),
+                                         QStringLiteral("Take the --screenshot picture after MS milliseconds (500)."),
+                                         QStringLiteral("MS"), QStringLiteral("500"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Open the window at WxH."),
+                                        QStringLiteral("WxH"));
+    const QCommandLineOption selectOption(QStringLiteral("select-row"),
+                                          QStringLiteral("Select row N (its inspector follows)."), QStringLiteral("N"));
+    for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &selectOption})
+        parser.addOption(*option);
     parser.process(app);
 
     std::string displayProblem;
@@ -106,11 +116,21 @@ int main(int argc, char** argv) {
             });
         }
         OfferBundledDefaults(window, runtime.programDirectory);
+        if (parser.isSet(sizeOption)) {
+            const QStringList wh = parser.value(sizeOption).split(QLatin1Char('x'));
+            if (wh.size() == 2) window.resize(wh[0].toInt(), wh[1].toInt());
+        }
         window.show();
         if (parser.isSet(importOption)) window.importAccounts();
+        if (parser.isSet(loginOption))
+            QTimer::singleShot(0, &window, [&window] { window.control<QPushButton>("一键登录")->click(); });
+        if (parser.isSet(selectOption)) {
+            const int row = parser.value(selectOption).toInt();
+            QTimer::singleShot(parser.value(delayOption).toInt() / 2, &window, [&window, row] { window.selectRow(row); });
+        }
         if (parser.isSet(screenshotOption)) {
             const QString file = parser.value(screenshotOption);
-            QTimer::singleShot(500, &window, [&window, file] {
+            QTimer::singleShot(parser.value(delayOption).toInt(), &window, [&window, file] {
                 if (!window.grab().save(file)) {
                     std::fprintf(stderr, "orlo: cannot save %s\n", qPrintable(file));
                     QApplication::exit(1);

@@ -61,6 +61,7 @@ int EngineAutomation::bind(WindowHandle hwnd) {
     if (!bound) return 0;  // a failed bind keeps the previous binding
     surface_ = std::move(bound);
     bound_ = hwnd;
+    journal_.setBoundWindow(hwnd);
     return 1;
 }
 
@@ -79,6 +80,12 @@ int EngineAutomation::BindWindow(WindowHandle hwnd, std::string_view, std::strin
 WindowHandle EngineAutomation::FindWindow(std::string_view className, std::string_view title) {
     std::lock_guard lock(calls_);
     return windows_ ? windows_->findWindow(className, title) : 0;
+}
+
+void EngineAutomation::note(bool text, std::string_view what, int x1, int y1, int x2, int y2, double sim,
+                            const std::optional<SearchHit>& hit, bool captured) {
+    journal_.record(text, what, x1, y1, x2, y2, sim, hit ? hit->index : -1, hit ? hit->x : -1, hit ? hit->y : -1);
+    if (captured && journal_.watched()) journal_.offerFrame(frame_);  // a copy only while the inspector looks
 }
 
 void EngineAutomation::warnOnce(const std::string& message) {
@@ -113,8 +120,13 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
         listPictures_.push_back(p);
     }
     Surface* s = surface();
-    if (!any || !s || !s->capture(frame_)) return std::string(kNotFound);
-    return ToResult(pictureSearch_.find(frame_, {x1, y1, x2, y2}, listPictures_, *delta, sim, dir));
+    if (!any || !s || !s->capture(frame_)) {
+        note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
+        return std::string(kNotFound);
+    }
+    const auto hit = pictureSearch_.find(frame_, {x1, y1, x2, y2}, listPictures_, *delta, sim, dir);
+    note(false, picList, x1, y1, x2, y2, sim, hit, true);
+    return ToResult(hit);
 }
 
 std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::string_view text,
@@ -128,8 +140,13 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
     }
     const Dictionary* dict = dicts_[0].get();
     Surface* s = surface();
-    if (!dict || !s || !s->capture(frame_)) return std::string(kNotFound);
-    return ToResult(textSearch_.find(frame_, {x1, y1, x2, y2}, text, *colours, sim, *dict));
+    if (!dict || !s || !s->capture(frame_)) {
+        note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
+        return std::string(kNotFound);
+    }
+    const auto hit = textSearch_.find(frame_, {x1, y1, x2, y2}, text, *colours, sim, *dict);
+    note(true, text, x1, y1, x2, y2, sim, hit, true);
+    return ToResult(hit);
 }
 
 int EngineAutomation::MoveTo(int x, int y) {

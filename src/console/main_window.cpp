@@ -2,6 +2,7 @@
 
 #include "orlo/base/log.h"
 #include "orlo/console/control_defs.h"
+#include "orlo/console/inspector_dock.h"
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
 #include "orlo/console/panel_layout.h"
@@ -298,8 +299,14 @@ void MainWindow::buildDocks() {
     setDockNestingEnabled(true);
     logDock_ = new LogDock(journal_->log(), this);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
+    inspector_ = new InspectorDock(rt_, clientWindows_, this);
+    splitDockWidget(logDock_, inspector_, Qt::Horizontal);
     QMenu* view = menuBar()->addMenu(Utf8("视图"));
     view->addAction(logDock_->toggleViewAction());
+    view->addAction(inspector_->toggleViewAction());
+    // The inspector follows the selected row.
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, inspector_,
+            [this](const QModelIndex& current) { inspector_->setRow(current.isValid() ? current.row() + 1 : 0); });
 
     journal_->attachStatusBar(statusBar());
     auto follow = [this] {
@@ -327,12 +334,25 @@ QMenu* MainWindow::rowMenu(int row) {
     QAction* raise = menu->addAction(Utf8("窗口提到最前"), this, [this, row] { raiseRowWindow(row); });
     raise->setObjectName(Utf8("窗口提到最前"));
     raise->setEnabled(clientWindows_.raise && rt_.gameWindows.forRow(row).value_or(0) != 0);
+    QAction* inspect = menu->addAction(Utf8("打开检查器"), this, [this, row] {
+        selectRow(row);
+        inspector_->setRow(row);
+        inspector_->show();
+        inspector_->raise();
+    });
+    inspect->setObjectName(Utf8("打开检查器"));
     QAction* logOnly = menu->addAction(Utf8("只看这一行的日志"), this, [this, row] {
         logDock_->show();
         logDock_->setRowFilter(row);
     });
     logOnly->setObjectName(Utf8("只看这一行的日志"));
     return menu;
+}
+
+void MainWindow::selectRow(int row) {
+    if (row < 1 || row > model_->rowCount()) return;
+    view_->selectRow(row - 1);
+    view_->scrollTo(model_->index(row - 1, 0));
 }
 
 void MainWindow::stopRow(int row) {
@@ -412,7 +432,11 @@ void MainWindow::saveLayout() const {
 void MainWindow::restoreLayout() {
     QSettings settings(layoutFile(), QSettings::IniFormat);
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
-    restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
+    if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray())) {
+        // First run: the table keeps most of the height; the log and the inspector share the rest.
+        resizeDocks({logDock_}, {height() * 2 / 5}, Qt::Vertical);
+        resizeDocks({logDock_, inspector_}, {1, 1}, Qt::Horizontal);
+    }
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>()) {
         if (!Remembered(box) || !settings.contains(box->objectName())) continue;

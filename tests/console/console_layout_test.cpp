@@ -390,11 +390,11 @@ private slots:
     // the reveal box does not.
     void layoutRemembered() {
         MainWindow* w = console->window.get();
-        w->resize(900, 650);
+        w->resize(1000, 700);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->resizeDocks({&w->logDock()}, {320}, Qt::Vertical);
-        QTRY_COMPARE(w->logDock().height(), 320);
+        w->resizeDocks({&w->logDock()}, {430}, Qt::Vertical);
+        QTRY_COMPARE(w->logDock().height(), 430);
         console->control<QComboBox>("组合框10")->setCurrentIndex(4);
         console->control<QComboBox>("组合框5")->setEditText(U("一键创号"));
         console->control<QComboBox>("组合框6")->setCurrentIndex(9);
@@ -406,10 +406,10 @@ private slots:
         QVERIFY(QFile::exists(console->dir.filePath(U("界面.ini"))));
         console->reopen();
         w = console->window.get();
-        QCOMPARE(w->size(), QSize(900, 650));
+        QCOMPARE(w->size(), QSize(1000, 700));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_COMPARE(w->logDock().height(), 320);
+        QTRY_COMPARE(w->logDock().height(), 430);
         QCOMPARE(console->control<QComboBox>("组合框10")->currentText(), U("2键"));
         QCOMPARE(console->control<QComboBox>("组合框5")->currentText(), U("一键创号"));
         QCOMPARE(console->control<QComboBox>("组合框6")->currentText(), U("汉国"));

@@ -10,6 +10,8 @@
 
 namespace orlo {
 
+class SearchJournal;
+
 // A client window's handle (32 bits; 0 = none).
 using WindowHandle = std::uint32_t;
 
@@ -52,6 +54,10 @@ public:
     virtual int AiYoloUseModel(int index) = 0;
     virtual std::string AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence,
                                             double overlap) = 0;
+
+    // Not one of the component's methods: the instance's record of its latest searches, for
+    // the console's row inspector; null when it keeps none.
+    virtual SearchJournal* searchJournal() { return nullptr; }
 };
 
 // An instance with no engine behind it: reports no version, finds nothing,

@@ -9,6 +9,7 @@
 // row's instance beside its main flow.
 
 #include "orlo/automation/automation_object.h"
+#include "orlo/automation/search_journal.h"
 #include "orlo/automation/surface.h"
 #include "orlo/vision/dictionary.h"
 #include "orlo/vision/image.h"
@@ -96,6 +97,8 @@ public:
     std::string AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence,
                                     double overlap) override;
 
+    SearchJournal* searchJournal() override { return &journal_; }
+
     WindowHandle boundWindow() const { return bound_; }
     // The network of the model in use (null before AiYoloUseModel succeeds).
     YoloDetector* currentModel();
@@ -106,6 +109,9 @@ private:
     int bind(WindowHandle hwnd);
     const std::vector<const PictureSlot*>& slotsFor(std::string_view list);
     void warnOnce(const std::string& message);
+    // Records a search in the journal, and hands its frame over while watched.
+    void note(bool text, std::string_view what, int x1, int y1, int x2, int y2, double sim,
+              const std::optional<SearchHit>& hit, bool captured);
 
     WindowSystem* windows_;
     std::unique_ptr<Surface> surface_;
@@ -131,6 +137,7 @@ private:
     bool aiVersionSet_ = false;
     std::array<std::unique_ptr<YoloDetector>, kAiModelSlots> models_;
     int currentModel_ = -1;
+    SearchJournal journal_;
 };
 
 }  // namespace orlo

@@ -72,6 +72,7 @@ template <ControlKind Kind>
 using WidgetOf = typename WidgetFor<Kind>::type;
 
 class ConsoleJournal;
+class InspectorDock;
 class LogDock;
 
 // Where the rotating log file goes by default: "logs" in the user's data folder.
@@ -101,6 +102,7 @@ public:
     QTableView& tableView() { return *view_; }
     ConsoleJournal& journal() { return *journal_; }
     LogDock& logDock() { return *logDock_; }
+    InspectorDock& inspector() { return *inspector_; }
 
     // How the row menu and the inspector reach the rows' game windows.
     void setClientWindowAccess(ClientWindowAccess access) { clientWindows_ = std::move(access); }
@@ -108,6 +110,8 @@ public:
     // The menu of one row (1-based): stop this row, bring its window to the front, open the
     // inspector. The caller shows it; it deletes itself once closed.
     QMenu* rowMenu(int row);
+    // Selects row `row` (1-based) in the table, as a click would, without toggling its check box.
+    void selectRow(int row);
 
     // The control with the given identifier (objectName), or null.
     template <typename T = QWidget>
@@ -179,6 +183,7 @@ private:
     QDockWidget* panelDock_ = nullptr;
     ConsoleJournal* journal_ = nullptr;
     LogDock* logDock_ = nullptr;
+    InspectorDock* inspector_ = nullptr;
     ClientWindowAccess clientWindows_;
 };
 

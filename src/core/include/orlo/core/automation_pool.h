@@ -52,6 +52,7 @@ public:
     int AiYoloUseModel(int index) override;
     std::string AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence,
                                     double overlap) override;
+    SearchJournal* searchJournal() override { return inner_->searchJournal(); }  // no stop check: the GUI asks
 
 private:
     std::mutex mutex_;  // held for each forwarded call

@@ -1,0 +1,154 @@
+// The row inspector over real engine instances on in-memory windows: the selected row's
+// window and binding, its latest searches, and its frame, which the engine copies only while
+// the inspector is shown.
+
+#include "automation/fake_windows.h"
+#include "console/console_fixture.h"
+#include "orlo/automation/engine_automation.h"
+#include "orlo/automation/search_journal.h"
+#include "orlo/console/inspector_dock.h"
+#include "orlo/vision/image_codec.h"
+
+#include <QMenu>
+#include <QtTest>
+
+#include <thread>
+
+namespace orlo::test {
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+constexpr WindowHandle kWindow = 7;
+
+Image Scene() {
+    Image image(200, 120, 0x203040);
+    for (int y = 40; y < 50; ++y)
+        for (int x = 50; x < 60; ++x) image.at(x, y) = 0xFF0000u + static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFF);
+    return image;
+}
+
+class ConsoleInspectorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QDir::setCurrent(dir.path());
+        windows.add(kWindow, Scene(), "征途 第1号");
+        Image block(10, 10);
+        const Image scene = Scene();
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) block.at(x, y) = scene.at(50 + x, 40 + y);
+        std::string error;
+        QVERIFY(SaveBmp(dir.filePath(U("块.bmp")).toStdString(), block, error));
+        rt = std::make_unique<Runtime>(clock, options, [this](AutomationSlot, int) {
+            return std::make_unique<EngineAutomation>(&windows);
+        });
+        rt->programDirectory = dir.path().toStdString();
+        window = std::make_unique<MainWindow>(*rt, options, dir.filePath("logs"));
+        window->setClientWindowAccess({[](WindowHandle w) {
+                                           return ClientWindowInfo{w == kWindow, "征途 第1号", 4242};
+                                       },
+                                       {}});
+        WriteFile(dir.filePath("a.txt"), "a=1\r\nb=2\r\n");
+        window->control<QLineEdit>("编辑框1")->setText(dir.filePath("a.txt"));
+        QVERIFY(window->importAccounts());
+        rt->gameWindows.push_back(kWindow);
+        AutomationObject& dm = rt->pool.forRow(1);
+        dm.SetPath(rt->programDirectory);
+        QCOMPARE(dm.BindWindowEx(kWindow, "normal", "normal", "normal", "", 0), 1);
+    }
+    void cleanup() {
+        window.reset();
+        rt.reset();
+    }
+
+    // Searches from a worker's thread, as a task makes them.
+    void search(int x1, int y1, int x2, int y2) {
+        std::thread([&] { rt->pool.forRow(1).FindPicE(x1, y1, x2, y2, "块.bmp", "000000", 0.9, 0); }).join();
+    }
+
+    void noFrameCopyWhileClosed() {
+        search(0, 0, 199, 119);
+        SearchJournal* journal = rt->pool.forRow(1).searchJournal();
+        QVERIFY(journal);
+        QCOMPARE(journal->recordCount(), std::uint64_t{1});
+        QVERIFY(!journal->watched());
+        Image frame;
+        QVERIFY(!journal->lastFrame(frame));
+        const auto recent = journal->recent();
+        QCOMPARE(recent.size(), std::size_t{1});
+        QCOMPARE(recent[0].whatText(), std::string("块.bmp"));
+        QCOMPARE(recent[0].x, 50);
+        QCOMPARE(recent[0].y, 40);
+    }
+
+    void showsTheSelectedRowsSearchesAndFrame() {
+        window->show();
+        InspectorDock& inspector = window->inspector();
+        QMenu* menu = window->rowMenu(1);
+        menu->findChild<QAction*>(U("打开检查器"))->trigger();
+        delete menu;
+        QVERIFY(inspector.isVisible());
+        QCOMPARE(inspector.row(), 1);
+        QVERIFY(rt->pool.forRow(1).searchJournal()->watched());
+        QVERIFY(!rt->pool.forRow(2).searchJournal()->watched());
+
+        search(0, 0, 199, 119);
+        inspector.refresh();
+        QCOMPARE(inspector.frame().size(), QSize(200, 120));
+        QCOMPARE(inspector.frame().pixel(55, 45) & 0xFFFFFF, Scene().at(55, 45));
+        QCOMPARE(inspector.summary(), U("最近一次找到了：块.bmp"));
+        QVERIFY2(inspector.windowText().contains(U("标题：征途 第1号")), qPrintable(inspector.windowText()));
+        QVERIFY(inspector.windowText().contains(U("进程号：4242")));
+        QVERIFY(inspector.windowText().contains(U("绑定：已绑定这个窗口")));
+
+        search(0, 0, 20, 20);  // where the block is not: the row waits for it there
+        inspector.refresh();
+        QCOMPARE(inspector.searches().size(), std::size_t{2});
+        QCOMPARE(inspector.summary(), U("在等：块.bmp，找的区域 (0,0)-(20,20)，相似度 0.90"));
+
+        // Another row: nothing of row 1, and row 1 no longer copies frames.
+        window->selectRow(2);
+        QCOMPARE(inspector.row(), 2);
+        QVERIFY(inspector.searches().empty());
+        QVERIFY(inspector.frame().isNull());
+        QVERIFY(!rt->pool.forRow(1).searchJournal()->watched());
+        QVERIFY(inspector.windowText().contains(U("窗口：还没有")));
+
+        inspector.hide();
+        QVERIFY(!rt->pool.forRow(2).searchJournal()->watched());
+    }
+
+    // The ring keeps the latest searches, oldest first, and cuts long lists at a character.
+    void ringKeepsTheLatest() {
+        SearchJournal journal;
+        for (int i = 0; i < SearchJournal::kCapacity + 5; ++i)
+            journal.record(false, "图" + std::to_string(i) + ".bmp", i, 0, 10, 10, 0.9, -1, -1, -1);
+        const auto recent = journal.recent();
+        QCOMPARE(static_cast<int>(recent.size()), SearchJournal::kCapacity);
+        QCOMPARE(recent.front().x1, 5);
+        QCOMPARE(recent.back().x1, SearchJournal::kCapacity + 4);
+        std::string longList;
+        while (longList.size() < 300) longList += "确定.bmp|";
+        journal.record(false, longList, 0, 0, 1, 1, 0.9, -1, -1, -1);
+        const std::string cut = journal.recent().back().whatText();
+        QVERIFY(cut.size() < SearchRecord::kWhatBytes);
+        QVERIFY(longList.rfind(cut, 0) == 0);
+        QVERIFY(QString::fromStdString(cut).toUtf8().toStdString() == cut);  // whole characters only
+    }
+
+private:
+    QTemporaryDir dir;
+    InstantClock clock;
+    ControlOptions options;
+    FakeWindows windows;
+    std::unique_ptr<Runtime> rt;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+}  // namespace orlo::test
+
+QTEST_MAIN(orlo::test::ConsoleInspectorTest)
+#include "console_inspector_test.moc"
