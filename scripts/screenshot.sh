@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Renders the console under Xvfb with the CJK font WenQuanYi Micro Hei and saves
-# docs/console.png (a few demo accounts imported, so the table shows rows).
+# Renders the console under a real Xvfb with the CJK font WenQuanYi Micro Hei after a real login
+# of three accounts on bundled stand-in clients (on that display), and saves docs/console.png at
+# the first window size and docs/console-1280x800.png at 1280 x 800, row 2 selected so that the
+# inspector shows its searches and frame.
 #   ORLO_BUILD_DIR=...   where to build (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,16 +32,27 @@ if [ ! -x "$build_dir/bin/orlo" ]; then
   bash scripts/install-deps.sh
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build_dir" --target orlo
+cmake --build "$build_dir" --target orlo zhengtu.dat orlo_data
 
 demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
-for i in 01 02 03 04 05 06 07 08; do printf 'demo%s=secret%s\r\n' "$i" "$i"; done >"$demo/accounts.txt"
+for i in 1 2 3; do printf 'player%s=Secret-%s9\r\n' "$i" "$i"; done >"$demo/accounts.txt"
 printf '%s' "$demo/accounts.txt" >"$demo/账密.ini"
-printf '%s' "/opt/zhengtu/zhengtu.dat" >"$demo/游戏.ini"
+printf '%s' "$root/$build_dir/bin/zhengtu.dat" >"$demo/游戏.ini"
 printf '%s' "征途" | iconv -f UTF-8 -t GBK >"$demo/角色取名.ini"
 
 mkdir -p docs
-(cd "$demo" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$root/$build_dir/bin/orlo" --import --screenshot "$root/docs/console.png")
-echo "saved docs/console.png"
+# Each run logs in anew (the clients end with the console's display); the layout file is
+# removed so that each picture starts from the first layout at its size.
+shoot() {  # FILE [orlo options...]
+  local file=$1
+  shift
+  rm -f "$demo/界面.ini"
+  # The launch clicks the clients' launchers on the desktop: the console stands clear of them.
+  (cd "$demo" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2600x1000x24" \
+    "$root/$build_dir/bin/orlo" --import --login --select-row 2 --pos 1300,40 --screenshot-delay 60000 \
+    --screenshot "$root/docs/$file" "$@")
+  echo "saved docs/$file"
+}
+shoot console.png
+shoot console-1280x800.png --size 1280x800

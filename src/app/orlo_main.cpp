@@ -64,9 +64,11 @@ int main(int argc, char** argv) {
                                          QStringLiteral("MS"), QStringLiteral("500"));
     const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Open the window at WxH."),
                                         QStringLiteral("WxH"));
+    const QCommandLineOption posOption(QStringLiteral("pos"), QStringLiteral("Place the window at X,Y."),
+                                       QStringLiteral("X,Y"));
     const QCommandLineOption selectOption(QStringLiteral("select-row"),
                                           QStringLiteral("Select row N (its inspector follows)."), QStringLiteral("N"));
-    for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &selectOption})
+    for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &posOption, &selectOption})
         parser.addOption(*option);
     parser.process(app);
 
@@ -120,13 +122,17 @@ int main(int argc, char** argv) {
             const QStringList wh = parser.value(sizeOption).split(QLatin1Char('x'));
             if (wh.size() == 2) window.resize(wh[0].toInt(), wh[1].toInt());
         }
+        if (parser.isSet(posOption)) {
+            const QStringList xy = parser.value(posOption).split(QLatin1Char(','));
+            if (xy.size() == 2) window.move(xy[0].toInt(), xy[1].toInt());
+        }
         window.show();
         if (parser.isSet(importOption)) window.importAccounts();
         if (parser.isSet(loginOption))
             QTimer::singleShot(0, &window, [&window] { window.control<QPushButton>("一键登录")->click(); });
         if (parser.isSet(selectOption)) {
             const int row = parser.value(selectOption).toInt();
-            QTimer::singleShot(parser.value(delayOption).toInt() / 2, &window, [&window, row] { window.selectRow(row); });
+            QTimer::singleShot(0, &window, [&window, row] { window.selectRow(row); });
         }
         if (parser.isSet(screenshotOption)) {
             const QString file = parser.value(screenshotOption);
