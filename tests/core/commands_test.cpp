@@ -1,5 +1,5 @@
 #include "orlo/core/commands.h"
-#include "orlo/core/log.h"
+#include "orlo/base/log.h"
 #include "orlo_test/task_fixture.h"
 
 #include <gtest/gtest.h>
