@@ -2,7 +2,7 @@
 
 #include "orlo/base/log.h"
 #include "orlo/core/encoding.h"
-#include "orlo/core/file_read.h"
+#include "orlo/base/file_read.h"
 
 #include <fstream>
 #include <system_error>

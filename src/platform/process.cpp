@@ -1,6 +1,6 @@
 #include "orlo/platform/process.h"
 
-#include "orlo/core/file_read.h"
+#include "orlo/base/file_read.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -92,7 +92,7 @@ void ClientState::show(const Layer& wanted) {
     }
     scene_ = scene;
     popups_.clear();
-    focus_ = scene.focus;
+    focus_ = scene->focus;
     selection_.clear();
     last_ = {};
     choices_.clear();

@@ -1,6 +1,6 @@
 #include "orlo/vision/image_codec.h"
 
-#include "orlo/core/file_read.h"
+#include "orlo/base/file_read.h"
 
 #include <png.h>
 

@@ -3,7 +3,7 @@
 // make it wait for a writer), throw nothing, say why, and leave the account table alone.
 
 #include "orlo/core/account_import.h"
-#include "orlo/core/file_read.h"
+#include "orlo/base/file_read.h"
 #include "orlo/base/log.h"
 #include "orlo/core/settings.h"
 #include "orlo/vision/image_codec.h"

@@ -3,7 +3,7 @@
 #include "search_args.h"
 #include "tool_command.h"
 
-#include "orlo/core/file_read.h"
+#include "orlo/base/file_read.h"
 #include "orlo/vision/dictionary.h"
 #include "orlo/vision/text_search.h"
 

@@ -4,6 +4,7 @@
 #include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/tasks/daily_features.h"
 
 #include <array>
 #include <functional>
@@ -73,7 +74,6 @@ void SettleAndClick(const Row& row, const Found& at) {
     row.pause(1000);
 }
 
-void ChestJobNotInThisBuild(const Row&);
 std::string DetectOnWindow1(const Row& row);
 
 struct SmashCartEntry {
@@ -87,8 +87,8 @@ const std::array<SmashCartEntry, 5>& SmashCartEntries() {
         {"发家致富功能", false, SmashNationalCarts},
         {"海妖AI打", false, RunAiDetection},
         {"拉繁荣度", false, RaiseProsperity},
-        {"领奇遇宝箱开启", true, ChestJobNotInThisBuild},
-        {"活跃120宝箱领取", true, ChestJobNotInThisBuild},
+        {"领奇遇宝箱开启", true, ClaimEncounterChest},
+        {"活跃120宝箱领取", true, ClaimActivityChest},
     }};
     return entries;
 }
@@ -254,11 +254,5 @@ void RaiseProsperity(const Row& row) {
         }
     }
 }
-
-namespace {
-// The chest jobs "领奇遇宝箱开启" and "活跃120宝箱领取" belong to the daily features, which this
-// build does not have yet: their entries start nothing and write nothing.
-void ChestJobNotInThisBuild(const Row&) {}
-}  // namespace
 
 }  // namespace orlo

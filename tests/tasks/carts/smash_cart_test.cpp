@@ -189,13 +189,25 @@ TEST_F(SmashCartTest, UnmatchedTextsStartNothing) {
     }
 }
 
-TEST_F(SmashCartTest, ChestJobsAreNotInThisBuildAndWriteNothing) {
+TEST_F(SmashCartTest, ChestJobsOf11RunTheDailyFeaturesChestPass) {
+    // 组合框11 naming a chest job runs the daily features' own pass: it opens the daily
+    // activities panel and looks for the job's tab there (none is shown, so it closes up).
+    struct Case {
+        const char* chest;
+        const char* tab;
+    } cases[] = {{"领奇遇宝箱开启", R"(日常活动\\奇遇1.bmp)"}, {"活跃120宝箱领取", R"(每日任务\\每日任务.bmp)"}};
     addRows(1);
-    for (const char* chest : {"领奇遇宝箱开启", "活跃120宝箱领取"}) {
+    screen(1).show(R"(日常活动\\日常活动.bmp)", 650, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chest);
         log.clear();
-        choose("", chest);
+        choose("", c.chest);
         runCommand();
-        EXPECT_EQ(log.statuses(1), (Texts{"开始运行1"})) << chest;
+        EXPECT_EQ(log.statuses(1), (Texts{"开始运行1", "打出日常x650", "打出日常y20"}));
+        const Texts finds = log.texts(Kind::Find, 1);
+        EXPECT_TRUE(std::any_of(finds.begin(), finds.end(),
+                                [&](const std::string& f) { return f.find(c.tab) != std::string::npos; }))
+            << "no search for the job's tab";
     }
 }
 

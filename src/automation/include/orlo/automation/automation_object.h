@@ -55,7 +55,7 @@ public:
     virtual std::string AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence,
                                             double overlap) = 0;
 
-    // Not one of the component's methods: the instance's record of its latest searches, for
+    // Beside the automation calls: the instance's record of its latest searches, for
     // the console's row inspector; null when it keeps none.
     virtual SearchJournal* searchJournal() { return nullptr; }
 };

@@ -9,6 +9,7 @@
 // row's instance beside its main flow.
 
 #include "orlo/automation/automation_object.h"
+#include "orlo/base/turn_lock.h"
 #include "orlo/automation/search_journal.h"
 #include "orlo/automation/surface.h"
 #include "orlo/vision/dictionary.h"
@@ -30,28 +31,6 @@
 
 namespace orlo {
 
-// A lock that hands over in arrival order: a thread that calls without pauses (the quest
-// accept thread polls so) cannot starve another thread calling the same instance.
-class TurnLock {
-public:
-    void lock() {
-        std::unique_lock guard(mutex_);
-        const std::uint64_t ticket = next_++;
-        turn_.wait(guard, [&] { return serving_ == ticket; });
-    }
-    void unlock() {
-        {
-            std::lock_guard guard(mutex_);
-            ++serving_;
-        }
-        turn_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable turn_;
-    std::uint64_t next_ = 0, serving_ = 0;
-};
 class YoloDetector;
 
 // Object detection slots (AiYoloSetModel / AiYoloUseModel indices 0..kAiModelSlots-1).

@@ -21,7 +21,7 @@
 // - The table holds kMaxRows rows: the first kMaxRows accounts are imported, the rest are
 //   left out and the import says from which line on and how many.
 
-#include "orlo/core/file_read.h"
+#include "orlo/base/file_read.h"
 #include "orlo/core/runtime.h"
 
 #include <array>

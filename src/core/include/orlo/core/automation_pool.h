@@ -4,6 +4,7 @@
 // point for the calling worker.
 
 #include "orlo/automation/automation_object.h"
+#include "orlo/base/turn_lock.h"
 #include "orlo/core/account_table.h"
 
 #include <array>
@@ -55,7 +56,7 @@ public:
     SearchJournal* searchJournal() override { return inner_->searchJournal(); }  // no stop check: the GUI asks
 
 private:
-    std::mutex mutex_;  // held for each forwarded call
+    TurnLock mutex_;  // held for each forwarded call, handed over in arrival order
     std::unique_ptr<AutomationObject> inner_;
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Template search over a captured frame, with the component's FindPicE semantics:
+// Template search over a captured frame, as FindPicE answers it:
 //  - region: pixels x1 ≤ x ≤ x2, y1 ≤ y ≤ y2, clipped to the frame; a match lies wholly inside;
 //  - tolerance: a pixel matches when each channel differs by at most the DeltaColor's;
 //  - similarity: a position matches when at least ceil(sim × N) of the template's N

@@ -1,4 +1,4 @@
-#include "orlo/core/file_read.h"
+#include "orlo/base/file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
