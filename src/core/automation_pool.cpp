@@ -7,16 +7,17 @@ namespace orlo {
 GuardedAutomation::GuardedAutomation(std::unique_ptr<AutomationObject> inner)
     : inner_(inner ? std::move(inner) : std::make_unique<NullAutomation>()) {}
 
+// Before any worker uses the instance (set-up and tests): not safe beside a call.
 void GuardedAutomation::replace(std::unique_ptr<AutomationObject> inner) {
-    std::lock_guard lock(mutex_);
     inner_ = inner ? std::move(inner) : std::make_unique<NullAutomation>();
 }
 
-// The stop check comes after the turn is ours, so a worker stopped while it waited for
-// another thread's call makes no call of its own.
-#define ORLO_GUARDED(call)        \
-    std::lock_guard lock(mutex_); \
-    CancellationPoint();          \
+// A stopped worker makes no further call. Calls of a row's worker and its helpers are not
+// serialised here: the engine serialises the calls on each instance in arrival order, where
+// the shared frame and search buffers are. (A lock here would also hold a test's scripted
+// screen still while it charges virtual time for a search.)
+#define ORLO_GUARDED(call) \
+    CancellationPoint();   \
     return inner_->call
 
 std::string GuardedAutomation::Ver() { ORLO_GUARDED(Ver()); }

@@ -62,8 +62,8 @@ class ConsoleLogin : public test::XServerTest {};
 
 TEST_F(ConsoleLogin, LogHoldsEveryRowsStatusChangesAndNoPassword) {
     App();
-    ASSERT_TRUE(FindProcessesByName("zhengtu.dat").empty())
-        << "another stand-in client is running; the login counts clients machine-wide";
+    // The login counts only clients on its own display (this test's private X server), so
+    // other stand-in clients on the machine do not matter.
     test::TempDir dir;
     const fs::path accounts = dir.path() / "accounts.txt";
     std::ofstream(accounts, std::ios::binary) << "alpha=Pw-alpha-71\r\nbravo=Pw-bravo-72\r\ncharlie=Pw-charlie-73\r\n";

@@ -234,9 +234,7 @@ TEST_F(ConsoleEndToEnd, PressedTwiceThenStoppedLeavesNoWorkerThread) {
 TEST_F(ConsoleEndToEnd, LogsThreeClientsInUnderADecoratingWindowManager) {
     const auto openbox = OnPath("openbox");
     if (!openbox) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
-    // The login counts running clients by name on the whole machine.
-    ASSERT_TRUE(FindProcessesByName(kClientImage).empty())
-        << "another stand-in client is running; the login counts clients";
+    // The login counts only the clients on its own display (this test's private X server).
     const auto wm = LaunchProcess(*openbox, {"--sm-disable"});
     ASSERT_TRUE(wm);
     struct EndWindowManager {

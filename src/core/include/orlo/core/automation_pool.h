@@ -4,7 +4,6 @@
 // point for the calling worker.
 
 #include "orlo/automation/automation_object.h"
-#include "orlo/base/turn_lock.h"
 #include "orlo/core/account_table.h"
 
 #include <array>
@@ -16,9 +15,8 @@ namespace orlo {
 
 // Forwards every call to the implementation after checking the calling thread's stop
 // request, so a stopped worker performs no further screen read or input. A row's worker and
-// its helper threads share the row's instance: their calls take turns, one call at a time,
-// since an implementation serves one thread at a time (the engine reuses its frame and
-// search buffers).
+// its helper threads share the row's instance; the implementation serialises their calls
+// (the engine does, in arrival order: it reuses its frame and search buffers).
 class GuardedAutomation final : public AutomationObject {
 public:
     explicit GuardedAutomation(std::unique_ptr<AutomationObject> inner);
@@ -56,7 +54,6 @@ public:
     SearchJournal* searchJournal() override { return inner_->searchJournal(); }  // no stop check: the GUI asks
 
 private:
-    TurnLock mutex_;  // held for each forwarded call, handed over in arrival order
     std::unique_ptr<AutomationObject> inner_;
 };
 
