@@ -100,6 +100,26 @@ const Picture* PictureSlot::retry() const {
     return owned_.get();
 }
 
+bool PictureSlot::reload() const {
+    std::lock_guard lock(loadMutex_);
+    Image image;
+    std::string error;
+    const bool loaded = LoadImageFile(path_, image, error);
+    // The previous picture stays allocated: a search on another thread may hold it still.
+    std::unique_ptr<const Picture> fresh = loaded ? std::make_unique<const Picture>(std::move(image)) : nullptr;
+    picture_.store(fresh.get(), std::memory_order_release);
+    if (owned_) retired_.push_back(std::move(owned_));
+    owned_ = std::move(fresh);
+    lastSize_ = -1;
+    if (loaded) {
+        if (!lastProblem_.empty()) Log(LogLevel::Info, "picture " + path_ + ": loaded");
+        lastProblem_.clear();
+    } else {
+        nextTry_.store(0, std::memory_order_relaxed);  // the next search looks again and says why
+    }
+    return loaded;
+}
+
 PictureCache& PictureCache::instance() {
     static PictureCache cache;
     return cache;
@@ -114,6 +134,25 @@ const PictureSlot* PictureCache::slot(const std::string& path) {
     auto& slot = slots_[path];
     if (!slot) slot = std::make_unique<PictureSlot>(path);
     return slot.get();
+}
+
+int PictureCache::reload(const std::string& path, bool* ok) {
+    struct stat target {};
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    std::vector<const PictureSlot*> named;
+    {
+        std::shared_lock lock(mutex_);
+        for (const auto& [slotPath, slot] : slots_) {
+            struct stat st {};
+            if (slotPath == path || (exists && ::stat(slotPath.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+                                     st.st_ino == target.st_ino))
+                named.push_back(slot.get());
+        }
+    }
+    bool all = true;
+    for (const PictureSlot* slot : named) all = slot->reload() && all;
+    if (ok) *ok = all;
+    return static_cast<int>(named.size());
 }
 
 }  // namespace orlo

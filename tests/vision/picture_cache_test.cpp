@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -122,6 +123,53 @@ TEST_F(PictureCacheTest, RetryIntervalLimitsLooksAtMissingFiles) {
     std::string error;
     ASSERT_TRUE(SaveBmp(path, test::NoiseImage(3, 3, 3), error));
     EXPECT_EQ(slot->get(), nullptr) << "not looked at again within the interval";
+}
+
+// A template replaced while Orlo runs: reload() makes every slot naming that file (by any
+// spelling of its path) serve the new picture at once; the old one stays valid for a search
+// that still holds it.
+TEST_F(PictureCacheTest, ReloadServesTheReplacedFileAndKeepsTheOldOneAlive) {
+    PictureCache::instance().setRetryInterval(std::chrono::hours(1));  // only reload() may look again
+    std::string error;
+    const std::string path = dir.str() + "/swap.bmp";
+    ASSERT_TRUE(SaveBmp(path, test::NoiseImage(4, 4, 1), error));
+    const PictureSlot* slot = PictureCache::instance().slot(path);
+    const PictureSlot* other = PictureCache::instance().slot(dir.str() + "/./swap.bmp");
+    const PictureSlot* missing = PictureCache::instance().slot(dir.str() + "/not-yet.bmp");
+    const Picture* old = slot->get();
+    ASSERT_NE(old, nullptr);
+    ASSERT_NE(other->get(), nullptr);
+    EXPECT_EQ(missing->get(), nullptr);
+
+    // Replaced by rename, as the template kit writes: a new file at the same path.
+    ASSERT_TRUE(SaveBmp(dir.str() + "/swap.tmp", test::NoiseImage(6, 5, 2), error));
+    std::filesystem::rename(dir.str() + "/swap.tmp", path);
+    bool ok = false;
+    EXPECT_EQ(PictureCache::instance().reload(path, &ok), 2);
+    EXPECT_TRUE(ok);
+    ASSERT_NE(slot->get(), nullptr);
+    EXPECT_NE(slot->get(), old);
+    EXPECT_EQ(slot->get()->width(), 6);
+    EXPECT_EQ(other->get()->width(), 6);
+    EXPECT_EQ(old->width(), 4);  // still allocated
+    EXPECT_EQ(old->image().at(1, 1), test::NoiseImage(4, 4, 1).at(1, 1));
+
+    // A file that appears where a search found nothing: picked up at once, interval or not.
+    ASSERT_TRUE(SaveBmp(dir.str() + "/not-yet.bmp", test::NoiseImage(3, 3, 3), error));
+    EXPECT_EQ(missing->get(), nullptr);
+    EXPECT_EQ(PictureCache::instance().reload(dir.str() + "/not-yet.bmp"), 1);
+    EXPECT_NE(missing->get(), nullptr);
+
+    // A replacement that cannot be decoded: the slot matches nothing, rather than the old picture.
+    LogCapture log;
+    std::ofstream(path, std::ios::trunc) << "BM not a bitmap";
+    EXPECT_EQ(PictureCache::instance().reload(path, &ok), 2);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(slot->get(), nullptr);
+    EXPECT_EQ(other->get(), nullptr);
+    EXPECT_FALSE(log.lines.empty());
+
+    EXPECT_EQ(PictureCache::instance().reload(dir.str() + "/nobody-asked.bmp"), 0);
 }
 
 // Picture lists with a file that claims an absurd size, or is larger than any screen, ahead
