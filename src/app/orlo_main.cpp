@@ -3,6 +3,7 @@
 
 #include "orlo/app/app_services.h"
 #include "orlo/app/command_bindings.h"
+#include "orlo/app/picture_names.h"
 #include "orlo/console/control_options.h"
 #include "orlo/console/main_window.h"
 #include "orlo/console/translations.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     {
         orlo::MainWindow window(runtime, options);
         orlo::BindCommands(window, runtime, *services.clients);
+        window.setTemplateNames({orlo::TaskPictureNames().begin(), orlo::TaskPictureNames().end()});
         if (services.windows) {
             orlo::X11Connection& x = services.windows->connection();
             window.setClientWindowAccess(

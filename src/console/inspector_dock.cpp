@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -63,6 +64,11 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     column->addWidget(waiting_);
     column->addWidget(thumbnail_);
     column->addWidget(table_, 1);
+    auto* kit = new QPushButton(QStringLiteral("模板工具…"), body);
+    kit->setObjectName(QStringLiteral("检查器模板工具"));
+    kit->setToolTip(QStringLiteral("在这个画面上框出图片，存成任务用的模板，再试着找一找"));
+    connect(kit, &QPushButton::clicked, this, &InspectorDock::templateKitRequested);
+    column->addWidget(kit, 0, Qt::AlignRight);
     setWidget(body);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, &InspectorDock::refresh);
@@ -89,6 +95,7 @@ void InspectorDock::setRow(int row) {
     row_ = row;
     frame_ = {};
     frameSerial_ = 0;
+    frameImage_ = {};
     watch(isVisible());
     refresh();
 }
@@ -169,6 +176,7 @@ void InspectorDock::refresh() {
         std::uint64_t serial = 0;
         if (j->lastFrame(image, &serial) && serial != frameSerial_) {
             frame_ = ToQImage(image);
+            frameImage_ = std::move(image);
             frameSerial_ = serial;
         }
     }

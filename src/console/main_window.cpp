@@ -6,6 +6,7 @@
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
 #include "orlo/console/panel_layout.h"
+#include "orlo/console/template_kit_dialog.h"
 #include "orlo/core/account_import.h"
 #include "orlo/core/commands.h"
 #include "orlo/core/settings.h"
@@ -304,6 +305,10 @@ void MainWindow::buildDocks() {
     QMenu* view = menuBar()->addMenu(Utf8("视图"));
     view->addAction(logDock_->toggleViewAction());
     view->addAction(inspector_->toggleViewAction());
+    QMenu* tools = menuBar()->addMenu(Utf8("工具"));
+    QAction* kit = tools->addAction(Utf8("模板工具…"), this, [this] { openTemplateKit(); });
+    kit->setObjectName(Utf8("模板工具"));
+    connect(inspector_, &InspectorDock::templateKitRequested, this, [this] { openTemplateKit(); });
     // The inspector follows the selected row.
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, inspector_,
             [this](const QModelIndex& current) { inspector_->setRow(current.isValid() ? current.row() + 1 : 0); });
@@ -323,6 +328,21 @@ void MainWindow::buildDocks() {
         if (!index.isValid()) return;
         rowMenu(index.row() + 1)->popup(view_->viewport()->mapToGlobal(at));
     });
+}
+
+TemplateKitDialog* MainWindow::openTemplateKit() {
+    inspector_->show();  // the engine copies frames only while the inspector is shown
+    inspector_->refresh();
+    if (!templateKit_) {
+        templateKit_ = new TemplateKitDialog(rt_.programDirectory, templateNames_,
+                                             [this] { return inspector_->frameImage(); }, this);
+    } else {
+        templateKit_->takeFrame();
+    }
+    templateKit_->show();
+    templateKit_->raise();
+    templateKit_->activateWindow();
+    return templateKit_;
 }
 
 QMenu* MainWindow::rowMenu(int row) {

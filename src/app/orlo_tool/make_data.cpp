@@ -3,6 +3,7 @@
 
 #include "tool_command.h"
 
+#include "orlo/app/picture_names.h"
 #include "orlo/standin/placeholders.h"
 #include "orlo/standin/scenes.h"
 
@@ -14,9 +15,6 @@
 
 namespace orlo::tool {
 
-// The picture names found in the task sources at build time (behind `orlo-tool pictures`).
-std::span<const char* const> PictureNameTable();
-
 namespace {
 
 // Words the task code reads with text search.
@@ -25,7 +23,7 @@ const std::vector<std::string> kSearchedWords = {"角色选择", "南郊",  "边
 
 // Every picture name the task code and the stand-in use.
 std::vector<std::string> AllPictureNames() {
-    std::vector<std::string> names(PictureNameTable().begin(), PictureNameTable().end());
+    std::vector<std::string> names(TaskPictureNames().begin(), TaskPictureNames().end());
     for (auto& n : standin::StandinPictureNames()) names.push_back(n);
     return names;  // repeats are dropped by the writer
 }

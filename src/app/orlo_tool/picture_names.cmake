@@ -1,5 +1,7 @@
-# The table behind `orlo-tool pictures`: every picture name in the string literals of the
-# task sources, regenerated whenever one of those sources changes (or a file is added).
+# The table of every picture name in the string literals of the task sources (library
+# orlo_picture_names, header orlo/app/picture_names.h), regenerated whenever one of those
+# sources changes (or a file is added). Behind `orlo-tool pictures` and the console's template
+# kit, which gets the list from the program and links no task code.
 set(ORLO_PICTURE_SOURCE_DIRS
   ${CMAKE_SOURCE_DIR}/src/recognition ${CMAKE_SOURCE_DIR}/src/login
   ${CMAKE_SOURCE_DIR}/src/tasks ${CMAKE_SOURCE_DIR}/src/standin)
@@ -19,4 +21,6 @@ add_custom_command(OUTPUT ${_orlo_picture_table}
   COMMAND orlo_picture_scan --out ${_orlo_picture_table} ${ORLO_PICTURE_SOURCE_DIRS}
   DEPENDS orlo_picture_scan ${_orlo_picture_sources}
   COMMENT "Listing the picture names the task code uses")
-target_sources(orlo-tool PRIVATE ${_orlo_picture_table})
+add_library(orlo_picture_names STATIC ${_orlo_picture_table} ${CMAKE_CURRENT_SOURCE_DIR}/include/orlo/app/picture_names.h)
+target_include_directories(orlo_picture_names PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(orlo-tool PRIVATE orlo_picture_names)

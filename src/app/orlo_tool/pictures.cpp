@@ -5,18 +5,12 @@
 #include "search_args.h"
 #include "tool_command.h"
 
+#include "orlo/app/picture_names.h"
 #include "orlo/vision/picture_cache.h"
 
 #include <span>
 
 namespace orlo::tool {
-
-// Defined by the generated table; this weak stand-in (an empty list) only keeps orlo-tool
-// linkable in a build that does not generate it.
-__attribute__((weak)) std::span<const char* const> PictureNameTable() {
-    return {};
-}
-
 namespace {
 
 int Pictures(const std::vector<std::string>& args) {
@@ -28,7 +22,7 @@ int Pictures(const std::vector<std::string>& args) {
         return 2;
     }
     const std::string folder = Option(options, "--path").value_or(ProgramFolder());
-    const auto names = PictureNameTable();
+    const auto names = TaskPictureNames();
     std::size_t missing = 0;
     for (const char* name : names) {
         std::error_code ec;

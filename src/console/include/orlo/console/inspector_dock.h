@@ -36,9 +36,15 @@ public:
     int row() const { return row_; }
     // The last frame shown (null when none) and the searches listed.
     const QImage& frame() const { return frame_; }
+    // The same frame as the engine captured it (empty when none): what the template kit cuts from.
+    const Image& frameImage() const { return frameImage_; }
     const std::vector<SearchRecord>& searches() const { return searches_; }
     QString summary() const;
     QString windowText() const;
+
+signals:
+    // "模板工具…" was pressed.
+    void templateKitRequested();
 
 public slots:
     // Reads the row's journal, frame and window again.
@@ -58,6 +64,7 @@ private:
     SearchJournal* watched_ = nullptr;
     QTimer timer_;
     QImage frame_;
+    Image frameImage_;
     std::uint64_t frameSerial_ = 0;
     std::vector<SearchRecord> searches_;
     QLabel* header_ = nullptr;

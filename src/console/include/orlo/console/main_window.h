@@ -73,6 +73,7 @@ using WidgetOf = typename WidgetFor<Kind>::type;
 
 class ConsoleJournal;
 class InspectorDock;
+class TemplateKitDialog;
 class LogDock;
 
 // Where the rotating log file goes by default: "logs" in the user's data folder.
@@ -103,6 +104,14 @@ public:
     ConsoleJournal& journal() { return *journal_; }
     LogDock& logDock() { return *logDock_; }
     InspectorDock& inspector() { return *inspector_; }
+
+    // The pictures the task code uses (the program passes the build's table): the names the
+    // template kit lists and saves under.
+    void setTemplateNames(std::vector<std::string> names) { templateNames_ = std::move(names); }
+    // "工具" > "模板工具…" (and the inspector's button): shows the template kit over the data
+    // folder (Runtime::programDirectory), with the inspector shown so that it has frames to cut.
+    TemplateKitDialog* openTemplateKit();
+    TemplateKitDialog* templateKit() const { return templateKit_; }
 
     // How the row menu and the inspector reach the rows' game windows.
     void setClientWindowAccess(ClientWindowAccess access) { clientWindows_ = std::move(access); }
@@ -184,6 +193,8 @@ private:
     ConsoleJournal* journal_ = nullptr;
     LogDock* logDock_ = nullptr;
     InspectorDock* inspector_ = nullptr;
+    TemplateKitDialog* templateKit_ = nullptr;
+    std::vector<std::string> templateNames_;
     ClientWindowAccess clientWindows_;
 };
 
