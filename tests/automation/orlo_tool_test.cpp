@@ -3,6 +3,9 @@
 
 #include "orlo/vision/dictionary.h"
 #include "orlo/vision/image_codec.h"
+#include "orlo/app/picture_names.h"
+#include "orlo/standin/placeholders.h"
+#include "orlo/vision/picture_cache.h"
 #include "vision/vision_fixtures.h"
 
 #include "../../src/app/orlo_tool/picture_scan/picture_literals.h"
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace orlo {
@@ -138,11 +142,39 @@ TEST_F(ToolTest, DictAddThenFindStr) {
               2);
 }
 
-TEST_F(ToolTest, PicturesMarksMissingFiles) {
-    const auto r = Tool({"pictures", "--path", dir.str()});
-    // Whatever the task code names today: every line is marked, the summary counts them.
-    EXPECT_NE(r.out.find("pictures, "), std::string::npos);
-    EXPECT_EQ(r.exit, r.out.find("MISSING") == std::string::npos ? 0 : 1);
+TEST_F(ToolTest, PicturesMarksEachPicture) {
+    const auto names = TaskPictureNames();
+    ASSERT_GE(names.size(), 3u);
+    std::set<std::string> files;  // one file per name, whichever separators it is spelled with
+    for (const char* name : names) files.insert(NormalizePictureName(name));
+    auto write = [&](const char* name, const Image& image) {
+        const std::string path = PicturePath(dir.str(), name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::string error;
+        ASSERT_TRUE(SaveBmp(path, image, error)) << error;
+    };
+    write(names[0], standin::PlaceholderPicture(names[0]));
+    write(names[1], test::NoiseImage(5, 5, 1));
+    write(names[2], Image(2, 2));
+    std::ofstream(PicturePath(dir.str(), names[2]), std::ios::trunc) << "BM not a bitmap";
+    auto r = Tool({"pictures", "--path", dir.str()});
+    EXPECT_NE(r.out.find(std::string("placeholder  ") + names[0] + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("real         ") + names[1] + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("UNREADABLE   ") + names[2] + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::to_string(files.size()) + " pictures, " + std::to_string(files.size() - 3) +
+                         " missing, 1 unreadable, 1 placeholders, 1 real in " + dir.str()),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.exit, 1);
+
+    // Only an unreadable file left: still a failure, since it matches nothing.
+    for (std::size_t i = 3; i < names.size(); ++i) write(names[i], standin::PlaceholderPicture(names[i]));
+    r = Tool({"pictures", "--path", dir.str()});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out.find("MISSING"), std::string::npos);
+    write(names[2], test::NoiseImage(5, 5, 2));
+    r = Tool({"pictures", "--path", dir.str()});
+    EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_EQ(Tool({"pictures", "extra"}).exit, 2);
 }
 

@@ -24,3 +24,6 @@ add_custom_command(OUTPUT ${_orlo_picture_table}
 add_library(orlo_picture_names STATIC ${_orlo_picture_table} ${CMAKE_CURRENT_SOURCE_DIR}/include/orlo/app/picture_names.h)
 target_include_directories(orlo_picture_names PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(orlo-tool PRIVATE orlo_picture_names)
+if(TARGET orlo_template_kit)
+  target_link_libraries(orlo-tool PRIVATE orlo_template_kit)
+endif()

@@ -1,4 +1,5 @@
-// orlo-tool pictures: lists the picture files the task code uses and which are missing.
+// orlo-tool pictures: lists the picture files the task code uses, each marked as the console's
+// template kit marks it: a real capture, a placeholder, missing or unreadable.
 // The list is generated at build time from the string literals of the task sources (see
 // picture_names.cmake), so it follows the code without being kept by hand.
 
@@ -6,7 +7,7 @@
 #include "tool_command.h"
 
 #include "orlo/app/picture_names.h"
-#include "orlo/vision/picture_cache.h"
+#include "orlo/console/template_kit.h"
 
 #include <span>
 
@@ -22,23 +23,28 @@ int Pictures(const std::vector<std::string>& args) {
         return 2;
     }
     const std::string folder = Option(options, "--path").value_or(ProgramFolder());
-    const auto names = TaskPictureNames();
-    std::size_t missing = 0;
-    for (const char* name : names) {
-        std::error_code ec;
-        const bool present = std::filesystem::is_regular_file(PicturePath(folder, name), ec);
-        missing += !present;
-        std::printf("%s  %s\n", present ? "ok     " : "MISSING", name);
+    const std::vector<std::string> names(TaskPictureNames().begin(), TaskPictureNames().end());
+    const TemplateKit kit(folder, names);
+    int counts[4] = {};
+    for (const TemplateEntry& e : kit.list()) {
+        ++counts[static_cast<int>(e.state)];
+        static constexpr const char* kMarks[] = {"real       ", "placeholder", "MISSING    ", "UNREADABLE "};
+        std::printf("%s  %s\n", kMarks[static_cast<int>(e.state)], e.name.c_str());
     }
-    std::printf("%zu pictures, %zu missing from %s\n", names.size(), missing, folder.c_str());
-    return missing ? 1 : 0;
+    const int missing = counts[static_cast<int>(TemplateState::Missing)];
+    const int unreadable = counts[static_cast<int>(TemplateState::Unreadable)];
+    std::printf("%zu pictures, %d missing, %d unreadable, %d placeholders, %d real in %s\n", kit.names().size(),
+                missing, unreadable, counts[static_cast<int>(TemplateState::Placeholder)],
+                counts[static_cast<int>(TemplateState::Real)], folder.c_str());
+    return missing + unreadable > 0 ? 1 : 0;
 }
 
 const RegisterToolCommand kRegister({
     "pictures",
     "[--path FOLDER]",
-    "list the picture names the task code uses and mark those missing from FOLDER (default: the "
-    "program's folder); exit 1 when any is missing",
+    "list the picture names the task code uses, each marked real (a capture), placeholder (as "
+    "make-data writes it), MISSING or UNREADABLE in FOLDER (default: the program's folder); exit 1 "
+    "when any is missing or unreadable",
     Pictures,
 });
 
