@@ -6,6 +6,8 @@
 #include "orlo/app/picture_names.h"
 #include "orlo/console/control_options.h"
 #include "orlo/console/main_window.h"
+#include "orlo/console/inspector_dock.h"
+#include "orlo/console/template_kit_dialog.h"
 #include "orlo/console/translations.h"
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/clock.h"
@@ -43,6 +45,23 @@ void OfferBundledDefaults(orlo::MainWindow& window, const std::string& programDi
     }
 }
 
+// For the documentation's picture of the template kit: the picture the selected row's latest
+// successful search found, chosen in the kit, tried on the frame and boxed as if dragged.
+void ShowLastFoundPicture(orlo::MainWindow& window, orlo::TemplateKitDialog& kit) {
+    const auto& searches = window.inspector().searches();
+    for (auto it = searches.rbegin(); it != searches.rend(); ++it) {
+        if (it->text || !it->found()) continue;
+        const QStringList names = QString::fromUtf8(it->what).split(QLatin1Char('|'));
+        if (it->index >= names.size() || !kit.selectPicture(names[it->index])) continue;
+        kit.tryPicture();
+        if (!kit.lastTry().matches.empty()) {
+            const auto& m = kit.lastTry().matches.front();
+            kit.setSelection(QRect(m.x - 6, m.y - 4, kit.lastTry().width + 12, kit.lastTry().height + 8));
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +88,12 @@ int main(int argc, char** argv) {
                                        QStringLiteral("X,Y"));
     const QCommandLineOption selectOption(QStringLiteral("select-row"),
                                           QStringLiteral("Select row N (its inspector follows)."), QStringLiteral("N"));
-    for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &posOption, &selectOption})
+    const QCommandLineOption kitOption(
+        QStringLiteral("template-kit"),
+        QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try the picture its "
+                       "last successful search found, and save the kit's window instead."));
+    for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &posOption,
+                               &selectOption, &kitOption})
         parser.addOption(*option);
     parser.process(app);
 
@@ -138,8 +162,16 @@ int main(int argc, char** argv) {
         }
         if (parser.isSet(screenshotOption)) {
             const QString file = parser.value(screenshotOption);
-            QTimer::singleShot(parser.value(delayOption).toInt(), &window, [&window, file] {
-                if (!window.grab().save(file)) {
+            const bool kitShot = parser.isSet(kitOption);
+            QTimer::singleShot(parser.value(delayOption).toInt(), &window, [&window, file, kitShot] {
+                QWidget* shown = &window;
+                if (kitShot) {
+                    orlo::TemplateKitDialog* kit = window.openTemplateKit();
+                    ShowLastFoundPicture(window, *kit);
+                    QApplication::processEvents();
+                    shown = kit;
+                }
+                if (!shown->grab().save(file)) {
                     std::fprintf(stderr, "orlo: cannot save %s\n", qPrintable(file));
                     QApplication::exit(1);
                     return;

@@ -173,9 +173,9 @@ TemplateKitDialog::TemplateKitDialog(std::string folder, std::vector<std::string
     frameLine->addWidget(zoom_);
     frameLine->addStretch(1);
     view_ = new TemplateFrameView;
-    auto* scroll = new QScrollArea(right);
-    scroll->setWidget(view_);
-    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_ = new QScrollArea(right);
+    scroll_->setWidget(view_);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     selectionText_ = new QLabel(right);
     selectionText_->setObjectName(QStringLiteral("模板选区"));
     auto* actionLine = new QHBoxLayout;
@@ -202,7 +202,7 @@ TemplateKitDialog::TemplateKitDialog(std::string folder, std::vector<std::string
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rightColumn->addLayout(frameLine);
-    rightColumn->addWidget(scroll, 1);
+    rightColumn->addWidget(scroll_, 1);
     rightColumn->addLayout(actionLine);
     rightColumn->addWidget(message_);
 
@@ -361,6 +361,11 @@ bool TemplateKitDialog::tryPicture() {
     std::vector<QRect> boxes;
     for (const TemplateMatch& m : lastTry_.matches) boxes.emplace_back(m.x, m.y, lastTry_.width, lastTry_.height);
     view_->setMatches(std::move(boxes));
+    if (!lastTry_.matches.empty()) {  // the first match in view
+        const int z = view_->zoom();
+        scroll_->ensureVisible((lastTry_.matches[0].x + lastTry_.width / 2) * z,
+                               (lastTry_.matches[0].y + lastTry_.height / 2) * z, 120, 120);
+    }
     say(Q(lastTry_.message), lastTry_.ok && !lastTry_.matches.empty());
     return lastTry_.ok && !lastTry_.matches.empty();
 }

@@ -157,6 +157,17 @@ TEST_F(ConsoleTemplateKit, SavedRectangleIsFoundOnTheNextFrame) {
         EXPECT_EQ(kit->lastTry().matches[0].x, box.x());
         EXPECT_EQ(kit->lastTry().matches[0].y, box.y());
         EXPECT_TRUE(kit->message().contains(QStringLiteral("找到 1 处"))) << kit->message().toStdString();
+
+        // Replacing a real picture takes a second press; the first leaves the file alone.
+        const std::string saved = test::ReadBytes(data / "确定.bmp");
+        QPushButton* save = kit->findChild<QPushButton*>(QStringLiteral("模板保存"));
+        kit->setSelection(box.adjusted(0, 0, -2, -2));
+        save->click();
+        EXPECT_TRUE(kit->message().contains(QStringLiteral("已经是真图"))) << kit->message().toStdString();
+        EXPECT_EQ(test::ReadBytes(data / "确定.bmp"), saved);
+        save->click();
+        EXPECT_TRUE(kit->message().contains(QStringLiteral("已保存"))) << kit->message().toStdString();
+        EXPECT_NE(test::ReadBytes(data / "确定.bmp"), saved);
     }
     QDir::setCurrent(previous);
 }

@@ -20,6 +20,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 namespace orlo {
@@ -114,6 +115,7 @@ private:
     QTableWidget* list_ = nullptr;
     QLabel* counts_ = nullptr;
     TemplateFrameView* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QComboBox* zoom_ = nullptr;
     QLabel* selectionText_ = nullptr;
     QDoubleSpinBox* similarity_ = nullptr;
