@@ -45,19 +45,22 @@ void OfferBundledDefaults(orlo::MainWindow& window, const std::string& programDi
     }
 }
 
-// For the documentation's picture of the template kit: the picture the selected row's latest
-// successful search found, chosen in the kit, tried on the frame and boxed as if dragged.
-void ShowLastFoundPicture(orlo::MainWindow& window, orlo::TemplateKitDialog& kit) {
+// For the documentation's picture of the template kit: a picture that is on the selected row's
+// frame (those its latest searches found first, then the list in order) chosen in the kit,
+// tried on the frame and boxed as if dragged. Nothing is saved.
+void ShowAPictureOnTheFrame(orlo::MainWindow& window, orlo::TemplateKitDialog& kit) {
+    QStringList candidates;
     const auto& searches = window.inspector().searches();
     for (auto it = searches.rbegin(); it != searches.rend(); ++it) {
         if (it->text || !it->found()) continue;
         const QStringList names = QString::fromUtf8(it->what).split(QLatin1Char('|'));
-        if (it->index >= names.size() || !kit.selectPicture(names[it->index])) continue;
-        kit.tryPicture();
-        if (!kit.lastTry().matches.empty()) {
-            const auto& m = kit.lastTry().matches.front();
-            kit.setSelection(QRect(m.x - 6, m.y - 4, kit.lastTry().width + 12, kit.lastTry().height + 8));
-        }
+        if (it->index < names.size()) candidates << names[it->index];
+    }
+    for (const orlo::TemplateEntry& e : kit.entries()) candidates << QString::fromStdString(e.name);
+    for (const QString& name : candidates) {
+        if (!kit.selectPicture(name) || !kit.tryPicture()) continue;
+        const auto& m = kit.lastTry().matches.front();
+        kit.setSelection(QRect(m.x - 6, m.y - 4, kit.lastTry().width + 12, kit.lastTry().height + 8));
         return;
     }
 }
@@ -90,8 +93,8 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Select row N (its inspector follows)."), QStringLiteral("N"));
     const QCommandLineOption kitOption(
         QStringLiteral("template-kit"),
-        QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try the picture its "
-                       "last successful search found, and save the kit's window instead."));
+        QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try a picture "
+                       "that is on it, and save the kit's window instead."));
     for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &posOption,
                                &selectOption, &kitOption})
         parser.addOption(*option);
@@ -167,7 +170,7 @@ int main(int argc, char** argv) {
                 QWidget* shown = &window;
                 if (kitShot) {
                     orlo::TemplateKitDialog* kit = window.openTemplateKit();
-                    ShowLastFoundPicture(window, *kit);
+                    ShowAPictureOnTheFrame(window, *kit);
                     QApplication::processEvents();
                     shown = kit;
                 }

@@ -1,6 +1,7 @@
 #include "orlo/console/inspector_dock.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -59,7 +60,9 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    column->addWidget(header_);
+    auto* headerLine = new QHBoxLayout;
+    headerLine->addWidget(header_, 1);
+    column->addLayout(headerLine);
     column->addWidget(window_);
     column->addWidget(waiting_);
     column->addWidget(thumbnail_);
@@ -68,7 +71,7 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     kit->setObjectName(QStringLiteral("检查器模板工具"));
     kit->setToolTip(QStringLiteral("在这个画面上框出图片，存成任务用的模板，再试着找一找"));
     connect(kit, &QPushButton::clicked, this, &InspectorDock::templateKitRequested);
-    column->addWidget(kit, 0, Qt::AlignRight);
+    headerLine->addWidget(kit, 0, Qt::AlignTop);
     setWidget(body);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, &InspectorDock::refresh);
