@@ -4,6 +4,8 @@
 #include <QStatusBar>
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 namespace orlo {
 namespace {
@@ -104,17 +106,20 @@ void ConsoleJournal::commandPressed(const QString& caption) {
 void ConsoleJournal::message(const QString& text) { log_->append(0, LogKind::Note, text); }
 
 void ConsoleJournal::pollCommands() {
-    // A command's work is over when no thread of the runtime is left: its own thread and
-    // every worker it started have ended (a stop ends them all).
-    if (rt_.threads().runningCount() == 0) {
-        for (const OpenCommand& command : open_)
-            log_->append(0, LogKind::Command,
-                         QStringLiteral("「%1」结束，用时 %2 秒")
-                             .arg(command.caption)
-                             .arg(static_cast<double>(command.since.elapsed()) / 1000.0, 0, 'f', 1));
-        open_.clear();
-        poll_.stop();
-    }
+    // A command's work is over when no thread of the runtime works for it any more: its own
+    // thread and every worker it started have ended (a stop ends them all). Commands without
+    // threads of their own (a refused press, the stop, the selection) end at the next look.
+    std::set<std::string> working;
+    for (const WorkerRef& thread : rt_.threads().live()) working.insert(thread->command());
+    std::erase_if(open_, [&](const OpenCommand& command) {
+        if (working.count(command.caption.toStdString())) return false;
+        log_->append(0, LogKind::Command,
+                     QStringLiteral("「%1」结束，用时 %2 秒")
+                         .arg(command.caption)
+                         .arg(static_cast<double>(command.since.elapsed()) / 1000.0, 0, 'f', 1));
+        return true;
+    });
+    if (open_.empty()) poll_.stop();
     updateStatusBar();
 }
 

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 namespace orlo::test {
@@ -203,6 +204,30 @@ private slots:
         c.rt.table.setStatus(3, "失败");
         auto* counts = c.window->statusBar()->findChild<QLabel*>(U("行统计"));
         QTRY_COMPARE(counts->text(), U("运行 0　完成 1　停止 1　失败 1"));
+    }
+
+    // Each command's end is logged when its own threads have ended, not when every thread
+    // of the runtime has: a short command ends beside a long one that still runs.
+    void eachCommandEndsWithItsOwnThreads() {
+        Console c;
+        c.import("a=1\r\n");
+        std::atomic<bool> release{false};
+        c.window->journal().commandPressed(U("长命令"));
+        QVERIFY(c.rt.startCommand(CommandInfo{"长命令"}, [&release](Runtime&) {
+            while (!release.load()) {
+                CancellationPoint();
+                std::this_thread::sleep_for(5ms);  // stands for the command's work
+            }
+        }));
+        c.control<QPushButton>("开标题序号")->click();  // a short command of no rows
+        QTRY_VERIFY(LogLines(c).filter(U("命令：「开标题序号」结束")).size() == 1);
+        QVERIFY(LogLines(c).filter(U("命令：「长命令」结束")).isEmpty());
+        auto* timeLabel = c.window->statusBar()->findChild<QLabel*>(U("命令用时"));
+        QVERIFY2(timeLabel->text().contains(U("「长命令」已运行")), qPrintable(timeLabel->text()));
+        release = true;
+        QVERIFY(c.rt.threads().waitAll(5000ms));
+        QTRY_VERIFY(LogLines(c).filter(U("命令：「长命令」结束")).size() == 1);
+        QTRY_COMPARE(timeLabel->text(), U("没有命令在运行"));
     }
 
     // "停止这一行" ends that row's worker and writes "停止" there, checked or not; other rows
