@@ -83,7 +83,9 @@ protected:
         standinLog_ = dir_ / "standin.log";
         ::setenv("ORLO_STANDIN_LOG", standinLog_.c_str(), 1);
         ASSERT_TRUE(ourClients().empty()) << "a client of an earlier test is still on this test display";
-        ASSERT_EQ(ClientsOn(otherServer_->display()).size(), 2u);
+        // The other display's clients were launched a moment ago: wait until both are there.
+        ASSERT_TRUE(test::Eventually([] { return ClientsOn(otherServer_->display()).size() == 2u; }, 20s))
+            << ClientsOn(otherServer_->display()).size() << " of the other display's 2 clients";
     }
 
     void TearDown() override {
