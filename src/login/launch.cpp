@@ -43,6 +43,17 @@ bool ImportAccounts(Runtime& rt, const LoginServices& services) {
     return ImportAccountsFromOptions(rt, [&rt, &services](std::string_view text) { Tell(rt, services, text); });
 }
 
+// After a launch: until the client is ready for input (its window shown and drawn), at most
+// kReadyWaitMs, looking every kReadyPollMs. A launcher searched for before it has drawn
+// itself is not found, and the launch loop would pause 500 ms before it looks again.
+constexpr std::int64_t kReadyWaitMs = 1000;
+constexpr int kReadyPollMs = 10;
+
+void WaitUntilReady(Runtime& rt, ClientSystem& clients, std::uint32_t pid) {
+    const std::int64_t start = rt.clock.nowMs();
+    while (!clients.ClientReady(pid) && rt.clock.nowMs() - start < kReadyWaitMs) PreciseDelay(kReadyPollMs);
+}
+
 // The running clients' ids into GameProcessIds, in process order.
 void FindClients(Runtime& rt, ClientSystem& clients) {
     rt.gameProcessIds.assign(clients.FindProcessesByName(kClientImageName));
@@ -119,6 +130,7 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
     const auto pid = clients.LaunchClient(gamePath);
     if (!pid) return LaunchOutcome::NotStarted;
     const std::int64_t launchedAt = rt.clock.nowMs();
+    WaitUntilReady(rt, clients, *pid);
     AutomationObject& desktop = rt.pool.desktop();
     for (;;) {
         if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;

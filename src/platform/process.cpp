@@ -180,6 +180,32 @@ std::string ProcessImageName(ProcessId pid) {
     return ImageNameFrom(DefaultProcRoot(), pid, stat->comm);
 }
 
+std::optional<ProcessActivity> ReadProcessActivity(ProcessId pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto taskDir = ProcEntry(DefaultProcRoot(), pid, "task");
+    std::error_code ec;
+    std::filesystem::directory_iterator tasks(taskDir, ec);
+    if (ec) return std::nullopt;
+    ProcessActivity activity{true, 0};
+    bool anyThread = false;
+    for (const auto& entry : tasks) {
+        // task/TID/stat: "tid (comm) S ..."; task/TID/schedstat: "<ns on a processor> ...".
+        const std::string stat = ReadEntry(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) continue;  // ended meanwhile
+        const char state = stat[close + 2];
+        if (state == 'Z' || state == 'X') continue;
+        anyThread = true;
+        if (state != 'S') activity.sleeping = false;
+        const std::string sched = ReadEntry(entry.path() / "schedstat");
+        std::uint64_t ns = 0;
+        std::from_chars(sched.data(), sched.data() + sched.size(), ns);
+        activity.cpuNs += ns;
+    }
+    if (!anyThread) return std::nullopt;
+    return activity;
+}
+
 bool ProcessExists(ProcessId pid) {
     if (pid <= 0) return false;
     ReapChildren();

@@ -286,3 +286,68 @@ bool RaiseWindow(X11Connection& x, WindowHandle window) {
 }
 
 }  // namespace orlo
+
+namespace orlo {
+
+NewWindowWatch::NewWindowWatch(std::shared_ptr<X11Connection> x) : x_(std::move(x)) {}
+
+NewWindowWatch::~NewWindowWatch() = default;
+
+std::unique_ptr<NewWindowWatch> NewWindowWatch::Open(const std::string& display) {
+    auto x = X11Connection::Open(display);
+    if (!x) return nullptr;
+    {
+        std::lock_guard lock(x->mutex());
+        X11ErrorTrap trap(*x);
+        // Creation and destruction of the root's children; other clients may select these too.
+        XSelectInput(Dpy(*x), x->root(), SubstructureNotifyMask);
+        if (trap.sync() != 0) return nullptr;
+    }
+    return std::unique_ptr<NewWindowWatch>(new NewWindowWatch(std::move(x)));
+}
+
+void NewWindowWatch::readEvents() {
+    Display* d = Dpy(*x_);
+    while (x_->alive() && XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == CreateNotify && event.xcreatewindow.parent == x_->root()) {
+            created_.push_back({event.xcreatewindow.window, 0});
+        } else if (event.type == DestroyNotify) {
+            // A window id may be given out again once its window is gone.
+            std::erase_if(created_, [&](const Created& c) { return c.window == event.xdestroywindow.window; });
+        }
+    }
+}
+
+void NewWindowWatch::restart() {
+    std::lock_guard lock(x_->mutex());
+    X11ErrorTrap trap(*x_);
+    // Everything created up to now has been announced once the server has answered.
+    XSync(Dpy(*x_), False);
+    readEvents();
+    created_.clear();
+}
+
+WindowHandle NewWindowWatch::findWindowOf(ProcessId pid) {
+    if (pid <= 0) return 0;
+    std::lock_guard lock(x_->mutex());
+    X11ErrorTrap trap(*x_);
+    readEvents();
+    Display* d = Dpy(*x_);
+    for (Created& c : created_) {
+        if (c.pid == 0) {
+            c.pid = PidOf(d, c.window);
+            ++windowsRead_;
+        }
+        if (c.pid == pid && Shown(d, c.window)) return static_cast<WindowHandle>(OwnerChainEnd(d, x_->root(), c.window));
+    }
+    return 0;
+}
+
+std::size_t NewWindowWatch::windowsRead() const {
+    std::lock_guard lock(x_->mutex());
+    return windowsRead_;
+}
+
+}  // namespace orlo

@@ -57,6 +57,7 @@ public:
         }
         return pid;
     }
+    bool ClientReady(std::uint32_t pid) override { return inner_.ClientReady(pid); }
     WindowHandle FindWindowOfProcess(std::uint32_t pid) override { return inner_.FindWindowOfProcess(pid); }
     bool SetWindowTitle(WindowHandle window, std::string_view title) override {
         return inner_.SetWindowTitle(window, title);

@@ -238,6 +238,57 @@ TEST_F(LoginCommandTest, LaunchClient) {
     }
 }
 
+// After starting a client the launch waits until the client is ready for input, at most
+// 1000 ms, and then looks for its launcher: not a fixed second, and not before the client
+// has drawn it (a launcher searched for too early costs a 500 ms pass of the loop).
+TEST_F(LoginCommandTest, TheLaunchWaitsUntilTheClientIsReadyAtMostOneSecond) {
+    struct Case {
+        const char* name;
+        std::int64_t readyAfterMs;  // -1: never
+        std::int64_t firstSearchAt;  // after the start, on the virtual clock
+    };
+    const Case cases[] = {
+        {"ready at once", 0, 0},
+        {"ready after 230 ms", 230, 230},
+        {"ready after 235 ms: looked at every 10 ms", 235, 240},
+        {"never ready: one second at most", -1, 1000},
+    };
+    addRows(1);
+    for (const auto& c : cases) {
+        freshScreens();
+        rt->runStates.set(1, "");
+        launcherShowsBothScreens();
+        std::int64_t launchedAt = -1;
+        std::vector<std::uint32_t> asked;
+        const auto showLauncher = clients.onLaunch;
+        clients.onLaunch = [&](std::uint32_t pid) {
+            launchedAt = now();
+            showLauncher(pid);
+        };
+        clients.ready = [&](std::uint32_t pid) {
+            asked.push_back(pid);
+            return c.readyAfterMs >= 0 && now() - launchedAt >= c.readyAfterMs;
+        };
+        log.clear();
+
+        const auto start = now();
+        LaunchOutcome outcome{};
+        ASSERT_TRUE(runOnRow(1, [&](Row&) { outcome = LaunchClient(*rt, clients, "/games/zt/zhengtu.dat", 1); }))
+            << c.name;
+        EXPECT_EQ(outcome, LaunchOutcome::AtLoginScreen) << c.name;
+        const auto searches = log.events(Kind::Find, kDesktop);
+        ASSERT_FALSE(searches.empty()) << c.name;
+        EXPECT_EQ(searches.front().t - start, c.firstSearchAt) << c.name;
+        // Then the launcher is clicked through as before: 500 ms before the first move.
+        const auto inputs = log.events(Kind::Input, kDesktop);
+        ASSERT_FALSE(inputs.empty()) << c.name;
+        EXPECT_EQ(inputs.front().t - start, c.firstSearchAt + 500) << c.name;
+        ASSERT_FALSE(asked.empty()) << c.name;
+        EXPECT_EQ(asked.front(), clients.launchedPids().back()) << "the new client is the one asked about";
+    }
+    clients.ready = nullptr;
+}
+
 TEST_F(LoginCommandTest, ActivateClientsClicksEachTaskbarButtonOnce) {
     struct Case {
         const char* name;

@@ -22,6 +22,8 @@ namespace orlo::test {
 class FakeClientSystem final : public ClientSystem {
 public:
     std::function<void(std::uint32_t pid)> onLaunch;  // e.g. the launcher shows on the desktop
+    // Whether a launched client is ready for input; unset: as soon as it has a window.
+    std::function<bool(std::uint32_t pid)> ready;
     bool launchFails = false;
     std::atomic<bool> displayAvailable{true};
 
@@ -36,6 +38,10 @@ public:
     std::vector<std::filesystem::path> launches() const {
         std::lock_guard lock(mutex_);
         return launches_;
+    }
+    std::vector<std::uint32_t> launchedPids() const {
+        std::lock_guard lock(mutex_);
+        return launchedPids_;
     }
     std::vector<std::uint32_t> killed() const {
         std::lock_guard lock(mutex_);
@@ -66,11 +72,13 @@ public:
             if (launchFails) return std::nullopt;
             pid = nextPid_++;
             processes_[pid] = {"zhengtu.dat", static_cast<WindowHandle>(5000 + pid)};
+            launchedPids_.push_back(pid);
         }
         if (onLaunch) onLaunch(pid);
         return pid;
     }
     WindowHandle FindWindowOfProcess(std::uint32_t pid) override { return windowOf(pid); }
+    bool ClientReady(std::uint32_t pid) override { return ready ? ready(pid) : windowOf(pid) != 0; }
     bool SetWindowTitle(WindowHandle window, std::string_view title) override {
         std::lock_guard lock(mutex_);
         titles_[window] = std::string(title);
@@ -97,6 +105,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::uint32_t, Process> processes_;
     std::vector<std::filesystem::path> launches_;
+    std::vector<std::uint32_t> launchedPids_;
     std::vector<std::uint32_t> killed_;
     std::map<WindowHandle, std::string> titles_;
     std::uint32_t nextPid_ = 100;

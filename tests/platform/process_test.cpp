@@ -227,5 +227,31 @@ TEST(KillProcess, RefusesIdsThatAreNotOneRunningProgramOfTheExpectedImage) {
     EXPECT_FALSE(ProcessExists(pid));
 }
 
+// A process counts as sleeping only when every thread of it waits; one that waits uses no
+// processor time meanwhile; an ended one has no activity.
+TEST(ReadProcessActivity, TellsASleepingProcessFromARunningOne) {
+    TempDir dir;
+    Children children;
+    const ProcessId pid = children.start(CopyProgram(kSleeper, dir / Unique("ZhA", ".dat")));
+    ASSERT_TRUE(Eventually([&] {
+        const auto activity = ReadProcessActivity(pid);
+        return activity && activity->sleeping;
+    }));
+    const auto first = ReadProcessActivity(pid);
+    const auto second = ReadProcessActivity(pid);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->cpuNs, second->cpuNs);
+
+    // This thread runs while it reads its own process.
+    const auto self = ReadProcessActivity(getpid());
+    ASSERT_TRUE(self);
+    EXPECT_FALSE(self->sleeping);
+    EXPECT_GT(self->cpuNs, 0u);
+
+    ASSERT_TRUE(KillProcess(pid));
+    EXPECT_FALSE(ReadProcessActivity(pid).has_value());
+    EXPECT_FALSE(ReadProcessActivity(0).has_value());
+}
+
 }  // namespace
 }  // namespace orlo

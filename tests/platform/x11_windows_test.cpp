@@ -132,5 +132,31 @@ TEST_F(WindowsTest, FindWindowMatchesClassAndTitle) {
     EXPECT_FALSE(WindowExists(*x_, 0x7fffff0));
 }
 
+// The window of a client started after restart() is found among the windows created since,
+// without reading any window of the clients started before: the look-up costs the same with
+// many clients running as with none.
+TEST_F(WindowsTest, ANewClientsWindowIsFoundWithoutReadingEarlierClientsWindows) {
+    auto watch = NewWindowWatch::Open(display());
+    ASSERT_TRUE(watch);
+    std::vector<std::unique_ptr<TestClient>> earlier;
+    for (int i = 0; i < 6; ++i) earlier.push_back(std::make_unique<TestClient>(dir_));
+    watch->restart();
+    EXPECT_EQ(watch->findWindowOf(earlier.front()->pid()), 0u) << "created before the restart";
+    EXPECT_EQ(watch->windowsRead(), 0u);
+
+    TestClient client(dir_, {"--transient", "--hidden-helper"});
+    EXPECT_EQ(watch->findWindowOf(client.pid()), client.main()) << "the root owner of its first shown window";
+    EXPECT_EQ(watch->findWindowOf(client.pid()), client.main());
+    // Its main window, created first, read once; none of the earlier clients' windows.
+    EXPECT_EQ(watch->windowsRead(), 1u);
+
+    // The next launch starts afresh: the last client is an earlier one now.
+    watch->restart();
+    EXPECT_EQ(watch->findWindowOf(client.pid()), 0u);
+    TestClient next(dir_);
+    EXPECT_EQ(watch->findWindowOf(next.pid()), next.main());
+    EXPECT_EQ(watch->windowsRead(), 2u);
+}
+
 }  // namespace
 }  // namespace orlo

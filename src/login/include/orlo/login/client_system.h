@@ -26,9 +26,16 @@ public:
     virtual std::vector<std::uint32_t> FindProcessesByName(std::string_view imageName) = 0;
 
     // Starts the program at `path` from an argument vector (no shell, no arguments) with the
-    // path's folder as working directory, and waits at most 1000 ms for its first window.
-    // The new process id, or nothing when the program could not be started.
+    // path's folder as working directory, and returns at once: the launch stage waits for
+    // the client to be ready (ClientReady) on the runtime's clock. The new process id, or
+    // nothing when the program could not be started.
     virtual std::optional<std::uint32_t> LaunchClient(const std::filesystem::path& path) = 0;
+
+    // Whether the client just launched is ready for input: its window is mapped and it has
+    // handled what it had to do to show it (it waits for input now). The launch stage asks
+    // this after each launch until it says yes, at most 1000 ms. By default: the process
+    // shows a window.
+    virtual bool ClientReady(std::uint32_t pid) { return FindWindowOfProcess(pid) != 0; }
 
     // The root owner of the process's first top-level window in the window system's order;
     // 0 when the process has none.

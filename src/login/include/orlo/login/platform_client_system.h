@@ -21,6 +21,7 @@
 namespace orlo {
 
 class X11Connection;
+class NewWindowWatch;
 
 class PlatformClientSystem final : public ClientSystem {
 public:
@@ -31,10 +32,16 @@ public:
     explicit PlatformClientSystem(std::shared_ptr<X11Connection> x,
                                   std::string clientImage = std::string(kClientImageName),
                                   std::string display = {});
+    ~PlatformClientSystem() override;
 
     // Only clients on our display.
     std::vector<std::uint32_t> FindProcessesByName(std::string_view imageName) override;
     std::optional<std::uint32_t> LaunchClient(const std::filesystem::path& path) override;
+    // Ready: the client shows a window, every thread of it sleeps and it has used no
+    // processor time since the previous look, at least one look before (it has drawn what
+    // it shows and waits for input). The window of the client launched last is looked for
+    // among the windows created since its launch alone.
+    bool ClientReady(std::uint32_t pid) override;
     WindowHandle FindWindowOfProcess(std::uint32_t pid) override;
     bool SetWindowTitle(WindowHandle window, std::string_view title) override;
     bool KillProcess(std::uint32_t pid) override;
@@ -55,6 +62,16 @@ private:
     std::string display_;
     std::mutex launchedMutex_;
     std::vector<std::uint32_t> launched_;
+
+    // The windows created since the last launch, and the previous look at its client.
+    std::mutex readyMutex_;
+    std::unique_ptr<NewWindowWatch> newWindows_;
+    std::uint32_t lastLaunched_ = 0;
+    struct Look {
+        std::uint32_t pid = 0;
+        std::uint64_t cpuNs = 0;
+    };
+    std::optional<Look> lastLook_;
 };
 
 }  // namespace orlo

@@ -5,6 +5,7 @@
 // the first 15 bytes of it in /proc/PID/comm, so longer names are completed from the
 // executable's path (or argv[0] for interpreted programs).
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,6 +39,15 @@ std::string ProcessImageName(ProcessId pid);
 
 // True while the process runs (a zombie does not count).
 bool ProcessExists(ProcessId pid);
+
+// What a process is doing now: whether every one of its threads sleeps (waits for input, a
+// timer or a signal; a thread that runs or waits for a processor does not), and the CPU time
+// its threads have used so far. Nothing when the process does not run.
+struct ProcessActivity {
+    bool sleeping = false;
+    std::uint64_t cpuNs = 0;
+};
+std::optional<ProcessActivity> ReadProcessActivity(ProcessId pid);
 
 // Starts `program` with `args` (argv[1..]; no shell, nothing is interpreted). The working
 // directory is `workingDir`, or the program's own folder when empty. The child gets

@@ -11,6 +11,7 @@
 #include "orlo/platform/x11_connection.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,5 +58,42 @@ std::string WindowClass(X11Connection& x, WindowHandle window);
 WindowHandle FindWindow(X11Connection& x, std::string_view className, std::string_view title);
 
 bool WindowExists(X11Connection& x, WindowHandle window);
+
+// The windows that appear on a display after a point in time, so that the window of a process
+// started after that point is found among them alone: the windows of clients started earlier
+// are never looked at again, and finding a new client's window costs the same with 200
+// clients running as with none. It reads the root window's structure events on a connection
+// of its own.
+class NewWindowWatch {
+public:
+    // Connects to `display`; null when no server answers.
+    static std::unique_ptr<NewWindowWatch> Open(const std::string& display);
+    ~NewWindowWatch();
+    NewWindowWatch(const NewWindowWatch&) = delete;
+    NewWindowWatch& operator=(const NewWindowWatch&) = delete;
+
+    // Forgets the windows seen so far: from now on only windows created after this call count.
+    void restart();
+
+    // The root owner of the first shown (viewable or minimised) window, in creation order,
+    // that the process created since restart(); 0 when it shows none yet. Each new window's
+    // process is read once (again only while the window does not name one).
+    WindowHandle findWindowOf(ProcessId pid);
+
+    // How many times a window's process was read since Open: the cost of the look-ups.
+    std::size_t windowsRead() const;
+
+private:
+    explicit NewWindowWatch(std::shared_ptr<X11Connection> x);
+    void readEvents();  // the connection's lock held
+
+    struct Created {
+        unsigned long window = 0;
+        ProcessId pid = 0;  // 0: not read yet, or the window names none
+    };
+    std::shared_ptr<X11Connection> x_;
+    std::vector<Created> created_;
+    std::size_t windowsRead_ = 0;
+};
 
 }  // namespace orlo
