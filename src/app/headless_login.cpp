@@ -175,8 +175,13 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
             return result;
         }
 
-        const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
+        // Without a time limit of its own the run may take longer the more rows the table
+        // has (known once the account file is imported).
+        const auto started = std::chrono::steady_clock::now();
+        auto deadline = [&] {
+            return started + (options.timeout ? *options.timeout : DefaultLoginTimeout(rt.table.rowCount()));
+        };
+        while (std::chrono::steady_clock::now() < deadline()) {
             if (interrupted() || displayLost) break;
             if (AllLoggedIn(rt.table.snapshot())) break;
             if (command->finished() && rt.threads().runningCount() == 0) break;  // nothing left to wait for

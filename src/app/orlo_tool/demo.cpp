@@ -127,13 +127,19 @@ int RunDemo(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The help text names these figures.
+static_assert(DefaultLoginTimeout(10) == std::chrono::seconds(120) && DefaultLoginTimeout(50) == std::chrono::seconds(360) &&
+              DefaultLoginTimeout(200) == std::chrono::seconds(1260));
+
 const RegisterToolCommand kDemo{{
     "demo",
     kUsage,
     "log in N stand-in clients with the real login command, without the console (on a private Xvfb when "
     "there is no display); saves a desktop screenshot (default orlo-demo.png) and exits 0 only when every "
     "row reads 游戏已登录. The table shows passwords as ****** unless --show-passwords. SIGINT/SIGTERM end "
-    "the clients, the Xvfb and the temporary folder it started",
+    "the clients, the Xvfb and the temporary folder it started. --timeout defaults to 60 s + 6 s per row of the "
+    "account table (twice the measured launch time of one client, about 3.1 s, per row): 120 s for 10 rows, "
+    "360 s for 50, 1260 s for 200",
     RunDemo,
 }};
 

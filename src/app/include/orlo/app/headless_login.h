@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +21,23 @@ struct HeadlessLoginOptions {
     int rows = 3;                     // accounts to generate when no file is given
     std::filesystem::path accounts;   // empty: a generated file of `rows` accounts
     std::filesystem::path game;       // empty: the stand-in client beside this program
-    std::chrono::seconds timeout{180};
+    // Unset: DefaultLoginTimeout of the table's row count.
+    std::optional<std::chrono::seconds> timeout;
     std::filesystem::path screenshot;  // empty: none; else a PNG of the desktop at the end
     bool keepClients = false;          // leave the clients it launched running (not when interrupted)
     std::function<void(std::string_view line)> print;  // progress lines; unset: none
     // Set from outside (a signal handler) to end the run early; it ends what it started.
     const std::atomic<bool>* interrupted = nullptr;
 };
+
+// How long a headless login of `rows` rows may take by default: a base for the start and the
+// last logins, plus twice the measured launch time per client (about 3.1 s each, one after
+// another) for each row.
+inline constexpr std::chrono::seconds kLoginTimeoutBase{60};
+inline constexpr std::chrono::seconds kLoginTimeoutPerRow{6};
+inline constexpr std::chrono::seconds DefaultLoginTimeout(int rows) {
+    return kLoginTimeoutBase + kLoginTimeoutPerRow * std::max(rows, 0);
+}
 
 struct HeadlessLoginResult {
     bool allLoggedIn = false;
