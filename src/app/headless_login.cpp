@@ -193,6 +193,7 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
         result.interrupted = !result.displayLost && interrupted();
         result.table = rt.table.snapshot();
         result.allLoggedIn = !result.displayLost && !result.interrupted && AllLoggedIn(result.table);
+        if (result.allLoggedIn && options.whileLoggedIn) options.whileLoggedIn(rt);
         rt.table.unsubscribe(listener);
         if (result.displayLost)
             result.error = "the X display " + display + " was lost; the login ended";

@@ -16,6 +16,10 @@
 //                          character creation instead of the character list
 //   ORLO_STANDIN_SEA       "X,Y[,V];...": the sea monsters of the "sea" scene (sprite corners
 //                          and variants 0..2); each one on screen is logged when the sea shows
+//   ORLO_STANDIN_PULSE     "MS": on the game scene without a popup, open the popup "叉号"
+//                          every MS ms (the first after a random part of MS), and log when it
+//                          was drawn and how long it stayed until a click closed it
+//                          ("pulse ... latency_us="): the reaction time of whoever polls for it
 
 #include "orlo/standin/client_state.h"
 #include "orlo/standin/render.h"
@@ -26,7 +30,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +78,12 @@ std::vector<std::string> SplitCommas(const std::string& text) {
         start = end + 1;
     }
     return out;
+}
+
+std::int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::int64_t NowMs() {
@@ -150,8 +163,27 @@ public:
         return true;
     }
 
+    // A popup every `ms` ms on the game scene (0: none).
+    void setPulse(int ms) {
+        pulseMs_ = ms;
+        if (ms <= 0) return;
+        std::minstd_rand random(static_cast<unsigned>(::getpid()));
+        nextPulseUs_ = NowUs() + static_cast<std::int64_t>(random() % static_cast<unsigned>(ms)) * 1000;
+    }
+
     int run() {
+        const int fd = ConnectionNumber(d_);
         for (;;) {
+            if (pulseMs_ > 0 && XPending(d_) == 0) {
+                const std::int64_t waitUs = nextPulseUs_ - NowUs();
+                if (waitUs <= 0) {
+                    pulse();
+                    continue;
+                }
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, static_cast<int>(waitUs / 1000) + 1);
+                continue;
+            }
             XEvent ev;
             XNextEvent(d_, &ev);
             if (ev.xany.window != window_ && ev.type != MappingNotify) continue;
@@ -161,6 +193,12 @@ public:
                 break;
             case ButtonPress:
                 apply(state_.press(ev.xbutton.x, ev.xbutton.y, static_cast<int>(ev.xbutton.button), NowMs()));
+                if (pulseShownUs_ > 0 && state_.popups().empty()) {
+                    const std::int64_t now = NowUs();
+                    log_.line("pulse", {{"closed_us", std::to_string(now)},
+                                        {"latency_us", std::to_string(now - pulseShownUs_)}});
+                    pulseShownUs_ = 0;
+                }
                 break;
             case KeyPress: {
                 char buf[32];
@@ -187,6 +225,17 @@ public:
     }
 
 private:
+    void pulse() {
+        nextPulseUs_ += static_cast<std::int64_t>(pulseMs_) * 1000;
+        if (nextPulseUs_ < NowUs()) nextPulseUs_ = NowUs() + static_cast<std::int64_t>(pulseMs_) * 1000;
+        if (state_.scene().name != kGameScene || !state_.popups().empty()) return;
+        apply(state_.key(XK_F12, false));
+        if (state_.popups().empty()) return;
+        XSync(d_, False);  // drawn: the server has the picture
+        pulseShownUs_ = NowUs();
+        log_.line("pulse", {{"shown_us", std::to_string(pulseShownUs_)}});
+    }
+
     void apply(const ClientState::Result& r) {
         if (r.submitted) {
             // A login records the account and password; other dialogs their scene and boxes.
@@ -418,6 +467,9 @@ private:
     Frame shownFrame_;
     std::string sceneLogged_;
     std::vector<SeaMonster> monsters_;
+    int pulseMs_ = 0;
+    std::int64_t nextPulseUs_ = 0;
+    std::int64_t pulseShownUs_ = 0;  // 0: no pulse popup open
 };
 
 }  // namespace
@@ -476,5 +528,6 @@ int main(int argc, char** argv) {
     EventLog log(Env("ORLO_STANDIN_LOG"));
     Client client(d, *state, assets, log, gamePos, std::move(monsters));
     if (!client.start()) return 1;
+    if (const std::string pulse = Env("ORLO_STANDIN_PULSE"); !pulse.empty()) client.setPulse(std::atoi(pulse.c_str()));
     return client.run();
 }

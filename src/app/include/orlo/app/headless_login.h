@@ -17,6 +17,8 @@
 
 namespace orlo {
 
+class Runtime;
+
 struct HeadlessLoginOptions {
     int rows = 3;                     // accounts to generate when no file is given
     std::filesystem::path accounts;   // empty: a generated file of `rows` accounts
@@ -28,6 +30,9 @@ struct HeadlessLoginOptions {
     std::function<void(std::string_view line)> print;  // progress lines; unset: none
     // Set from outside (a signal handler) to end the run early; it ends what it started.
     const std::atomic<bool>* interrupted = nullptr;
+    // Called once every row reads 游戏已登录, while the runtime and its bound rows still
+    // live (a task run on the logged-in rows); the run ends after it returns.
+    std::function<void(Runtime& rt)> whileLoggedIn;
 };
 
 // How long a headless login of `rows` rows may take by default: a base for the start and the

@@ -1,0 +1,320 @@
+// orlo-tool scale: a scale run. Logs N stand-in clients in with the real login command (as
+// `orlo-tool demo` does), then runs a polling task on every row for a while and reports what
+// it cost: login time, Orlo's processor share and peak memory, searches per second per row,
+// how fast a row clicks a popup that its stand-in shows, and how late an idle thread of Orlo
+// wakes up meanwhile.
+
+#include "orlo/app/headless_login.h"
+#include "orlo/automation/find_result.h"
+#include "orlo/core/runtime.h"
+#include "orlo/platform/xvfb_server.h"
+#include "tool_command.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orlo::tool {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUsage = "--rows N [--seconds S] [--pulse MS] [--game PATH]";
+
+// The polling task: what ClosePopups does, without pauses, for as long as the run lasts: look
+// for the popup's close button over the whole window ("search again at once") and click it
+// 2 px right of its corner when it shows.
+constexpr int kRegionX1 = 3, kRegionY1 = -10, kRegionX2 = 1272, kRegionY2 = 795;
+constexpr std::string_view kCloseButton = "叉号.bmp";
+
+std::atomic<bool> gInterrupted{false};
+extern "C" void OnScaleInterrupt(int) { gInterrupted.store(true); }
+
+void CatchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = OnScaleInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "orlo-tool scale: %s\nusage: orlo-tool scale %s\n", problem, kUsage);
+    return 2;
+}
+
+bool ParseCount(const std::string& text, int lo, int hi, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < lo || value > hi) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+std::int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+// Nearest-rank percentile of `values` (sorted here); -1 when empty.
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    std::size_t rank = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size()) + 0.999999);
+    rank = std::clamp<std::size_t>(rank, 1, values.size());
+    return values[rank - 1];
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+    const std::string key = "\t" + name + "=";
+    const auto at = line.find(key);
+    if (at == std::string::npos) return {};
+    const auto start = at + key.size();
+    return line.substr(start, line.find('\t', start) - start);
+}
+
+// The popups the stand-ins showed during [from, to) and how long each stayed until a click.
+struct Reactions {
+    int shown = 0;
+    std::vector<double> latencyMs;
+};
+
+Reactions ReadReactions(const std::filesystem::path& log, std::int64_t fromUs, std::int64_t toUs) {
+    Reactions r;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("pulse\t", 0) != 0) continue;
+        if (const auto shown = Field(line, "shown_us"); !shown.empty()) {
+            const std::int64_t t = std::stoll(shown);
+            if (t >= fromUs && t < toUs) ++r.shown;
+        } else if (const auto latency = Field(line, "latency_us"); !latency.empty()) {
+            const std::int64_t closed = std::stoll(Field(line, "closed_us"));
+            const std::int64_t us = std::stoll(latency);
+            if (closed - us >= fromUs && closed - us < toUs) r.latencyMs.push_back(static_cast<double>(us) / 1000.0);
+        }
+    }
+    return r;
+}
+
+// How late a thread of Orlo that sleeps 10 ms at a time wakes up: what a GUI thread's event
+// loop would wait, at the least, before it handles an event.
+class WakeProbe {
+public:
+    WakeProbe()
+        : thread_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  const auto due = Clock::now() + std::chrono::milliseconds(10);
+                  std::this_thread::sleep_until(due);
+                  const double late =
+                      std::chrono::duration<double, std::milli>(Clock::now() - due).count();
+                  std::lock_guard lock(mutex_);
+                  late_.push_back(late);
+              }
+          }) {}
+    std::vector<double> lateness() {
+        thread_.request_stop();
+        thread_.join();
+        std::lock_guard lock(mutex_);
+        return late_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<double> late_;
+    std::jthread thread_;
+};
+
+struct Figures {
+    int rows = 0;
+    double loginSeconds = 0;
+    double loginCpuPercent = 0;
+    double pollSeconds = 0;
+    double pollCpuPercent = 0;
+    double peakRssMb = 0;
+    double searchesPerSecondPerRow = 0;
+    Reactions reactions;
+    std::vector<double> wakeLateMs;
+};
+
+int RunScale(const std::vector<std::string>& args) {
+    int rows = 0, seconds = 30, pulseMs = 1000;
+    std::filesystem::path game;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (i + 1 >= args.size()) return Usage(("missing value after " + arg).c_str());
+        if (arg == "--rows") {
+            if (!ParseCount(args[++i], 1, 200, rows)) return Usage("--rows takes a number from 1 to 200");
+        } else if (arg == "--seconds") {
+            if (!ParseCount(args[++i], 1, 3600, seconds)) return Usage("--seconds takes 1 to 3600");
+        } else if (arg == "--pulse") {
+            if (!ParseCount(args[++i], 100, 60000, pulseMs)) return Usage("--pulse takes 100 to 60000 ms");
+        } else if (arg == "--game") {
+            game = args[++i];
+        } else {
+            return Usage(("unknown option " + arg).c_str());
+        }
+    }
+    if (rows == 0) return Usage("--rows is needed");
+    CatchInterrupts();
+
+    // Always a private display: the figures must not depend on what else a desktop shows,
+    // and the run must touch nothing but its own clients.
+    std::string error;
+    auto xvfb = XvfbServer::Start(XvfbServer::Options{}, &error);
+    if (!xvfb) {
+        std::fprintf(stderr, "orlo-tool scale: no private Xvfb: %s\n", error.c_str());
+        return 1;
+    }
+    ::setenv("DISPLAY", xvfb->display().c_str(), 1);
+
+    // The stand-ins inherit these: where they log the popups and how often they show one.
+    std::error_code ec;
+    const auto dir = std::filesystem::temp_directory_path(ec) / ("orlo-scale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "orlo-tool scale: cannot create %s\n", dir.string().c_str());
+        return 1;
+    }
+    struct RemoveDir {
+        std::filesystem::path dir;
+        ~RemoveDir() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } removeDir{dir};
+    const auto standinLog = dir / "standin.log";
+    ::setenv("ORLO_STANDIN_LOG", standinLog.c_str(), 1);
+    ::setenv("ORLO_STANDIN_PULSE", std::to_string(pulseMs).c_str(), 1);
+
+    std::printf("scale run: %d rows on a private Xvfb at %s, then %d s of polling (a popup every %d ms "
+                "per client)\n",
+                rows, xvfb->display().c_str(), seconds, pulseMs);
+    std::fflush(stdout);
+
+    Figures f;
+    f.rows = rows;
+    HeadlessLoginOptions options;
+    options.rows = rows;
+    options.game = game;
+    options.interrupted = &gInterrupted;
+    options.print = [](std::string_view line) {
+        if (line.rfind("message: ", 0) == 0) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    };
+    const auto start = Clock::now();
+    const double cpuAtStart = CpuSeconds();
+    options.whileLoggedIn = [&](Runtime& rt) {
+        f.loginSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
+        std::printf("logged in: %d rows in %.1f s\n", rows, f.loginSeconds);
+        std::fflush(stdout);
+
+        std::deque<std::atomic<std::int64_t>> searches(static_cast<std::size_t>(rows) + 1);
+        const double cpuBefore = CpuSeconds();
+        const auto pollStart = Clock::now();
+        const std::int64_t pollStartUs = NowUs();
+        WakeProbe probe;
+        for (int row = 1; row <= rows; ++row) {
+            rt.threads().start(row, [&rt, &searches](int r) {
+                AutomationObject& automation = rt.pool.forRow(r);
+                for (;;) {  // ends at the stop: every call is a cancellation point
+                    const auto hit = ParseFindResult(
+                        automation.FindPicE(kRegionX1, kRegionY1, kRegionX2, kRegionY2, kCloseButton, "000000", 0.9, 0));
+                    searches[static_cast<std::size_t>(r)].fetch_add(1, std::memory_order_relaxed);
+                    if (hit) {
+                        automation.MoveTo(hit->x + 2, hit->y);
+                        automation.LeftClick();
+                    }
+                }
+            });
+        }
+        const auto pollEnd = pollStart + std::chrono::seconds(seconds);
+        while (Clock::now() < pollEnd && !gInterrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::int64_t pollEndUs = NowUs();
+        f.wakeLateMs = probe.lateness();
+        f.pollSeconds = std::chrono::duration<double>(Clock::now() - pollStart).count();
+        rt.threads().stopAll();
+        rt.threads().waitAll(std::chrono::seconds(10));
+        f.pollCpuPercent = 100.0 * (CpuSeconds() - cpuBefore) / f.pollSeconds;
+        std::int64_t total = 0;
+        for (const auto& count : searches) total += count.load();
+        f.searchesPerSecondPerRow = static_cast<double>(total) / f.pollSeconds / rows;
+        // A popup shown in the last second may not have been answered before the stop.
+        f.reactions = ReadReactions(standinLog, pollStartUs, pollEndUs - 1000000);
+    };
+    HeadlessLoginResult result;
+    try {
+        result = RunHeadlessLogin(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orlo-tool scale: %s\n", e.what());
+        return 1;
+    }
+    if (result.interrupted || gInterrupted) {
+        std::fprintf(stderr, "orlo-tool scale: interrupted; the clients it launched are ended\n");
+        return 130;
+    }
+    if (!result.allLoggedIn) {
+        std::fprintf(stderr, "orlo-tool scale: %s\n", result.error.c_str());
+        return 1;
+    }
+    f.peakRssMb = PeakRssMb();
+
+    const double p50 = Percentile(f.reactions.latencyMs, 50), p99 = Percentile(f.reactions.latencyMs, 99);
+    const double wake99 = Percentile(f.wakeLateMs, 99);
+    std::printf("login: %.1f s in all, %.2f s per row, Orlo's CPU %.0f %%\n", f.loginSeconds, f.loginSeconds / rows,
+                f.loginCpuPercent);
+    std::printf("polling: %.1f s, Orlo's CPU %.0f %% (100 %% = one core), %.1f searches per second per row\n",
+                f.pollSeconds, f.pollCpuPercent, f.searchesPerSecondPerRow);
+    std::printf("reaction: %zu of %d popups clicked, p50 %.1f ms, p99 %.1f ms\n", f.reactions.latencyMs.size(),
+                f.reactions.shown, p50, p99);
+    std::printf("an idle thread of Orlo wakes late by p99 %.1f ms (sleeps of 10 ms)\n", wake99);
+    std::printf("peak RSS: %.0f MB\n", f.peakRssMb);
+    // One line for scripts.
+    std::printf("SCALE rows=%d login_s=%.1f login_per_row_s=%.2f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
+                "peak_rss_mb=%.0f searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
+                "react_p99_ms=%.1f wake_late_p99_ms=%.1f\n",
+                rows, f.loginSeconds, f.loginSeconds / rows, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
+                f.peakRssMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
+                wake99);
+    return 0;
+}
+
+const RegisterToolCommand kScale{{
+    "scale",
+    kUsage,
+    "a scale run on a private Xvfb: log N stand-in clients in with the real login command, then poll for "
+    "a popup on every row for S seconds (default 30; each stand-in shows one every MS ms, default 1000) and "
+    "print the login time, Orlo's CPU share and peak RSS, searches per second per row and the reaction "
+    "time p50/p99; ends the clients, the Xvfb and its temporary folder on every way out",
+    RunScale,
+}};
+
+}  // namespace
+}  // namespace orlo::tool
