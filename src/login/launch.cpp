@@ -120,8 +120,8 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     ActivateClients(rt);
 
     FindClients(rt, clients);
-    for (const std::uint32_t pid : rt.gameProcessIds.snapshot())
-        rt.gameWindows.push_back(clients.FindWindowOfProcess(pid));
+    for (const WindowHandle window : clients.FindWindowsOfProcesses(rt.gameProcessIds.snapshot()))
+        rt.gameWindows.push_back(window);
     return gaveUp;
 }
 

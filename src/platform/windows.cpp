@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -184,6 +185,29 @@ WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid) {
             return static_cast<WindowHandle>(OwnerChainEnd(d, x.root(), w));
     }
     return 0;
+}
+
+std::vector<WindowHandle> FindWindowsOfProcesses(X11Connection& x, const std::vector<ProcessId>& pids) {
+    std::vector<WindowHandle> windows(pids.size(), 0);
+    std::map<ProcessId, WindowHandle> found;
+    for (const ProcessId pid : pids)
+        if (pid > 0) found.emplace(pid, 0);
+    if (found.empty()) return windows;
+    {
+        std::lock_guard lock(x.mutex());
+        X11ErrorTrap trap(x);
+        Display* d = Dpy(x);
+        std::size_t left = found.size();
+        for (Window w : TopLevels(d, x.root())) {
+            const auto it = found.find(PidOf(d, w));
+            if (it == found.end() || it->second != 0 || !Shown(d, w)) continue;
+            it->second = static_cast<WindowHandle>(OwnerChainEnd(d, x.root(), w));
+            if (--left == 0) break;
+        }
+    }
+    for (std::size_t i = 0; i < pids.size(); ++i)
+        if (const auto it = found.find(pids[i]); it != found.end()) windows[i] = it->second;
+    return windows;
 }
 
 WindowHandle WaitForWindowOfProcess(X11Connection& x, ProcessId pid, std::chrono::milliseconds timeout) {

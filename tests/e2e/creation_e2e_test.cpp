@@ -59,6 +59,9 @@ public:
     }
     bool ClientReady(std::uint32_t pid) override { return inner_.ClientReady(pid); }
     WindowHandle FindWindowOfProcess(std::uint32_t pid) override { return inner_.FindWindowOfProcess(pid); }
+    std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) override {
+        return inner_.FindWindowsOfProcesses(pids);
+    }
     bool SetWindowTitle(WindowHandle window, std::string_view title) override {
         return inner_.SetWindowTitle(window, title);
     }

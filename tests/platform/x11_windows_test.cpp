@@ -46,6 +46,19 @@ TEST_F(WindowsTest, WindowOfAProcessIsTheRootOwnerOfItsTopmostShownWindow) {
     EXPECT_EQ(WaitForWindowOfProcess(*x_, client.pid(), std::chrono::seconds(5)), client.main());
 }
 
+// One walk for many processes answers as one look per process does, in the order asked.
+TEST_F(WindowsTest, WindowsOfSeveralProcessesAreThoseOfOneLookEach) {
+    TestClient plain(dir_);
+    TestClient withDialog(dir_, {"--transient", "--hidden-helper"});
+    TestClient noPid(dir_, {"--no-pid"});
+    const std::vector<ProcessId> pids{withDialog.pid(), noPid.pid(), plain.pid(), withDialog.pid(), 0};
+    std::vector<WindowHandle> oneEach;
+    for (const ProcessId pid : pids) oneEach.push_back(FindWindowOfProcess(*x_, pid));
+    EXPECT_EQ(oneEach, (std::vector<WindowHandle>{withDialog.main(), 0, plain.main(), withDialog.main(), 0}));
+    EXPECT_EQ(FindWindowsOfProcesses(*x_, pids), oneEach);
+    EXPECT_TRUE(FindWindowsOfProcesses(*x_, {}).empty());
+}
+
 TEST_F(WindowsTest, ProcessesWithoutShownWindowsHaveNone) {
     TestClient noPid(dir_, {"--no-pid"});
     EXPECT_EQ(WindowPid(*x_, noPid.main()), 0);

@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,28 @@ double PeakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+// Processor time a process has used (user + system), from /proc/PID/stat; 0 when it is gone.
+double ProcessCpuSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {  // fields 14 and 15: utime, stime
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double ProcessesCpuSeconds(const std::vector<int>& pids) {
+    double sum = 0;
+    for (const int pid : pids) sum += ProcessCpuSeconds(pid);
+    return sum;
 }
 
 // Nearest-rank percentile of `values` (sorted here); -1 when empty.
@@ -156,8 +179,11 @@ struct Figures {
     int rows = 0;
     double loginSeconds = 0;
     double loginCpuPercent = 0;
+    double launchSecondsPerClient = 0;  // one client after another, at its account/password screen
     double pollSeconds = 0;
     double pollCpuPercent = 0;
+    double xServerCpuPercent = 0;  // the private Xvfb while the rows poll
+    double clientsCpuPercent = 0;  // all stand-in clients together, meanwhile
     double peakRssMb = 0;
     double searchesPerSecondPerRow = 0;
     Reactions reactions;
@@ -225,18 +251,35 @@ int RunScale(const std::vector<std::string>& args) {
     options.rows = rows;
     options.game = game;
     options.interrupted = &gInterrupted;
-    options.print = [](std::string_view line) {
+    // The launch pace: from the first client at its account/password screen to the last.
+    std::mutex launchMutex;
+    std::vector<Clock::time_point> atLoginScreen;
+    options.print = [&](std::string_view line) {
         if (line.rfind("message: ", 0) == 0) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+        if (line.ends_with("\t账密界面")) {
+            std::lock_guard lock(launchMutex);
+            atLoginScreen.push_back(Clock::now());
+        }
     };
     const auto start = Clock::now();
     const double cpuAtStart = CpuSeconds();
     options.whileLoggedIn = [&](Runtime& rt) {
         f.loginSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
+        {
+            std::lock_guard lock(launchMutex);
+            if (atLoginScreen.size() >= 2)
+                f.launchSecondsPerClient = std::chrono::duration<double>(atLoginScreen.back() - atLoginScreen.front()).count() /
+                                           static_cast<double>(atLoginScreen.size() - 1);
+        }
         std::printf("logged in: %d rows in %.1f s\n", rows, f.loginSeconds);
         std::fflush(stdout);
 
         std::deque<std::atomic<std::int64_t>> searches(static_cast<std::size_t>(rows) + 1);
+        std::vector<int> clientPids;
+        for (const std::uint32_t pid : rt.gameProcessIds.snapshot()) clientPids.push_back(static_cast<int>(pid));
+        const double xBefore = ProcessCpuSeconds(xvfb->pid());
+        const double clientsBefore = ProcessesCpuSeconds(clientPids);
         const double cpuBefore = CpuSeconds();
         const auto pollStart = Clock::now();
         const std::int64_t pollStartUs = NowUs();
@@ -260,6 +303,8 @@ int RunScale(const std::vector<std::string>& args) {
         const std::int64_t pollEndUs = NowUs();
         f.wakeLateMs = probe.lateness();
         f.pollSeconds = std::chrono::duration<double>(Clock::now() - pollStart).count();
+        f.xServerCpuPercent = 100.0 * (ProcessCpuSeconds(xvfb->pid()) - xBefore) / f.pollSeconds;
+        f.clientsCpuPercent = 100.0 * (ProcessesCpuSeconds(clientPids) - clientsBefore) / f.pollSeconds;
         rt.threads().stopAll();
         rt.threads().waitAll(std::chrono::seconds(10));
         f.pollCpuPercent = 100.0 * (CpuSeconds() - cpuBefore) / f.pollSeconds;
@@ -288,20 +333,22 @@ int RunScale(const std::vector<std::string>& args) {
 
     const double p50 = Percentile(f.reactions.latencyMs, 50), p99 = Percentile(f.reactions.latencyMs, 99);
     const double wake99 = Percentile(f.wakeLateMs, 99);
-    std::printf("login: %.1f s in all, %.2f s per row, Orlo's CPU %.0f %%\n", f.loginSeconds, f.loginSeconds / rows,
-                f.loginCpuPercent);
+    std::printf("login: %.1f s in all, %.2f s per row (launch: %.2f s per client), Orlo's CPU %.0f %%\n",
+                f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.loginCpuPercent);
     std::printf("polling: %.1f s, Orlo's CPU %.0f %% (100 %% = one core), %.1f searches per second per row\n",
                 f.pollSeconds, f.pollCpuPercent, f.searchesPerSecondPerRow);
+    std::printf("meanwhile: the X server's CPU %.0f %%, all stand-in clients' %.0f %%\n", f.xServerCpuPercent,
+                f.clientsCpuPercent);
     std::printf("reaction: %zu of %d popups clicked, p50 %.1f ms, p99 %.1f ms\n", f.reactions.latencyMs.size(),
                 f.reactions.shown, p50, p99);
     std::printf("an idle thread of Orlo wakes late by p99 %.1f ms (sleeps of 10 ms)\n", wake99);
     std::printf("peak RSS: %.0f MB\n", f.peakRssMb);
     // One line for scripts.
-    std::printf("SCALE rows=%d login_s=%.1f login_per_row_s=%.2f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
-                "peak_rss_mb=%.0f searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
+    std::printf("SCALE rows=%d login_s=%.1f login_per_row_s=%.2f launch_per_client_s=%.2f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
+                "xserver_cpu_pct=%.0f clients_cpu_pct=%.0f peak_rss_mb=%.0f searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
                 "react_p99_ms=%.1f wake_late_p99_ms=%.1f\n",
-                rows, f.loginSeconds, f.loginSeconds / rows, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
-                f.peakRssMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
+                rows, f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
+                f.xServerCpuPercent, f.clientsCpuPercent, f.peakRssMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
                 wake99);
     return 0;
 }

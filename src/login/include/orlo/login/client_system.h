@@ -41,6 +41,14 @@ public:
     // 0 when the process has none.
     virtual WindowHandle FindWindowOfProcess(std::uint32_t pid) = 0;
 
+    // FindWindowOfProcess of each id, in order. By default one look per process; a system
+    // may look once for all of them.
+    virtual std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) {
+        std::vector<WindowHandle> windows;
+        for (const std::uint32_t pid : pids) windows.push_back(FindWindowOfProcess(pid));
+        return windows;
+    }
+
     // False when the window does not exist.
     virtual bool SetWindowTitle(WindowHandle window, std::string_view title) = 0;
 

@@ -43,6 +43,8 @@ public:
     // among the windows created since its launch alone.
     bool ClientReady(std::uint32_t pid) override;
     WindowHandle FindWindowOfProcess(std::uint32_t pid) override;
+    // One walk over the display's windows for all of them.
+    std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) override;
     bool SetWindowTitle(WindowHandle window, std::string_view title) override;
     bool KillProcess(std::uint32_t pid) override;
     // Looks at the connection now: false without one and once the server has gone.

@@ -37,6 +37,10 @@ WindowHandle RootOwner(X11Connection& x, WindowHandle window);
 // that toolkits create are not counted.
 WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid);
 
+// FindWindowOfProcess for each of `pids`, in that order, from one walk over the windows: the
+// cost of one look, not of one per process.
+std::vector<WindowHandle> FindWindowsOfProcesses(X11Connection& x, const std::vector<ProcessId>& pids);
+
 // Polls FindWindowOfProcess until it finds a window, the process ends, or `timeout` passes.
 WindowHandle WaitForWindowOfProcess(X11Connection& x, ProcessId pid, std::chrono::milliseconds timeout);
 
