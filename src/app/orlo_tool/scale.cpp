@@ -180,6 +180,7 @@ struct Figures {
     double loginSeconds = 0;
     double loginCpuPercent = 0;
     double launchSecondsPerClient = 0;  // one client after another, at its account/password screen
+    double launchCpuMsFirstHalf = 0, launchCpuMsSecondHalf = 0;
     double pollSeconds = 0;
     double pollCpuPercent = 0;
     double xServerCpuPercent = 0;  // the private Xvfb while the rows poll
@@ -254,11 +255,13 @@ int RunScale(const std::vector<std::string>& args) {
     // The launch pace: from the first client at its account/password screen to the last.
     std::mutex launchMutex;
     std::vector<Clock::time_point> atLoginScreen;
+    std::vector<double> cpuAtLoginScreen;  // Orlo's processor time then
     options.print = [&](std::string_view line) {
         if (line.rfind("message: ", 0) == 0) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
         if (line.ends_with("\t账密界面")) {
             std::lock_guard lock(launchMutex);
             atLoginScreen.push_back(Clock::now());
+            cpuAtLoginScreen.push_back(CpuSeconds());
         }
     };
     const auto start = Clock::now();
@@ -268,9 +271,18 @@ int RunScale(const std::vector<std::string>& args) {
         f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
         {
             std::lock_guard lock(launchMutex);
-            if (atLoginScreen.size() >= 2)
+            const std::size_t n = atLoginScreen.size();
+            if (n >= 2)
                 f.launchSecondsPerClient = std::chrono::duration<double>(atLoginScreen.back() - atLoginScreen.front()).count() /
-                                           static_cast<double>(atLoginScreen.size() - 1);
+                                           static_cast<double>(n - 1);
+            // Processor time per launch in the first and in the second half of the launches:
+            // equal when a launch costs the same however many clients run already.
+            if (n >= 3) {
+                const std::size_t mid = n / 2;
+                f.launchCpuMsFirstHalf = 1000.0 * (cpuAtLoginScreen[mid] - cpuAtLoginScreen[0]) / static_cast<double>(mid);
+                f.launchCpuMsSecondHalf =
+                    1000.0 * (cpuAtLoginScreen[n - 1] - cpuAtLoginScreen[mid]) / static_cast<double>(n - 1 - mid);
+            }
         }
         std::printf("logged in: %d rows in %.1f s\n", rows, f.loginSeconds);
         std::fflush(stdout);
@@ -335,6 +347,8 @@ int RunScale(const std::vector<std::string>& args) {
     const double wake99 = Percentile(f.wakeLateMs, 99);
     std::printf("login: %.1f s in all, %.2f s per row (launch: %.2f s per client), Orlo's CPU %.0f %%\n",
                 f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.loginCpuPercent);
+    std::printf("launch CPU per client: %.1f ms over the first half of the launches, %.1f ms over the second\n",
+                f.launchCpuMsFirstHalf, f.launchCpuMsSecondHalf);
     std::printf("polling: %.1f s, Orlo's CPU %.0f %% (100 %% = one core), %.1f searches per second per row\n",
                 f.pollSeconds, f.pollCpuPercent, f.searchesPerSecondPerRow);
     std::printf("meanwhile: the X server's CPU %.0f %%, all stand-in clients' %.0f %%\n", f.xServerCpuPercent,
@@ -344,10 +358,10 @@ int RunScale(const std::vector<std::string>& args) {
     std::printf("an idle thread of Orlo wakes late by p99 %.1f ms (sleeps of 10 ms)\n", wake99);
     std::printf("peak RSS: %.0f MB\n", f.peakRssMb);
     // One line for scripts.
-    std::printf("SCALE rows=%d login_s=%.1f login_per_row_s=%.2f launch_per_client_s=%.2f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
+    std::printf("SCALE rows=%d login_s=%.1f login_per_row_s=%.2f launch_per_client_s=%.2f launch_cpu_ms_first=%.1f launch_cpu_ms_second=%.1f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
                 "xserver_cpu_pct=%.0f clients_cpu_pct=%.0f peak_rss_mb=%.0f searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
                 "react_p99_ms=%.1f wake_late_p99_ms=%.1f\n",
-                rows, f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
+                rows, f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.launchCpuMsFirstHalf, f.launchCpuMsSecondHalf, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
                 f.xServerCpuPercent, f.clientsCpuPercent, f.peakRssMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
                 wake99);
     return 0;
