@@ -346,6 +346,8 @@ void NewWindowWatch::readEvents() {
 
 void NewWindowWatch::restart() {
     std::lock_guard lock(x_->mutex());
+    created_.clear();
+    if (!x_->alive()) return;
     X11ErrorTrap trap(*x_);
     // Everything created up to now has been announced once the server has answered.
     XSync(Dpy(*x_), False);
@@ -356,6 +358,7 @@ void NewWindowWatch::restart() {
 WindowHandle NewWindowWatch::findWindowOf(ProcessId pid) {
     if (pid <= 0) return 0;
     std::lock_guard lock(x_->mutex());
+    if (!x_->alive()) return 0;
     X11ErrorTrap trap(*x_);
     readEvents();
     Display* d = Dpy(*x_);
