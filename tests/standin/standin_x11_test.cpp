@@ -250,6 +250,40 @@ TEST_F(StandinX11Test, StartsInTheGameWithAPopupWhenAsked) {
     }));
 }
 
+// With ORLO_STANDIN_PULSE the game scene opens the popup "叉号" again and again and logs when
+// it was drawn and how long it stayed until a click closed it.
+TEST_F(StandinX11Test, APulseOpensThePopupAgainAndLogsHowLongItStayed) {
+    Launch({{"ORLO_STANDIN_START", "game"}, {"ORLO_STANDIN_PULSE", "200"}});
+    const WindowHandle game = WaitForWindowOfProcess(conn(), pid_, 10000ms);
+    ASSERT_NE(game, 0u);
+    auto bound = ws_->bind(game);
+    auto pulseValues = [&](const std::string& field) {
+        std::vector<long long> values;
+        for (const auto& line : ReadLines(log_)) {
+            const auto at = line.find("\t" + field + "=");
+            if (line.rfind("pulse\t", 0) == 0 && at != std::string::npos)
+                values.push_back(std::stoll(line.substr(at + field.size() + 2)));
+        }
+        return values;
+    };
+    for (std::size_t round = 1; round <= 2; ++round) {
+        std::optional<SearchHit> close;
+        ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
+            return (close = find(f, "叉号.bmp", {3, -10, 1272, 795})).has_value();
+        })) << round;
+        ClickAt(*bound, close->x + 2, close->y);
+        ASSERT_TRUE(Eventually([&] { return pulseValues("latency_us").size() == round; })) << round;
+    }
+    const auto shown = pulseValues("shown_us"), closed = pulseValues("closed_us"),
+               latency = pulseValues("latency_us");
+    ASSERT_GE(shown.size(), 2u);
+    ASSERT_EQ(closed.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_GE(latency[i], 0) << i;
+        EXPECT_EQ(closed[i] - latency[i], shown[i]) << "from the popup drawn to the click, " << i;
+    }
+}
+
 TEST_F(StandinX11Test, GameWindowsOfSeveralClientsCascade) {
     Launch({{"ORLO_STANDIN_START", "game"}});
     const ProcessId first = pid_;
