@@ -32,8 +32,9 @@ output=$(mktemp)
 cleanup() { rm -f "$output"; }
 trap cleanup EXIT
 
-env -u DISPLAY "$build/bin/orlo-tool" scale --rows "$rows" --seconds "$seconds" > >(tee "$output") &
+env -u DISPLAY "$build/bin/orlo-tool" scale --rows "$rows" --seconds "$seconds" >"$output" 2>&1 &
 tool=$!
+tail -f -n +1 --pid="$tool" "$output" &
 trap 'kill -TERM "$tool" 2>/dev/null || true' INT TERM
 status=0
 wait "$tool" || status=$?
