@@ -271,8 +271,9 @@ TEST_F(EndToEnd, ALostDisplayEndsTheLoginEveryRowSaysSoAndTheOperatorIsToldOnce)
 // orlo-tool demo, run as the operator runs it: with no display it starts its own Xvfb.
 class DemoRun {
 public:
+    // `closedOutput`: the demo writes into a pipe nobody reads (a reader that went away).
     DemoRun(const fs::path& dir, const std::string& name, std::vector<std::string> args,
-            std::vector<std::string> environment = {})
+            std::vector<std::string> environment = {}, bool closedOutput = false)
         : out_(dir / (name + ".out")), tmp_(dir / (name + "-tmp")) {
         fs::create_directories(tmp_);
         std::vector<std::string> argText = {ORLO_TOOL_PATH, "demo"};
@@ -291,11 +292,18 @@ public:
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int pipeEnds[2] = {-1, -1};
+        if (closedOutput && ::pipe2(pipeEnds, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
+        for (int end : pipeEnds)
+            if (end >= 0) ::close(end);  // the read end too: the demo's first write finds no reader
     }
     ~DemoRun() {
         if (pid_ > 0 && !exited_) {
@@ -320,6 +328,16 @@ public:
         return all.str();
     }
     fs::path tempFolder() const { return tmp_ / ("orlo-demo-" + std::to_string(pid_)); }
+    // The running processes of `image` that this demo started, whoever their parent is now
+    // (they inherited its TMPDIR).
+    std::vector<ProcessId> started(std::string_view image) const {
+        std::vector<ProcessId> pids;
+        for (ProcessId pid : FindProcessesByName(image)) {
+            const auto tmp = ProcessEnvironmentValue(pid, "TMPDIR");
+            if (tmp.readable && tmp.set && tmp.value == tmp_.string()) pids.push_back(pid);
+        }
+        return pids;
+    }
 
 private:
     fs::path out_, tmp_;
@@ -377,6 +395,26 @@ TEST_F(EndToEnd, InterruptingTheDemoEndsItsXvfbItsClientsAndItsTemporaryFolder) 
         for (ProcessId pid : xvfb) KillProcess(pid, "Xvfb");
         for (ProcessId pid : clients) KillProcess(pid, kClientImage);
     }
+}
+
+// A reader of its output that goes away (`orlo-tool demo | head`) does not end the demo before
+// it has ended what it started.
+TEST_F(EndToEnd, ADemoWhoseOutputIsNoLongerReadStillEndsItsXvfbAndItsClients) {
+    DemoRun demo(dir_, "closed", {"--rows", "1", "--timeout", "200", "--screenshot", (dir_ / "closed.png").string()},
+                 {}, true);
+    ASSERT_GT(demo.pid(), 0);
+    EXPECT_TRUE(test::Eventually([&] { return !demo.started(kClientImage).empty(); }, 90s))
+        << "it launches its client";
+    const auto status = demo.wait(240s);
+    ASSERT_TRUE(status) << "the demo did not end";
+    EXPECT_NE(*status, 128 + SIGPIPE);
+    const auto xvfb = demo.started("Xvfb"), clients = demo.started(kClientImage);
+    EXPECT_TRUE(xvfb.empty() && clients.empty())
+        << "left running: " << ::testing::PrintToString(xvfb) << ::testing::PrintToString(clients);
+    EXPECT_FALSE(fs::exists(demo.tempFolder()));
+    // What the demo left is this test's to end.
+    for (ProcessId pid : xvfb) KillProcess(pid, "Xvfb");
+    for (ProcessId pid : clients) KillProcess(pid, kClientImage);
 }
 
 TEST_F(EndToEnd, TwoDemosAtOnceEachLogAllTheirRowsIn) {

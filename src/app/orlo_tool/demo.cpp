@@ -40,6 +40,9 @@ void CatchInterrupts() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: waits wake up
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A reader that goes away (`orlo-tool demo | head`) must not end the run before it has
+    // ended its clients and its Xvfb: writes to it just fail from then on.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int InterruptedStatus() { return 128 + static_cast<int>(gSignal); }

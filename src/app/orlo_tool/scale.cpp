@@ -52,6 +52,9 @@ void CatchInterrupts() {
     action.sa_handler = OnScaleInterrupt;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A reader that goes away (`orlo-tool demo | head`) must not end the run before it has
+    // ended its clients and its Xvfb: writes to it just fail from then on.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int Usage(const char* problem) {
