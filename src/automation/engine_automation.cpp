@@ -1,9 +1,12 @@
 #include "orlo/automation/engine_automation.h"
 
 #include "orlo/automation/find_result.h"
+#include "orlo/base/call_context.h"
 #include "orlo/base/log.h"
 #include "orlo/vision/yolo.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 
 namespace orlo {
@@ -14,10 +17,28 @@ std::string ToResult(const std::optional<SearchHit>& hit) {
 }
 
 constexpr std::size_t kMaxRememberedLists = 4096;
+// Distinct searches whose answers are kept: enough for a loop that alternates between a few.
+constexpr std::size_t kRememberedAnswers = 16;
+
+class SteadyPaceClock final : public PaceClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+    void sleepUntil(TimePoint until, std::stop_token stop) override {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait_until(lock, stop, until, [] { return false; });
+    }
+};
 
 }  // namespace
 
-EngineAutomation::EngineAutomation(WindowSystem* windows) : windows_(windows) {}
+PaceClock& PaceClock::steady() {
+    static SteadyPaceClock clock;
+    return clock;
+}
+
+EngineAutomation::EngineAutomation(WindowSystem* windows) : windows_(windows), clock_(&PaceClock::steady()) {}
 EngineAutomation::~EngineAutomation() = default;
 
 std::string EngineAutomation::Ver() {
@@ -51,6 +72,7 @@ Surface* EngineAutomation::surface() {
     if (!surface_ && !desktopTried_ && windows_) {
         desktopTried_ = true;
         surface_ = windows_->desktop();
+        ++surfaceEpoch_;
     }
     return surface_.get();
 }
@@ -60,6 +82,8 @@ int EngineAutomation::bind(WindowHandle hwnd) {
     auto bound = windows_->bindWindow(hwnd);
     if (!bound) return 0;  // a failed bind keeps the previous binding
     surface_ = std::move(bound);
+    ++surfaceEpoch_;
+    captureDue_ = {};
     bound_ = hwnd;
     journal_.setBoundWindow(hwnd);
     return 1;
@@ -103,50 +127,178 @@ const std::vector<const PictureSlot*>& EngineAutomation::slotsFor(std::string_vi
     return listSlots_.emplace(std::string(list), std::move(slots)).first->second;
 }
 
+void EngineAutomation::setPacing(const SearchPacing& pacing, PaceClock* clock) {
+    std::lock_guard lock(calls_);
+    pacing_ = pacing;
+    clock_ = clock ? clock : &PaceClock::steady();
+}
+
+bool EngineAutomation::Answer::matches(const Query& q) const {
+    return text == q.text && x1 == q.x1 && y1 == q.y1 && x2 == q.x2 && y2 == q.y2 && sim == q.sim &&
+           dir == q.dir && what == q.what && options == q.options &&
+           std::equal(sources.begin(), sources.end(), q.sources.begin(), q.sources.end());
+}
+
+EngineAutomation::Step EngineAutomation::pace(const Query& q, bool waitedForChange, bool waitedToCapture) {
+    Surface& s = *surface_;
+    const std::uint64_t generation = s.generation();
+    if (generation == 0) return {};  // changes are not tracked: search every time
+    const auto now = clock_->now();
+    Answer* last = nullptr;
+    for (Answer& a : answers_)
+        if (a.epoch == surfaceEpoch_ && a.matches(q)) last = &a;
+    // Searched again before a pace has passed: a loop polling without pauses.
+    const bool polling = last && now < last->at + pacing_.changeWait;
+    if (last && last->generation == generation) {
+        // The pixels it was answered from are still the window's: the same answer, after
+        // waiting for a change if the loop polls.
+        if (polling && !waitedForChange)
+            return {Step::WaitForChange, nullptr, generation, last->at + pacing_.changeWait};
+        last->at = now;
+        return {Step::Reuse, last};
+    }
+    const bool frameCurrent = frameEpoch_ == surfaceEpoch_ && frameGeneration_ == generation;
+    // Captures are spaced by the interval on average, with one spare: a single change is
+    // captured at once, a window that keeps changing at most once per interval.
+    if (polling && !frameCurrent && !waitedToCapture && now + pacing_.minCaptureInterval < captureDue_)
+        return {Step::WaitToCapture, nullptr, 0, captureDue_ - pacing_.minCaptureInterval};
+    return {};
+}
+
+bool EngineAutomation::waitOutsideTurn(std::unique_lock<TurnLock>& lock, const Step& step) {
+    const CallContext& call = CallContext::current();
+    std::shared_ptr<Surface> held = surface_;  // another thread may rebind meanwhile
+    PaceClock* clock = clock_;
+    lock.unlock();
+    if (step.kind == Step::WaitForChange)
+        held->waitForChange(step.seen, step.until, call.stop);
+    else
+        clock->sleepUntil(step.until, call.stop);
+    held.reset();
+    lock.lock();
+    return !call.stop.stop_requested();
+}
+
+bool EngineAutomation::currentFrame(Surface& s) {
+    const std::uint64_t generation = s.generation();
+    if (generation != 0 && frameEpoch_ == surfaceEpoch_ && frameGeneration_ == generation) return true;
+    frameEpoch_ = 0;
+    if (!s.capture(frame_)) return false;
+    frameEpoch_ = surfaceEpoch_;
+    frameGeneration_ = s.capturedGeneration();
+    captureDue_ = std::max(captureDue_, clock_->now()) + pacing_.minCaptureInterval;
+    return true;
+}
+
+void EngineAutomation::remember(const Query& q, const std::optional<SearchHit>& hit) {
+    if (surface_->generation() == 0) return;  // nothing to pace by
+    // An answer from pixels of unknown age (generation 0) is never given again, but its time
+    // still tells a polling loop apart.
+    Answer* slot = nullptr;
+    for (Answer& a : answers_)
+        if (a.matches(q)) slot = &a;
+    if (!slot && answers_.size() < kRememberedAnswers) slot = &answers_.emplace_back();
+    if (!slot)
+        slot = &*std::min_element(answers_.begin(), answers_.end(),
+                                  [](const Answer& a, const Answer& b) { return a.at < b.at; });
+    slot->text = q.text;
+    slot->what.assign(q.what);
+    slot->options.assign(q.options);
+    slot->x1 = q.x1, slot->y1 = q.y1, slot->x2 = q.x2, slot->y2 = q.y2;
+    slot->sim = q.sim;
+    slot->dir = q.dir;
+    slot->sources.assign(q.sources.begin(), q.sources.end());
+    slot->epoch = frameEpoch_;
+    slot->generation = frameGeneration_;
+    slot->at = clock_->now();
+    slot->hit = hit;
+}
+
 std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
                                        std::string_view deltaColor, double sim, int dir) {
-    std::lock_guard lock(calls_);
+    std::unique_lock lock(calls_);
     const auto delta = ParseDeltaColor(deltaColor);
     if (!delta) {
         warnOnce("FindPicE: DeltaColor '" + std::string(deltaColor.substr(0, 32)) +
                  "' is not rrggbb; nothing found");
         return std::string(kNotFound);
     }
-    listPictures_.clear();
-    bool any = false;
-    for (const PictureSlot* slot : slotsFor(picList)) {
-        const Picture* p = slot ? slot->get() : nullptr;
-        any = any || p;
-        listPictures_.push_back(p);
+    bool waitedForChange = false, waitedToCapture = false;
+    for (;;) {
+        listPictures_.clear();
+        querySources_.clear();
+        bool any = false;
+        for (const PictureSlot* slot : slotsFor(picList)) {
+            const Picture* p = slot ? slot->get() : nullptr;
+            any = any || p;
+            listPictures_.push_back(p);
+            querySources_.push_back(p);
+        }
+        Surface* s = surface();
+        if (!any || !s) {
+            note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
+            return std::string(kNotFound);
+        }
+        const Query q{false, picList, deltaColor, x1, y1, x2, y2, sim, dir, querySources_};
+        const Step step = pace(q, waitedForChange, waitedToCapture);
+        if (step.kind == Step::WaitForChange || step.kind == Step::WaitToCapture) {
+            (step.kind == Step::WaitForChange ? waitedForChange : waitedToCapture) = true;
+            if (!waitOutsideTurn(lock, step)) return std::string(kNotFound);  // stopped: no search
+            continue;  // the instance may have been used meanwhile: look again
+        }
+        if (step.kind == Step::Reuse) {
+            note(false, picList, x1, y1, x2, y2, sim, step.answer->hit, false);
+            return ToResult(step.answer->hit);
+        }
+        if (!currentFrame(*s)) {
+            note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
+            return std::string(kNotFound);
+        }
+        const auto hit = pictureSearch_.find(frame_, {x1, y1, x2, y2}, listPictures_, *delta, sim, dir);
+        remember(q, hit);
+        note(false, picList, x1, y1, x2, y2, sim, hit, true);
+        return ToResult(hit);
     }
-    Surface* s = surface();
-    if (!any || !s || !s->capture(frame_)) {
-        note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
-        return std::string(kNotFound);
-    }
-    const auto hit = pictureSearch_.find(frame_, {x1, y1, x2, y2}, listPictures_, *delta, sim, dir);
-    note(false, picList, x1, y1, x2, y2, sim, hit, true);
-    return ToResult(hit);
 }
 
 std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::string_view text,
                                        std::string_view colors, double sim) {
-    std::lock_guard lock(calls_);
+    std::unique_lock lock(calls_);
     const auto colours = ParseTextColours(colors);
     if (!colours) {
         warnOnce("FindStrE: colours '" + std::string(colors.substr(0, 64)) +
                  "' are not rrggbb-rrggbb|...; nothing found");
         return std::string(kNotFound);
     }
-    const Dictionary* dict = dicts_[0].get();
-    Surface* s = surface();
-    if (!dict || !s || !s->capture(frame_)) {
-        note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
-        return std::string(kNotFound);
+    bool waitedForChange = false, waitedToCapture = false;
+    for (;;) {
+        const Dictionary* dict = dicts_[0].get();
+        Surface* s = surface();
+        if (!dict || !s) {
+            note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
+            return std::string(kNotFound);
+        }
+        const void* const source = dict;
+        const Query q{true, text, colors, x1, y1, x2, y2, sim, 0, {&source, 1}};
+        const Step step = pace(q, waitedForChange, waitedToCapture);
+        if (step.kind == Step::WaitForChange || step.kind == Step::WaitToCapture) {
+            (step.kind == Step::WaitForChange ? waitedForChange : waitedToCapture) = true;
+            if (!waitOutsideTurn(lock, step)) return std::string(kNotFound);
+            continue;
+        }
+        if (step.kind == Step::Reuse) {
+            note(true, text, x1, y1, x2, y2, sim, step.answer->hit, false);
+            return ToResult(step.answer->hit);
+        }
+        if (!currentFrame(*s)) {
+            note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
+            return std::string(kNotFound);
+        }
+        const auto hit = textSearch_.find(frame_, {x1, y1, x2, y2}, text, *colours, sim, *dict);
+        remember(q, hit);
+        note(true, text, x1, y1, x2, y2, sim, hit, true);
+        return ToResult(hit);
     }
-    const auto hit = textSearch_.find(frame_, {x1, y1, x2, y2}, text, *colours, sim, *dict);
-    note(true, text, x1, y1, x2, y2, sim, hit, true);
-    return ToResult(hit);
 }
 
 int EngineAutomation::MoveTo(int x, int y) {
@@ -265,7 +417,7 @@ std::string EngineAutomation::AiYoloDetectObjects(int x1, int y1, int x2, int y2
     std::lock_guard lock(calls_);
     YoloDetector* model = aiLoaded_ ? currentModel() : nullptr;
     Surface* s = surface();
-    if (!model || !s || !s->capture(frame_)) return {};
+    if (!model || !s || !currentFrame(*s)) return {};
     const auto found =
         model->detect(frame_, x1, y1, x2, y2, static_cast<float>(confidence), static_cast<float>(overlap));
     return FormatDetections(found, model->facts().names);

@@ -2,6 +2,8 @@
 
 #include "orlo/core/thread_context.h"
 
+#include "orlo/base/call_context.h"
+
 namespace orlo {
 
 GuardedAutomation::GuardedAutomation(std::unique_ptr<AutomationObject> inner)
@@ -15,9 +17,13 @@ void GuardedAutomation::replace(std::unique_ptr<AutomationObject> inner) {
 // A stopped worker makes no further call. Calls of a row's worker and its helpers are not
 // serialised here: the engine serialises the calls on each instance in arrival order, where
 // the shared frame and search buffers are. (A lock here would also hold a test's scripted
-// screen still while it charges virtual time for a search.)
-#define ORLO_GUARDED(call) \
-    CancellationPoint();   \
+// screen still while it charges virtual time for a search.) Each call borrows the thread's
+// stop token (CallContext): an instance that waits inside a call (a repeated search waiting
+// for its window to change) ends the wait when the worker is stopped.
+#define ORLO_GUARDED(call)                                  \
+    CancellationPoint();                                    \
+    const CallContext context{ThisThread().stop};           \
+    CallContextScope scope(context);                        \
     return inner_->call
 
 std::string GuardedAutomation::Ver() { ORLO_GUARDED(Ver()); }
@@ -34,13 +40,19 @@ int GuardedAutomation::BindWindow(WindowHandle hwnd, std::string_view display, s
                                   std::string_view keypad, int mode) {
     ORLO_GUARDED(BindWindow(hwnd, display, mouse, keypad, mode));
 }
+// A search may wait for its window to change and end that wait on a stop: the stop check after
+// it keeps the worker from acting on an answer given as it was stopped.
 std::string GuardedAutomation::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
                                         std::string_view deltaColor, double sim, int dir) {
-    ORLO_GUARDED(FindPicE(x1, y1, x2, y2, picList, deltaColor, sim, dir));
+    std::string answer = [&] { ORLO_GUARDED(FindPicE(x1, y1, x2, y2, picList, deltaColor, sim, dir)); }();
+    CancellationPoint();
+    return answer;
 }
 std::string GuardedAutomation::FindStrE(int x1, int y1, int x2, int y2, std::string_view text,
                                         std::string_view colors, double sim) {
-    ORLO_GUARDED(FindStrE(x1, y1, x2, y2, text, colors, sim));
+    std::string answer = [&] { ORLO_GUARDED(FindStrE(x1, y1, x2, y2, text, colors, sim)); }();
+    CancellationPoint();
+    return answer;
 }
 int GuardedAutomation::MoveTo(int x, int y) { ORLO_GUARDED(MoveTo(x, y)); }
 int GuardedAutomation::LeftClick() { ORLO_GUARDED(LeftClick()); }

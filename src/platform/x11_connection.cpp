@@ -102,6 +102,7 @@ void X11Connection::drainEvents() {
         XEvent ev;
         XNextEvent(display_, &ev);
         if (ev.type == MappingNotify) XRefreshKeyboardMapping(&ev.xmapping);
+        if (eventHandler_) eventHandler_(ev);
     }
 }
 

@@ -4,9 +4,15 @@
 
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <span>
 
 namespace orlo::x11 {
@@ -26,14 +32,129 @@ std::shared_ptr<Channel> Channel::Open(const std::string& display, bool useShare
         channel->composite = XCompositeQueryExtension(d, &event, &error) &&
                              XCompositeQueryVersion(d, &major, &minor) && (major > 0 || minor >= 2);
         channel->xtest = XTestQueryExtension(d, &event, &error, &major, &minor);
+        if (XDamageQueryExtension(d, &event, &error) && XDamageQueryVersion(d, &major, &minor))
+            channel->damageEvent = event;
+        // The channel outlives its connection's use: the handler goes with it (~Channel).
+        connection->setEventHandler([c = channel.get()](XEvent& ev) { c->onEvent(ev); });
     }
     channel->grabber = std::make_unique<ImageGrabber>(*connection, useSharedMemory);
     return channel;
 }
 
-Channel::~Channel() { grabber.reset(); }
+Channel::~Channel() {
+    if (reader_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+        reader_.join();
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    {
+        std::lock_guard lock(connection->mutex());
+        connection->setEventHandler(nullptr);
+    }
+    grabber.reset();
+}
+
+std::shared_ptr<WindowWatch> Channel::watch(unsigned long window) {
+    if (damageEvent < 0 || !connection->alive()) return nullptr;
+    if (auto it = watches_.find(window); it != watches_.end()) {
+        ++it->second->users;
+        return it->second;
+    }
+    Display* d = Dpy(*connection);
+    X11ErrorTrap trap(*connection);
+    auto w = std::make_shared<WindowWatch>();
+    // One event when the window's damage goes from none to some; each capture clears it
+    // (XDamageSubtract) so that the next drawing reports again.
+    w->damage = XDamageCreate(d, window, XDamageReportNonEmpty);
+    XSelectInput(d, window, StructureNotifyMask);
+    if (trap.sync() != 0) {
+        XDamageDestroy(d, w->damage);
+        XSelectInput(d, window, NoEventMask);
+        trap.sync();
+        return nullptr;
+    }
+    w->users = 1;
+    watches_.emplace(window, w);
+    if (!reader_.joinable()) {
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+        if (wakeFd_ >= 0) reader_ = std::thread([this] { readEvents(); });
+    }
+    return w;
+}
+
+void Channel::unwatch(unsigned long window) {
+    auto it = watches_.find(window);
+    if (it == watches_.end() || --it->second->users > 0) return;
+    if (connection->alive()) {
+        X11ErrorTrap trap(*connection);  // the window and its Damage object may be gone already
+        XDamageDestroy(Dpy(*connection), it->second->damage);
+        XSelectInput(Dpy(*connection), window, NoEventMask);
+        trap.sync();
+    }
+    watches_.erase(it);
+}
+
+void Channel::onEvent(XEvent& ev) {
+    unsigned long window = 0;
+    if (damageEvent >= 0 && ev.type == damageEvent + XDamageNotify)
+        window = reinterpret_cast<XDamageNotifyEvent&>(ev).drawable;
+    else if (ev.type == ConfigureNotify || ev.type == MapNotify || ev.type == UnmapNotify ||
+             ev.type == DestroyNotify)
+        window = ev.xany.window;  // the watched window the event is reported on
+    if (window == 0) return;
+    auto it = watches_.find(window);
+    if (it == watches_.end()) return;
+    WindowWatch& w = *it->second;
+    w.lastEventSerial = std::max(w.lastEventSerial, ev.xany.serial);
+    {
+        std::lock_guard lock(waitMutex);
+        w.generation.fetch_add(1);
+    }
+    changed.notify_all();
+}
+
+// Reads the connection's events as they arrive while no surface is making a request (a
+// surface reads them itself then, with the replies). Waiters are woken by onEvent.
+void Channel::readEvents() {
+    const int xfd = ConnectionNumber(Dpy(*connection));
+    for (;;) {
+        pollfd fds[2] = {{xfd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents) break;  // the channel closes
+        bool alive = true;
+        {
+            std::lock_guard lock(connection->mutex());
+            connection->drainEvents();
+            alive = connection->alive();
+        }
+        if (!alive || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            // The server is gone: wake the waiters, which then see the connection lost.
+            { std::lock_guard lock(waitMutex); }
+            changed.notify_all();
+            break;
+        }
+    }
+}
 
 namespace {
+
+// The connection's lock for a surface's requests. Events that came in with the replies are
+// handed to the change tracking before the lock goes, so none wait unread in Xlib's queue.
+class Session {
+public:
+    explicit Session(X11Connection& connection) : connection_(connection), lock_(connection.mutex()) {}
+    ~Session() { connection_.drainEvents(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    X11Connection& connection_;
+    std::lock_guard<std::mutex> lock_;
+};
 
 unsigned ModifierMask(int vk) {
     switch (vk) {
@@ -79,7 +200,7 @@ public:
             const bool anyShift =
                 std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.shift; });
             const unsigned shiftKey = anyShift ? shiftKeycode() : 0;
-            std::lock_guard lock(conn().mutex());
+            Session lock(conn());
             X11ErrorTrap trap(conn());
             for (const auto& k : keys)
                 if (!sendKey(k.keycode, true, k.shift, shiftKey) ||
@@ -123,7 +244,7 @@ private:
         auto k = channel_->keyboard->keyFor(ks);
         if (!k) return false;
         unsigned shiftKey = k->shift ? shiftKeycode() : 0;
-        std::lock_guard lock(conn().mutex());
+        Session lock(conn());
         X11ErrorTrap trap(conn());
         if (!sendKey(k->keycode, press, k->shift, shiftKey)) return false;
         const bool ok = trap.sync() == 0;
@@ -146,7 +267,7 @@ public:
 
     // Checks the window and redirects it off-screen; false when it does not exist.
     bool bind() {
-        std::lock_guard lock(conn().mutex());
+        Session lock(conn());
         if (!conn().alive()) return false;
         X11ErrorTrap trap(conn());
         XWindowAttributes wa;
@@ -155,11 +276,15 @@ public:
             XCompositeRedirectWindow(dpy(), window_, CompositeRedirectAutomatic);
             redirected_ = trap.sync() == 0;
         }
+        // Changes are tracked only where the window's own pixels are read: unredirected, a
+        // capture shows whatever covers the window, which the window's damage does not report.
+        if (redirected_) watch_ = channel_->watch(window_);
         return true;
     }
 
     ~BoundSurface() override {
-        std::lock_guard lock(conn().mutex());
+        Session lock(conn());
+        if (watch_) channel_->unwatch(window_);
         if (!redirected_ || !conn().alive()) return;
         X11ErrorTrap trap(conn());  // the window may be gone already
         XCompositeUnredirectWindow(dpy(), window_, CompositeRedirectAutomatic);
@@ -168,29 +293,51 @@ public:
 
     WindowHandle window() const override { return static_cast<WindowHandle>(window_); }
 
+    std::uint64_t generation() override {
+        // A lost connection tracks nothing: every search captures, and fails.
+        return watch_ && conn().alive() ? watch_->generation.load() : 0;
+    }
+
+    std::uint64_t capturedGeneration() const override { return captured_; }
+
+    std::uint64_t waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline,
+                                std::stop_token stop) override {
+        if (!watch_) return 0;
+        {
+            std::unique_lock lock(channel_->waitMutex);
+            channel_->changed.wait_until(lock, stop, deadline, [&] {
+                return watch_->generation.load() != seen || !conn().alive();
+            });
+        }
+        return generation();
+    }
+
+    // With change tracking, the window's damage is cleared before its pixels are read, so any
+    // drawing after the clear reports anew: the pixels read belong to the generation counted
+    // after the read, unless a change was reported from after the clear (then their
+    // generation is unknown).
     bool capture(Image& frame) override {
-        std::lock_guard lock(conn().mutex());
+        captured_ = 0;
+        Session lock(conn());
         if (!conn().alive()) return false;
         conn().drainEvents();
         X11ErrorTrap trap(conn());
         XWindowAttributes wa;
         // An unmapped window has no pixels to read.
         if (!XGetWindowAttributes(dpy(), window_, &wa) || wa.map_state != IsViewable) return false;
-        if (!redirected_) {
-            return channel_->grabber->grab(window_, 0, 0, wa.visual, wa.depth, wa.width, wa.height, frame) &&
-                   trap.check() == 0;
+        unsigned long cleared = 0;
+        if (watch_) {
+            cleared = NextRequest(dpy());
+            XDamageSubtract(dpy(), watch_->damage, None, None);
         }
-        // The window's own pixmap holds what it draws, whatever covers it; it includes the border.
-        Pixmap pixmap = XCompositeNameWindowPixmap(dpy(), window_);
-        const bool ok = channel_->grabber->grab(pixmap, wa.border_width, wa.border_width, wa.visual, wa.depth,
-                                                wa.width, wa.height, frame) &&
-                        trap.check() == 0;
-        XFreePixmap(dpy(), pixmap);
-        return ok;
+        if (!read(wa, frame, trap)) return false;
+        conn().drainEvents();
+        if (watch_ && watch_->lastEventSerial < cleared) captured_ = watch_->generation.load();
+        return true;
     }
 
     bool moveTo(int x, int y) override {
-        std::lock_guard lock(conn().mutex());
+        Session lock(conn());
         if (!conn().alive()) return false;
         X11ErrorTrap trap(conn());
         x_ = x;
@@ -253,7 +400,7 @@ private:
     }
 
     bool clickButton(unsigned button) {
-        std::lock_guard lock(conn().mutex());
+        Session lock(conn());
         if (!conn().alive()) return false;
         X11ErrorTrap trap(conn());
         if (!updateRootPosition()) return false;  // the window moved or vanished
@@ -270,8 +417,24 @@ private:
         return finish(trap);
     }
 
+    bool read(const XWindowAttributes& wa, Image& frame, X11ErrorTrap& trap) {
+        if (!redirected_) {
+            return channel_->grabber->grab(window_, 0, 0, wa.visual, wa.depth, wa.width, wa.height, frame) &&
+                   trap.check() == 0;
+        }
+        // The window's own pixmap holds what it draws, whatever covers it; it includes the border.
+        Pixmap pixmap = XCompositeNameWindowPixmap(dpy(), window_);
+        const bool ok = channel_->grabber->grab(pixmap, wa.border_width, wa.border_width, wa.visual, wa.depth,
+                                                wa.width, wa.height, frame) &&
+                        trap.check() == 0;
+        XFreePixmap(dpy(), pixmap);
+        return ok;
+    }
+
     Window window_;
     bool redirected_ = false;
+    std::shared_ptr<WindowWatch> watch_;  // null: changes not tracked
+    std::uint64_t captured_ = 0;          // the generation of the last capture's pixels
     int x_ = 0, y_ = 0, rootX_ = 0, rootY_ = 0;
 };
 
@@ -282,7 +445,7 @@ public:
     WindowHandle window() const override { return 0; }
 
     bool capture(Image& frame) override {
-        std::lock_guard lock(conn().mutex());
+        Session lock(conn());
         if (!conn().alive()) return false;
         conn().drainEvents();
         X11ErrorTrap trap(conn());
@@ -318,7 +481,7 @@ protected:
 private:
     template <typename F>
     bool run(F&& request) {
-        std::lock_guard lock(conn().mutex());
+        Session lock(conn());
         if (!conn().alive() || !channel_->xtest) return false;
         X11ErrorTrap trap(conn());
         if (!request()) return false;

@@ -5,6 +5,11 @@
 #include "orlo/platform/windows.h"
 #include "orlo/platform/x11_window_system.h"
 
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <stop_token>
+
 namespace orlo {
 namespace {
 
@@ -108,6 +113,61 @@ TEST_P(CaptureTest, UnmappedMissingAndEndedWindowsCannotBeCaptured) {
     EXPECT_FALSE(surface->capture(frame));
     EXPECT_FALSE(surface->moveTo(1, 1));
     EXPECT_FALSE(surface->click(MouseButton::Left));
+}
+
+// Change tracking: drawing into a bound window (here by another client, as the game draws into
+// its own) counts a new generation and ends a wait for it; so does unmapping the window.
+TEST_P(CaptureTest, DrawingIntoABoundWindowCountsAGeneration) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    TestClient target(dir_, {"--geometry", "10,10,200,100", "--seed", "7"});
+    auto surface = bindClient(target);
+    ASSERT_TRUE(surface);
+    Image frame;
+    // The client may still be drawing as it is bound: capture until the pixels are current.
+    ASSERT_TRUE(test::Eventually([&] {
+        return surface->capture(frame) && surface->capturedGeneration() != 0 &&
+               surface->capturedGeneration() == surface->generation();
+    })) << "the server reports no damage";
+    const std::uint64_t before = surface->generation();
+    EXPECT_EQ(WrongPixels(frame, 7), 0);
+
+    // Nothing drawn: a wait ends at its deadline, or at once for a stopped caller.
+    EXPECT_EQ(surface->waitForChange(before, Clock::now() + 20ms, {}), before);
+    std::stop_source stopped;
+    stopped.request_stop();
+    const auto askedAt = Clock::now();
+    EXPECT_EQ(surface->waitForChange(before, askedAt + 60s, stopped.get_token()), before);
+    EXPECT_LT(Clock::now() - askedAt, 30s);
+
+    Display* painter = XOpenDisplay(nullptr);
+    ASSERT_TRUE(painter);
+    GC gc = XCreateGC(painter, target.main(), 0, nullptr);
+    XSetForeground(painter, gc, 0x00FF00);
+    XFillRectangle(painter, target.main(), gc, 0, 0, 20, 10);
+    XSync(painter, False);
+    const std::uint64_t drawn = surface->waitForChange(before, Clock::now() + 60s, {});
+    EXPECT_NE(drawn, before);
+    ASSERT_TRUE(surface->capture(frame));
+    EXPECT_EQ(frame.at(5, 5), Rgb(0, 255, 0));
+    EXPECT_EQ(surface->capturedGeneration(), surface->generation());
+
+    XUnmapWindow(painter, target.main());
+    XSync(painter, False);
+    EXPECT_NE(surface->waitForChange(drawn, Clock::now() + 60s, {}), drawn);
+    EXPECT_FALSE(surface->capture(frame));
+    XFreeGC(painter, gc);
+    XCloseDisplay(painter);
+}
+
+// The desktop and windows read without Composite track nothing: every read captures.
+TEST_P(CaptureTest, TheDesktopTracksNoChanges) {
+    auto desktop = system_->openDesktop();
+    ASSERT_TRUE(desktop);
+    Image screen;
+    ASSERT_TRUE(desktop->capture(screen));
+    EXPECT_EQ(desktop->generation(), 0u);
+    EXPECT_EQ(desktop->capturedGeneration(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, CaptureTest, ::testing::Values(true, false),

@@ -7,6 +7,17 @@
 // parallel without shared mutable state. The calls on one instance are serialised, in
 // arrival order: a row's helper worker (the quest accept thread, the siege's loops) uses the
 // row's instance beside its main flow.
+//
+// Polling is paced by the window's changes where the surface tracks them (X11: Damage). A
+// search on a window whose pixels have not changed since the capture it was answered from
+// gives that answer again without capturing or searching. When the same search was answered
+// less than `SearchPacing::changeWait` ago (a loop searching again at once), it first waits
+// for the window to change, up to that long after the last answer: a change ends the wait at
+// once and the search runs on a fresh capture; otherwise the unchanged window gives the same
+// answer. Such a loop captures a window that keeps changing at most once per
+// `minCaptureInterval`. The waits give the instance back to the row's other threads and end
+// when the calling thread is stopped (CallContext). Surfaces that track nothing capture for
+// every search, as before.
 
 #include "orlo/automation/automation_object.h"
 #include "orlo/base/turn_lock.h"
@@ -19,6 +30,10 @@
 #include "orlo/vision/text_search.h"
 
 #include <array>
+#include <chrono>
+#include <optional>
+#include <span>
+#include <stop_token>
 #include <functional>
 #include <condition_variable>
 #include <cstdint>
@@ -37,6 +52,28 @@ class YoloDetector;
 inline constexpr int kAiModelSlots = 10;
 // The detector version the engine runs: YOLOv5 networks in the v7.0 export layout.
 inline constexpr std::string_view kAiYoloVersion = "V5-7.0";
+
+// How repeated searches are paced.
+struct SearchPacing {
+    // A repeated search on an unchanged window waits for a change at most this long after
+    // the last answer of the same search.
+    std::chrono::milliseconds changeWait{50};
+    // The shortest time between two captures of a window that keeps changing, for a search
+    // repeated within changeWait.
+    std::chrono::milliseconds minCaptureInterval{40};
+};
+
+// The time the pacing reads and sleeps on; tests replace it to run without real sleeps.
+class PaceClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~PaceClock() = default;
+    virtual TimePoint now() = 0;
+    // Sleeps until `until` or until `stop` is requested.
+    virtual void sleepUntil(TimePoint until, std::stop_token stop) = 0;
+
+    static PaceClock& steady();  // the steady clock, for real use
+};
 
 class EngineAutomation : public AutomationObject {
 public:
@@ -83,6 +120,9 @@ public:
     YoloDetector* currentModel();
     const std::string& path() const { return path_; }
 
+    // Pacing of repeated searches; `clock` (null: the steady clock) must outlive the instance.
+    void setPacing(const SearchPacing& pacing, PaceClock* clock = nullptr);
+
 private:
     Surface* surface();
     int bind(WindowHandle hwnd);
@@ -93,10 +133,55 @@ private:
               const std::optional<SearchHit>& hit, bool captured);
 
     WindowSystem* windows_;
-    std::unique_ptr<Surface> surface_;
+    // What a search is: two calls with equal queries on an unchanged window give the same answer.
+    struct Query {
+        bool text = false;
+        std::string_view what, options;  // picture list or text; DeltaColor or colours
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        double sim = 0;
+        int dir = 0;
+        std::span<const void* const> sources;  // the pictures or the dictionary searched with
+    };
+    struct Answer {
+        bool text = false;
+        std::string what, options;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        double sim = 0;
+        int dir = 0;
+        std::vector<const void*> sources;
+        std::uint64_t epoch = 0, generation = 0;  // the surface, and the generation of the pixels searched
+        PaceClock::TimePoint at{};                // when it was last given
+        std::optional<SearchHit> hit;
+        bool matches(const Query& q) const;
+    };
+    // What to do for a search: answer as before, wait (for a change, or for the capture
+    // interval to pass), or search a current frame.
+    struct Step {
+        enum Kind { Fresh, Reuse, WaitForChange, WaitToCapture } kind = Fresh;
+        const Answer* answer = nullptr;
+        std::uint64_t seen = 0;
+        PaceClock::TimePoint until{};
+    };
+    Step pace(const Query& q, bool waitedForChange, bool waitedToCapture);
+    // Runs a pacing wait with this instance given up to other callers; false when the calling
+    // thread was stopped meanwhile (CallContext).
+    bool waitOutsideTurn(std::unique_lock<TurnLock>& lock, const Step& step);
+    // Makes frame_ hold the surface's current pixels: reuses them while the window is
+    // unchanged, else captures. False when the window cannot be read.
+    bool currentFrame(Surface& s);
+    void remember(const Query& q, const std::optional<SearchHit>& hit);
+
+    std::shared_ptr<Surface> surface_;  // shared: a pacing wait holds it while another thread rebinds
+    std::uint64_t surfaceEpoch_ = 0;    // counts the surfaces this instance has used
     WindowHandle bound_ = 0;
     bool desktopTried_ = false;
     Image frame_;
+    std::uint64_t frameEpoch_ = 0, frameGeneration_ = 0;  // whose pixels frame_ holds; 0: none / unknown
+    PaceClock::TimePoint captureDue_{};  // when the next capture is due, at the interval's pace
+    SearchPacing pacing_;
+    PaceClock* clock_;
+    std::vector<Answer> answers_;  // the latest searches of distinct queries
+    std::vector<const void*> querySources_;
     std::string path_;
     std::array<std::shared_ptr<const Dictionary>, 10> dicts_;
     PictureSearch pictureSearch_;

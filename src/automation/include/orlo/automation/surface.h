@@ -8,7 +8,10 @@
 #include "orlo/automation/automation_object.h"
 #include "orlo/vision/image.h"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 namespace orlo {
@@ -22,6 +25,23 @@ public:
     // Copies the current pixels into `frame` (reusing its storage); false when the window
     // is gone or cannot be read.
     virtual bool capture(Image& frame) = 0;
+
+    // Change tracking, where the window system can tell when a window's pixels change (X11:
+    // the Damage extension). A tracking surface numbers the states of its window: the
+    // generation grows whenever the pixels may have changed, so pixels read at one generation
+    // are still the window's pixels while generation() returns it. 0 means "not tracked":
+    // every read must capture anew.
+    virtual std::uint64_t generation() { return 0; }
+    // The generation the pixels of the last successful capture belong to; 0 when unknown
+    // (not tracked, or the window changed while it was read).
+    virtual std::uint64_t capturedGeneration() const { return 0; }
+    // Waits until generation() differs from `seen`, `deadline` passes or `stop` is requested,
+    // whichever comes first, and returns generation(). Returns at once when not tracked.
+    virtual std::uint64_t waitForChange(std::uint64_t seen, std::chrono::steady_clock::time_point deadline,
+                                        std::stop_token stop) {
+        (void)seen, (void)deadline, (void)stop;
+        return generation();
+    }
 
     virtual bool moveTo(int x, int y) = 0;
     virtual bool click(MouseButton button) = 0;  // press and release at the pointer

@@ -11,12 +11,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 struct _XDisplay;
+union _XEvent;
 
 namespace orlo {
 
@@ -53,6 +55,10 @@ public:
     // not pile up. Call with the lock held.
     void drainEvents();
 
+    // Sees every event drainEvents reads (called with the lock held). The surfaces use it to
+    // learn of changes to their windows. Set before the connection is shared.
+    void setEventHandler(std::function<void(_XEvent&)> handler) { eventHandler_ = std::move(handler); }
+
 private:
     X11Connection() = default;
     friend class X11ErrorTrap;
@@ -64,6 +70,7 @@ private:
     std::string name_;
     mutable std::mutex mutex_;
     std::atomic<bool> lost_{false};
+    std::function<void(_XEvent&)> eventHandler_;
 
     // Error trapping: errors whose request serial is at or after trapStart_ are recorded.
     std::atomic<unsigned long> trapStart_{~0ul};
