@@ -5,7 +5,9 @@
 #include "orlo/core/lost_display.h"
 #include "orlo/core/options.h"
 #include "orlo/core/runtime.h"
+#include "orlo/core/row.h"
 #include "orlo/login/login.h"
+#include "orlo/recognition/clicks.h"
 #include "orlo/platform/display_watch.h"
 #include "orlo/platform/process.h"
 
@@ -17,6 +19,9 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace orlo {
 namespace {
@@ -79,6 +84,71 @@ bool AllLoggedIn(const std::vector<TableRow>& table) {
     return !table.empty() && std::all_of(table.begin(), table.end(), [](const TableRow& row) {
         return row.cells[AccountTable::kStatusColumn] == kLoggedIn;
     });
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Resident and peak resident memory of this process, in MB.
+std::pair<double, double> ResidentMb() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0,
+            static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// One polling loop per row: the row dismisses confirmations and looks again at once, as the
+// flows' waits do. Prints Orlo's CPU and the searches per second per row over the time.
+template <typename Interrupted, typename Say>
+void PollRows(Runtime& rt, int rows, std::chrono::seconds length, Interrupted interrupted, Say say) {
+    const auto [rss, peak] = ResidentMb();
+    say("logged in: RSS " + Fixed(rss, 1) + " MB (" + Fixed(rss / rows, 2) + " MB per row), peak " +
+        Fixed(peak, 1) + " MB");
+    auto searches = [&] {
+        std::uint64_t n = 0;
+        for (int r = 1; r <= rows; ++r)
+            if (SearchJournal* j = rt.pool.forRow(r).searchJournal()) n += j->recordCount();
+        return n;
+    };
+    const std::uint64_t searchesBefore = searches();
+    const double cpuBefore = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<WorkerRef> workers;
+    for (int r = 1; r <= rows; ++r)
+        workers.push_back(rt.startWorker(
+            [](Runtime& runtime, int row) {
+                const Row self(runtime, row);
+                for (;;) DismissConfirmations(self);
+            },
+            r));
+    const auto until = start + length;
+    while (std::chrono::steady_clock::now() < until && !interrupted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuBefore;
+    const std::uint64_t made = searches() - searchesBefore;
+    for (auto& w : workers)
+        if (w) w->requestStop();
+    WaitAllFinished(workers, std::chrono::seconds(10));
+    const auto [rssAfter, peakAfter] = ResidentMb();
+    say("polling: " + std::to_string(rows) + " rows for " + Fixed(seconds, 1) + " s: CPU " +
+        Fixed(100.0 * cpu / seconds, 1) + " % of one core, " + Fixed(static_cast<double>(made) / seconds / rows, 1) +
+        " searches per second per row; RSS " + Fixed(rssAfter, 1) + " MB, peak " + Fixed(peakAfter, 1) + " MB");
 }
 
 }  // namespace
@@ -187,6 +257,8 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
             if (command->finished() && rt.threads().runningCount() == 0) break;  // nothing left to wait for
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        if (options.poll.count() > 0 && AllLoggedIn(rt.table.snapshot()) && !interrupted() && !displayLost)
+            PollRows(rt, static_cast<int>(rt.table.snapshot().size()), options.poll, interrupted, say);
         if (!displayLost && !services.clients->DisplayAvailable()) onLost();
         watch.reset();  // a lost display is handled in full before the table is read
         result.displayLost = displayLost;

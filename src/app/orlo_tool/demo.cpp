@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "--rows N [--accounts FILE] [--game PATH] [--timeout SECONDS] [--screenshot FILE] [--keep] "
-    "[--show-passwords]";
+    "[--show-passwords] [--poll SECONDS]";
 
 int Usage(const char* problem) {
     std::fprintf(stderr, "orlo-tool demo: %s\nusage: orlo-tool demo %s\n", problem, kUsage);
@@ -76,6 +76,10 @@ int RunDemo(const std::vector<std::string>& args) {
             options.game = args[++i];
         } else if (arg == "--screenshot") {
             options.screenshot = args[++i];
+        } else if (arg == "--poll") {
+            int seconds = 0;
+            if (!ParseCount(args[++i], 1, 3600, seconds)) return Usage("--poll takes seconds from 1 to 3600");
+            options.poll = std::chrono::seconds(seconds);
         } else if (arg == "--timeout") {
             int seconds = 0;
             if (!ParseCount(args[++i], 1, 3600, seconds)) return Usage("--timeout takes seconds from 1 to 3600");
@@ -139,10 +143,11 @@ const RegisterToolCommand kDemo{{
     kUsage,
     "log in N stand-in clients with the real login command, without the console (on a private Xvfb when "
     "there is no display); saves a desktop screenshot (default orlo-demo.png) and exits 0 only when every "
-    "row reads 游戏已登录. The table shows passwords as ****** unless --show-passwords. SIGINT/SIGTERM end "
-    "the clients, the Xvfb and the temporary folder it started. --timeout defaults to 60 s + 6 s per row of the "
-    "account table (twice the measured launch time of one client, about 3.1 s, per row): 120 s for 10 rows, "
-    "360 s for 50, 1260 s for 200",
+    "row reads 游戏已登录. The table shows passwords as ****** unless --show-passwords. --poll then runs a "
+    "polling loop on every row for SECONDS and prints Orlo's CPU, searches per second and memory. "
+    "SIGINT/SIGTERM end the clients, the Xvfb and the temporary folder it started. --timeout defaults to "
+    "60 s + 6 s per row of the account table (twice the measured launch time of one client, about 3.1 s, per "
+    "row): 120 s for 10 rows, 360 s for 50, 1260 s for 200",
     RunDemo,
 }};
 

@@ -27,6 +27,10 @@ struct HeadlessLoginOptions {
     std::optional<std::chrono::seconds> timeout;
     std::filesystem::path screenshot;  // empty: none; else a PNG of the desktop at the end
     bool keepClients = false;          // leave the clients it launched running (not when interrupted)
+    // Once every row is in the game: one polling loop per row for this long (the row searches
+    // for confirmations to dismiss and searches again at once), then the figures of the
+    // polling (CPU, searches per second) as progress lines. 0: none.
+    std::chrono::seconds poll{0};
     std::function<void(std::string_view line)> print;  // progress lines; unset: none
     // Set from outside (a signal handler) to end the run early; it ends what it started.
     const std::atomic<bool>* interrupted = nullptr;
