@@ -5,6 +5,7 @@
 #include "orlo/core/lost_display.h"
 #include "orlo/core/options.h"
 #include "orlo/core/runtime.h"
+#include "orlo/automation/search_journal.h"
 #include "orlo/core/row.h"
 #include "orlo/login/login.h"
 #include "orlo/recognition/clicks.h"
