@@ -50,6 +50,7 @@ int EngineAutomation::SetPath(std::string_view folder) {
     std::lock_guard lock(calls_);
     path_ = std::string(folder);
     listSlots_.clear();
+    answers_.clear();  // other files may stand behind the same names
     std::error_code ec;
     return std::filesystem::is_directory(path_, ec) ? 1 : 0;
 }
@@ -65,6 +66,7 @@ int EngineAutomation::SetDict(int index, std::string_view file) {
         return 0;
     }
     dicts_[index] = std::move(dict);
+    answers_.clear();  // a new dictionary may take the old one's address
     return 1;
 }
 

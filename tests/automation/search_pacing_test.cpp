@@ -241,6 +241,11 @@ TEST_F(PacingTest, TextSearchesArePacedAlike) {
     // Another colour is another search.
     EXPECT_EQ(engine.FindStrE(0, 0, 79, 59, "口", "000000-000000", 1.0), "-1|-1|-1");
     EXPECT_EQ(window->waitDeadlines.size(), 1u);
+    // Another dictionary draws "口" otherwise: the unchanged window is searched again.
+    std::ofstream(dir.str() + "/zk2.txt") << "口\t2x2\t##/##\n";
+    ASSERT_EQ(engine.SetDict(0, "zk2.txt"), 1);
+    EXPECT_EQ(engine.FindStrE(0, 0, 79, 59, "口", "ffffff-000000", 1.0), "-1|-1|-1");
+    EXPECT_EQ(window->captures, 1);
 }
 
 // The wait gives the instance back, so the row's other thread is not held up behind a polling
