@@ -8,8 +8,16 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <list>
 
 namespace orlo {
+
+struct EngineFrameSlot {
+    Image image;
+    std::uint64_t stamp = 0;  // names the capture the image holds; 0: none
+    std::uint64_t lastUse = 0;
+    bool busy = false;
+};
 namespace {
 
 std::string ToResult(const std::optional<SearchHit>& hit) {
@@ -19,6 +27,61 @@ std::string ToResult(const std::optional<SearchHit>& hit) {
 constexpr std::size_t kMaxRememberedLists = 4096;
 // Distinct searches whose answers are kept: enough for a loop that alternates between a few.
 constexpr std::size_t kRememberedAnswers = 16;
+
+// Frame buffers shared by every engine instance of the process. An instance holds one only
+// while a call captures or searches; between calls its last capture stays in the pool, and the
+// instance gets it back unless another instance needed the buffer meanwhile (then it captures
+// again). So memory follows the searches running at once, not the number of rows.
+class FramePool {
+public:
+    using Slot = EngineFrameSlot;
+
+    static FramePool& instance() {
+        static FramePool pool;
+        return pool;
+    }
+
+    // The slot holding the capture `stamp` if it still does (`kept`), else an idle one (the
+    // least recently used) or a new one; busy until given back.
+    Slot* take(std::uint64_t stamp, bool& kept) {
+        std::lock_guard lock(mutex_);
+        Slot* idle = nullptr;
+        for (Slot& s : slots_) {
+            if (s.busy) continue;
+            if (stamp != 0 && s.stamp == stamp) {
+                s.busy = kept = true;
+                return &s;
+            }
+            if (!idle || s.lastUse < idle->lastUse) idle = &s;
+        }
+        kept = false;
+        if (!idle || slots_.size() < kKept) idle = &slots_.emplace_back();
+        idle->busy = true;
+        idle->stamp = 0;
+        return idle;
+    }
+
+    // Names the capture just made into `slot`.
+    std::uint64_t stamp(Slot& slot) {
+        std::lock_guard lock(mutex_);
+        return slot.stamp = ++stamps_;
+    }
+
+    // Beyond the buffers kept, a slot given back is freed.
+    void give(Slot* slot) {
+        std::lock_guard lock(mutex_);
+        slot->busy = false;
+        slot->lastUse = ++uses_;
+        if (slots_.size() > kKept)
+            slots_.remove_if([slot](const Slot& s) { return &s == slot; });
+    }
+
+private:
+    static constexpr std::size_t kKept = kKeptFrameBuffers;
+    std::mutex mutex_;
+    std::list<Slot> slots_;  // stable addresses
+    std::uint64_t stamps_ = 0, uses_ = 0;
+};
 
 class SteadyPaceClock final : public PaceClock {
 public:
@@ -39,7 +102,14 @@ PaceClock& PaceClock::steady() {
 }
 
 EngineAutomation::EngineAutomation(WindowSystem* windows) : windows_(windows), clock_(&PaceClock::steady()) {}
-EngineAutomation::~EngineAutomation() = default;
+EngineAutomation::~EngineAutomation() { releaseFrame(); }
+
+Image& EngineAutomation::frame() { return slot_->image; }
+
+void EngineAutomation::releaseFrame() {
+    if (slot_) FramePool::instance().give(slot_);
+    slot_ = nullptr;
+}
 
 std::string EngineAutomation::Ver() {
     std::lock_guard lock(calls_);
@@ -111,7 +181,7 @@ WindowHandle EngineAutomation::FindWindow(std::string_view className, std::strin
 void EngineAutomation::note(bool text, std::string_view what, int x1, int y1, int x2, int y2, double sim,
                             const std::optional<SearchHit>& hit, bool captured) {
     journal_.record(text, what, x1, y1, x2, y2, sim, hit ? hit->index : -1, hit ? hit->x : -1, hit ? hit->y : -1);
-    if (captured && journal_.watched()) journal_.offerFrame(frame_);  // a copy only while the inspector looks
+    if (captured && journal_.watched()) journal_.offerFrame(frame());  // a copy only while the inspector looks
 }
 
 void EngineAutomation::warnOnce(const std::string& message) {
@@ -182,10 +252,14 @@ bool EngineAutomation::waitOutsideTurn(std::unique_lock<TurnLock>& lock, const S
 }
 
 bool EngineAutomation::currentFrame(Surface& s) {
+    bool kept = slot_ != nullptr;
+    if (!slot_) slot_ = FramePool::instance().take(frameStamp_, kept);
     const std::uint64_t generation = s.generation();
-    if (generation != 0 && frameEpoch_ == surfaceEpoch_ && frameGeneration_ == generation) return true;
+    if (kept && generation != 0 && frameEpoch_ == surfaceEpoch_ && frameGeneration_ == generation) return true;
     frameEpoch_ = 0;
-    if (!s.capture(frame_)) return false;
+    frameStamp_ = 0;
+    if (!s.capture(slot_->image)) return false;
+    frameStamp_ = FramePool::instance().stamp(*slot_);
     frameEpoch_ = surfaceEpoch_;
     frameGeneration_ = s.capturedGeneration();
     captureDue_ = std::max(captureDue_, clock_->now()) + pacing_.minCaptureInterval;
@@ -219,6 +293,7 @@ void EngineAutomation::remember(const Query& q, const std::optional<SearchHit>& 
 std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
                                        std::string_view deltaColor, double sim, int dir) {
     std::unique_lock lock(calls_);
+    const FrameHold hold{*this};
     const auto delta = ParseDeltaColor(deltaColor);
     if (!delta) {
         warnOnce("FindPicE: DeltaColor '" + std::string(deltaColor.substr(0, 32)) +
@@ -256,7 +331,7 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
             note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
             return std::string(kNotFound);
         }
-        const auto hit = pictureSearch_.find(frame_, {x1, y1, x2, y2}, listPictures_, *delta, sim, dir);
+        const auto hit = pictureSearch_.find(frame(), {x1, y1, x2, y2}, listPictures_, *delta, sim, dir);
         remember(q, hit);
         note(false, picList, x1, y1, x2, y2, sim, hit, true);
         return ToResult(hit);
@@ -266,6 +341,7 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
 std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::string_view text,
                                        std::string_view colors, double sim) {
     std::unique_lock lock(calls_);
+    const FrameHold hold{*this};
     const auto colours = ParseTextColours(colors);
     if (!colours) {
         warnOnce("FindStrE: colours '" + std::string(colors.substr(0, 64)) +
@@ -296,7 +372,7 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
             note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
             return std::string(kNotFound);
         }
-        const auto hit = textSearch_.find(frame_, {x1, y1, x2, y2}, text, *colours, sim, *dict);
+        const auto hit = textSearch_.find(frame(), {x1, y1, x2, y2}, text, *colours, sim, *dict);
         remember(q, hit);
         note(true, text, x1, y1, x2, y2, sim, hit, true);
         return ToResult(hit);
@@ -417,11 +493,12 @@ YoloDetector* EngineAutomation::currentModel() {
 std::string EngineAutomation::AiYoloDetectObjects(int x1, int y1, int x2, int y2, double confidence,
                                                   double overlap) {
     std::lock_guard lock(calls_);
+    const FrameHold hold{*this};
     YoloDetector* model = aiLoaded_ ? currentModel() : nullptr;
     Surface* s = surface();
     if (!model || !s || !currentFrame(*s)) return {};
     const auto found =
-        model->detect(frame_, x1, y1, x2, y2, static_cast<float>(confidence), static_cast<float>(overlap));
+        model->detect(frame(), x1, y1, x2, y2, static_cast<float>(confidence), static_cast<float>(overlap));
     return FormatDetections(found, model->facts().names);
 }
 

@@ -292,5 +292,29 @@ TEST_F(PacingTest, AWindowThatKeepsChangingIsCapturedAtMostOncePerInterval) {
     EXPECT_EQ(clock.sleeps.size(), 3u);
 }
 
+// Instances share frame buffers: one that has not searched for a while may find its last
+// capture taken by others and captures again, with the same answers.
+TEST_F(PacingTest, AFrameTakenByOtherInstancesIsCapturedAgain) {
+    std::vector<std::unique_ptr<EngineAutomation>> others;
+    for (std::size_t i = 0; i < kKeptFrameBuffers; ++i) {
+        windows.windows[100 + i] = std::make_shared<TrackedWindow>();
+        windows.windows[100 + i]->image = plain;
+        others.push_back(std::make_unique<EngineAutomation>(&windows));
+        others.back()->SetPath(dir.str());
+        ASSERT_EQ(others.back()->BindWindowEx(100 + i, "gdi2", "m", "windows", "p", 0), 1);
+    }
+    EXPECT_EQ(findConfirm(), "0|150|90");
+    // Fewer other searches than kept buffers: the capture is still there for another search.
+    for (std::size_t i = 0; i + 1 < kKeptFrameBuffers; ++i)
+        EXPECT_EQ(others[i]->FindPicE(0, 0, 199, 119, "确定.bmp", "000000", 0.9, 0), "-1|-1|-1");
+    EXPECT_EQ(engine.FindPicE(100, 0, 199, 119, "确定.bmp", "000000", 0.9, 0), "0|150|90");
+    EXPECT_EQ(window->captures, 1);
+    // Then every other instance searches: the least recently used buffer, this instance's,
+    // goes to the last of them.
+    for (auto& other : others) EXPECT_EQ(other->FindPicE(0, 0, 199, 119, "确定.bmp", "000000", 0.9, 1), "-1|-1|-1");
+    EXPECT_EQ(engine.FindPicE(0, 90, 199, 119, "确定.bmp", "000000", 0.9, 0), "0|150|90");
+    EXPECT_EQ(window->captures, 2);
+}
+
 }  // namespace
 }  // namespace orlo

@@ -2,9 +2,10 @@
 // The automation engine: AutomationObject on our own vision code and a window system.
 // One instance per row; it reads pixels from and sends input to one Surface — the bound
 // window, or the whole desktop while unbound. Picture files come from the process-wide
-// picture cache, so instances share decoded templates and keep only scratch space of
-// their own (a frame buffer reused by every search, search buffers). Instances run in
-// parallel without shared mutable state. The calls on one instance are serialised, in
+// picture cache, so instances share decoded templates and keep only search buffers of
+// their own; frame buffers come from a process-wide pool, held only while a call reads
+// pixels, so memory follows the searches running at once rather than the rows. Instances
+// run in parallel and share nothing else. The calls on one instance are serialised, in
 // arrival order: a row's helper worker (the quest accept thread, the siege's loops) uses the
 // row's instance beside its main flow.
 //
@@ -47,6 +48,9 @@
 namespace orlo {
 
 class YoloDetector;
+struct EngineFrameSlot;  // a frame buffer of the process-wide pool
+// Frame buffers the pool keeps between calls; beyond them, a buffer is freed when given back.
+inline constexpr std::size_t kKeptFrameBuffers = 16;
 
 // Object detection slots (AiYoloSetModel / AiYoloUseModel indices 0..kAiModelSlots-1).
 inline constexpr int kAiModelSlots = 10;
@@ -175,8 +179,18 @@ private:
     std::uint64_t surfaceEpoch_ = 0;    // counts the surfaces this instance has used
     WindowHandle bound_ = 0;
     bool desktopTried_ = false;
-    Image frame_;
-    std::uint64_t frameEpoch_ = 0, frameGeneration_ = 0;  // whose pixels frame_ holds; 0: none / unknown
+    // The frame: a buffer of the process-wide pool, held only during a call that reads it.
+    // Between calls the pool keeps the last capture (frameStamp_) for this instance unless
+    // another one needs the buffer.
+    Image& frame();
+    void releaseFrame();
+    struct FrameHold {  // gives the frame back to the pool at the end of a call
+        EngineAutomation& engine;
+        ~FrameHold() { engine.releaseFrame(); }
+    };
+    EngineFrameSlot* slot_ = nullptr;
+    std::uint64_t frameStamp_ = 0;
+    std::uint64_t frameEpoch_ = 0, frameGeneration_ = 0;  // whose pixels the frame holds; 0: none / unknown
     PaceClock::TimePoint captureDue_{};  // when the next capture is due, at the interval's pace
     SearchPacing pacing_;
     PaceClock* clock_;
