@@ -254,7 +254,7 @@ private slots:
         stop->trigger();
         QVERIFY(two->waitFinished(5000ms));
         QTRY_COMPARE(c.rt.table.status(2), std::string("停止"));
-        QCOMPARE(c.rt.runStates.get(2), std::string("停止"));
+        QTRY_COMPARE(c.rt.runStates.get(2), std::string("停止"));  // written beside the status
         QVERIFY(!one->finished());
         QCOMPARE(c.rt.table.status(1), std::string("未绑定"));
 
