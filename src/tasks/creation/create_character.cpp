@@ -14,17 +14,14 @@
 namespace orlo {
 namespace {
 
+// The account/password screen is the login's (login.h).
+using namespace login_screen;
+
 constexpr Region kCreationScreenRegion{78, 76, 247, 149};
 constexpr std::string_view kCreationScreen =
     R"(新区功能\\一键创号\\荐字.bmp|新区功能\\一键创号\\选择肖像选字.bmp)";
-constexpr Region kSoftKeyboardRegion{74, 204, 941, 690};
-constexpr std::string_view kSoftKeyboard = "小键盘回车.bmp";
-constexpr Region kLoginConfirmRegion{394, 301, 624, 462};
-constexpr std::string_view kLoginConfirm = "登录确定.bmp";
 constexpr Region kNameLabelRegion{53, 231, 110, 255};
 constexpr std::string_view kNameLabel = R"(新区功能\\一键创号\\起号名字.bmp)";
-constexpr Region kGameBarRegion{410, 697, 862, 796};
-constexpr std::string_view kEnterOrBag = "进入游戏.bmp|包裹栏.bmp";
 constexpr Region kCountryRegion{62, 516, 252, 693};
 constexpr std::string_view kCountryField =
     R"(新区功能\\起号任务\\国家\\起号国家框.bmp|新区功能\\起号任务\\国家\\起号国家框1.bmp)";
@@ -36,19 +33,10 @@ constexpr std::string_view kConfirmCreation = R"(新区功能\\起号任务\\国
 constexpr std::string_view kEnterFromCreation = R"(新区功能\\起号任务\\国家\\进入游戏.bmp)";
 constexpr int kCreationSearchDirection = 3;
 
-constexpr int kAccountBoxX = 861, kAccountBoxY = 278;
-constexpr int kPasswordBoxX = 882, kPasswordBoxY = 304;
-constexpr int kAfterPasswordX = 772, kAfterPasswordY = 375;
-constexpr int kLoginConfirmX = 514, kLoginConfirmY = 399;
-constexpr int kFirstCharacterX = 262, kFirstCharacterY = 363;
 constexpr int kCountryFieldX = 219, kCountryFieldY = 648;
 
 // Status texts.
-constexpr std::string_view kLoggingInStatus = "账号登录中";
-constexpr std::string_view kLoggedInStatus = "账号登录完毕";
 constexpr std::string_view kNoCreationScreenStatus = "没有找到角色创建界面";
-constexpr std::string_view kAccountBoxStatus = "账号框";
-constexpr std::string_view kPasswordBoxStatus = "密码框";
 constexpr std::string_view kCreationScreenStatus = "进入新输入功能逻辑";
 constexpr std::string_view kNameBoxStatus = "点击输入框";
 constexpr std::string_view kTypingNameStatus = "输入角色名称中";
@@ -117,7 +105,7 @@ std::string_view FirstCharacter(std::string_view text) {
 bool CreationScreenShows(const Row& row) {
     return row.find(kCreationScreenRegion, kCreationScreen).has_value();
 }
-bool GameShows(const Row& row) { return row.find(kGameBarRegion, kEnterOrBag).has_value(); }
+bool GameShows(const Row& row) { return row.find(kGameBarRegion, kGameEntered).has_value(); }
 
 void EnterGame(const Row& row) {
     DoubleClickAt(row, kFirstCharacterX, kFirstCharacterY);
@@ -126,26 +114,6 @@ void EnterGame(const Row& row) {
     EscSweep(row);
     ClosePopups(row);
     DismissConfirmations(row);
-}
-
-void TypeAccount(const Row& row, std::string_view account) {
-    for (int i = 0; i < 25; ++i) {
-        row.press(keys::kBackspace);
-        row.pause(10);
-        row.press(keys::kDelete);
-    }
-    row.shortPause();
-    row.typeText(account);
-    row.pause(50);
-}
-
-void TypePassword(const Row& row, std::string_view password) {
-    for (int i = 0; i < 20; ++i) {
-        row.press(keys::kBackspace);
-        row.pause(10);
-    }
-    row.typeText(password);
-    row.pause(50);
 }
 
 // What the login box steps lead to.
@@ -159,7 +127,7 @@ BoxOutcome FocusAccountBox(const Row& row) {
         if (CreationScreenShows(row)) return BoxOutcome::Type;
         row.pause(3000);
         if (!row.find(kSoftKeyboardRegion, kSoftKeyboard)) {  // no soft keyboard: the box has the focus
-            row.setStatusUnlessStopped(kAccountBoxStatus);
+            row.setStatusUnlessStopped(kAccountBoxText);
             return BoxOutcome::Type;
         }
         row.shortPause();
@@ -174,7 +142,7 @@ BoxOutcome FocusPasswordBox(const Row& row) {
         if (CreationScreenShows(row)) return BoxOutcome::Type;
         row.pause(3000);
         if (row.find(kSoftKeyboardRegion, kSoftKeyboard)) {  // the soft keyboard: the box has the focus
-            row.setStatusUnlessStopped(kPasswordBoxStatus);
+            row.setStatusUnlessStopped(kPasswordBoxText);
             return BoxOutcome::Type;
         }
         row.shortPause();
@@ -315,15 +283,15 @@ void CreateCharacter(const Row& row) {
     EscSweep(row);
     ClosePopups(row);
     DismissConfirmations(row);
-    row.setStatusUnlessStopped(kLoggedInStatus);
+    row.setStatusUnlessStopped(kLoginDoneText);
 }
 
 void CreationLogin(const Row& row, std::string_view accountLine) {
-    row.setStatusUnlessStopped(kLoggingInStatus);
+    row.setStatusUnlessStopped(kLoggingInText);
     const Credentials credentials = SplitAccountLine(accountLine);
     for (;;) {
         if (CreationScreenShows(row)) {
-            row.setStatusUnlessStopped(kLoggedInStatus);
+            row.setStatusUnlessStopped(kLoginDoneText);
             return;
         }
         row.setStatus(kNoCreationScreenStatus);
@@ -353,7 +321,7 @@ void CreationLogin(const Row& row, std::string_view accountLine) {
         ConfirmLoginOnce(row);
         row.shortPause();
         if (CreationScreenShows(row)) {
-            row.setStatusUnlessStopped(kLoggedInStatus);
+            row.setStatusUnlessStopped(kLoginDoneText);
             return;
         }
         row.setStatus(kNoCreationScreenStatus);

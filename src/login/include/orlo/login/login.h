@@ -125,6 +125,27 @@ bool LoginAccount(const Row& row, std::string_view line);
 // Leaves the character list behind: Esc six times, then Esc while "角色选择" shows.
 void EscSweep(const Row& row);
 
+// The account/password screen, for the logins that walk it their own way (the one-click
+// creation): where its boxes and buttons take their clicks and what it shows.
+namespace login_screen {
+inline constexpr int kAccountBoxX = 861, kAccountBoxY = 278;
+inline constexpr int kPasswordBoxX = 882, kPasswordBoxY = 304;
+inline constexpr int kAfterPasswordX = 772, kAfterPasswordY = 375;
+inline constexpr int kLoginConfirmX = 514, kLoginConfirmY = 399;
+inline constexpr int kFirstCharacterX = 262, kFirstCharacterY = 363;
+inline constexpr Region kSoftKeyboardRegion{74, 204, 941, 690};
+inline constexpr std::string_view kSoftKeyboard = "小键盘回车.bmp";
+inline constexpr Region kLoginConfirmRegion{394, 301, 624, 462};
+inline constexpr std::string_view kLoginConfirm = "登录确定.bmp";
+inline constexpr Region kGameBarRegion{410, 697, 862, 796};
+inline constexpr std::string_view kGameEntered = "进入游戏.bmp|包裹栏.bmp";
+}  // namespace login_screen
+
+// Clears the focused account box (25 times Backspace and Delete) and types the account.
+void TypeAccount(const Row& row, std::string_view account);
+// Clears the focused password box (20 times Backspace) and types the password.
+void TypePassword(const Row& row, std::string_view password);
+
 struct Credentials {
     std::string account;
     std::string password;
