@@ -393,27 +393,46 @@ bool VillageDialogue(const Row& row) {
     }
 }
 
+// Right-clicks an item the open bag shows; false when it does not show.
+bool RightClickBagItem(const Row& row, std::string_view item) {
+    const auto hit = Find(row, kBagRegion, item);
+    if (!hit) return false;
+    Approach(row, hit->x, hit->y, true);
+    RightClickAt(row, hit->x, hit->y);
+    return true;
+}
+
+// Uses a bag item: right-click, 1000 ms, the confirmation, then `status`.
+bool UseBagItem(const Row& row, std::string_view item, std::string_view status) {
+    if (!RightClickBagItem(row, item)) return false;
+    row.pause(1000);
+    DismissConfirmations(row);
+    row.briefPause();
+    row.setStatus(status);
+    row.briefPause();
+    return true;
+}
+
+// Uses a bag item writing `status` first: right-click, `status`, `waitMs`, the confirmation.
+bool UseBagItemStatusFirst(const Row& row, std::string_view item, std::string_view status, int waitMs) {
+    if (!RightClickBagItem(row, item)) return false;
+    row.setStatus(status);
+    row.pause(waitMs);
+    DismissConfirmations(row);
+    row.briefPause();
+    return true;
+}
+
 // G: the gold ingot and 龙之魔力, two passes.
 void StarterItems(const Row& row) {
     row.setStatus(kVillageDoneStatus);
     row.pause(3000);
-    auto use = [&](std::string_view item, std::string_view status) {
-        const auto hit = Find(row, kBagRegion, item);
-        if (!hit) return;
-        Approach(row, hit->x, hit->y, true);
-        RightClickAt(row, hit->x, hit->y);
-        row.pause(1000);
-        DismissConfirmations(row);
-        row.briefPause();
-        row.setStatus(status);
-        row.briefPause();
-    };
     for (int pass = 0; pass < 2; ++pass) {
         row.randomPause(200, 800);
         OpenBag(row);
         row.randomPause(200, 800);
-        use(kGoldIngot, kIngotUsedStatus);
-        use(kDragonMight, kDragonMightUsedStatus);
+        UseBagItem(row, kGoldIngot, kIngotUsedStatus);
+        UseBagItem(row, kDragonMight, kDragonMightUsedStatus);
         row.briefPause();
         ClosePopups(row);
         row.briefPause();
@@ -433,40 +452,16 @@ void StarterItems(const Row& row) {
 enum class Outfit { NotInBag, NotWorn, Worn, Stopped };
 
 // Opens the outfit's package, then wears it: the same picture is right-clicked twice.
+// The male outfit writes its status before the wait, the female one after it.
 Outfit WearOutfit(const Row& row, std::string_view outfit, bool male) {
-    const auto opened = Find(row, kBagRegion, outfit);
-    if (!opened) return Outfit::NotInBag;
-    Approach(row, opened->x, opened->y, true);
-    RightClickAt(row, opened->x, opened->y);
     if (male) {
-        row.setStatus(kMaleOutfitOpenedStatus);
-        row.pause(1800);
-        DismissConfirmations(row);
-        row.briefPause();
-    } else {
-        row.pause(1000);
-        DismissConfirmations(row);
-        row.briefPause();
-        row.setStatus(kFemaleOutfitOpenedStatus);
-        row.briefPause();
-        if (row.stopRequested()) return Outfit::Stopped;
+        if (!UseBagItemStatusFirst(row, outfit, kMaleOutfitOpenedStatus, 1800)) return Outfit::NotInBag;
+        if (!UseBagItemStatusFirst(row, outfit, kMaleOutfitWornStatus, 800)) return Outfit::NotWorn;
+        return Outfit::Worn;
     }
-    const auto wear = Find(row, kBagRegion, outfit);
-    if (!wear) return Outfit::NotWorn;
-    Approach(row, wear->x, wear->y, true);
-    RightClickAt(row, wear->x, wear->y);
-    if (male) {
-        row.setStatus(kMaleOutfitWornStatus);
-        row.pause(800);
-        DismissConfirmations(row);
-        row.briefPause();
-    } else {
-        row.pause(1000);
-        DismissConfirmations(row);
-        row.briefPause();
-        row.setStatus(kFemaleOutfitWornStatus);
-        row.briefPause();
-    }
+    if (!UseBagItem(row, outfit, kFemaleOutfitOpenedStatus)) return Outfit::NotInBag;
+    if (row.stopRequested()) return Outfit::Stopped;
+    if (!UseBagItem(row, outfit, kFemaleOutfitWornStatus)) return Outfit::NotWorn;
     return Outfit::Worn;
 }
 
@@ -496,14 +491,7 @@ void PutOnPainting(const Row& row) {
     row.randomPause(200, 800);
     OpenBag(row);
     row.randomPause(200, 800);
-    if (const auto painting = Find(row, kBagRegion, kPainting)) {
-        Approach(row, painting->x, painting->y, true);
-        RightClickAt(row, painting->x, painting->y);
-        row.setStatus(kPaintingWornStatus);
-        row.pause(1800);
-        DismissConfirmations(row);
-        row.briefPause();
-    }
+    UseBagItemStatusFirst(row, kPainting, kPaintingWornStatus, 1800);
     row.randomPause(200, 800);
     ClosePopups(row);
     row.randomPause(200, 800);
