@@ -4,6 +4,7 @@
 #include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/status_text.h"
 #include "orlo/tasks/daily_features.h"
 
 #include <array>
@@ -58,11 +59,6 @@ constexpr std::string_view kCartArrivedStatus = "车辆到达，准备交车";
 constexpr std::string_view kEscortingStatus = "等待运镖中";
 constexpr std::string_view kRewardReadyStatus = "准备接受奖励";
 constexpr std::string_view kRewardAcceptedStatus = "已经点击接受奖励";
-
-// "镖头x：" x "镖头y:" y: the match corner as one status text.
-std::string CornerStatus(std::string_view xLabel, std::string_view yLabel, const Found& at) {
-    return std::string(xLabel) + std::to_string(at.x) + std::string(yLabel) + std::to_string(at.y);
-}
 
 void SettlePause(const Row& row) { row.randomPause(500, 800); }
 
@@ -173,7 +169,7 @@ void RaiseProsperity(const Row& row) {
             const auto master = row.find(kEscortMasterRegion, kEscortMaster);
             if (!master) break;
             row.briefPause();
-            row.setStatus(CornerStatus("镖头x：", "镖头y:", *master));
+            row.setStatus(CornerText("镖头x：", "镖头y:", *master));
             row.pause(500);
             SettleAndClick(row, *master);
             SettlePause(row);
@@ -182,7 +178,7 @@ void RaiseProsperity(const Row& row) {
             const auto option = row.find(kEscortDialogRegion, kFamilyEscortOption);
             if (!option) break;
             row.briefPause();
-            row.setStatus(CornerStatus("家族运镖x：", "家族运镖y:", *option));
+            row.setStatus(CornerText("家族运镖x：", "家族运镖y:", *option));
             row.pause(500);
             SettleAndClick(row, *option);
             SettlePause(row);
@@ -194,7 +190,7 @@ void RaiseProsperity(const Row& row) {
                 break;
             }
             row.briefPause();
-            row.setStatus(CornerStatus("无敌运镖x：", "无敌运镖y:", *invincible));
+            row.setStatus(CornerText("无敌运镖x：", "无敌运镖y:", *invincible));
             SettleAndClick(row, *invincible);
             row.automation().MoveTo(invincible->x, invincible->y);
 
@@ -231,7 +227,7 @@ void RaiseProsperity(const Row& row) {
         case State::HandIn:
             row.briefPause();
             row.setStatus(kCartArrivedStatus);
-            row.setStatus(CornerStatus("离开x：", "离开y:", *at));
+            row.setStatus(CornerText("离开x：", "离开y:", *at));
             SettleAndClick(row, *at);
             row.automation().MoveTo(at->x, at->y);
             row.pause(1000);
@@ -244,7 +240,7 @@ void RaiseProsperity(const Row& row) {
         case State::Reward:
             row.briefPause();
             row.setStatus(kRewardReadyStatus);
-            row.setStatus(CornerStatus("接受x：", "接受y:", *at));
+            row.setStatus(CornerText("接受x：", "接受y:", *at));
             SettleAndClick(row, *at);
             row.automation().MoveTo(at->x, at->y);
             row.pause(1000);

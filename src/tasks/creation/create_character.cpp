@@ -5,6 +5,7 @@
 #include "orlo/login/login.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/status_text.h"
 #include "orlo/tasks/creation.h"
 #include "quest_steps.h"
 
@@ -228,8 +229,7 @@ void ConfirmCreation(const Row& row, std::string_view doneText) {
     if (!confirm) return;
     ClickAt(row, confirm->x, confirm->y);
     row.shortPause();
-    row.setStatus(std::string(doneText) + std::to_string(confirm->x) + std::string(doneText) +
-                  std::to_string(confirm->y));
+    row.setStatus(CornerText(doneText, doneText, *confirm));
     row.pause(2000);
     if (const auto enter = find(kEnterFromCreation)) {
         ClickAt(row, enter->x, enter->y);
@@ -364,8 +364,7 @@ void ChooseCountryAndGender(const Row& row) {
     row.shortPause();
     ClickAt(row, female->x, female->y - 20);  // the icon lies above its label
     row.shortPause();
-    row.setStatus(std::string(kFemaleXStatus) + std::to_string(female->x) + std::string(kFemaleYStatus) +
-                  std::to_string(female->y));
+    row.setStatus(CornerText(kFemaleXStatus, kFemaleYStatus, *female));
     row.pause(2000);
     row.setStatus(kFemaleStatus);
     ConfirmCreation(row, kFemaleConfirmedStatus);

@@ -2,6 +2,7 @@
 // server-opening event's 一键202 button. Stages loop without pauses between passes; a failed
 // search starts the stage's next pass from its first step unless a step says otherwise.
 
+#include "orlo/recognition/status_text.h"
 #include "orlo/tasks/creation.h"
 #include "quest_steps.h"
 
@@ -98,8 +99,7 @@ bool FlyPress(const Row& row, int n) {
     const auto hit = Find(row, kDialogueRegion, kFlyButton);
     if (!hit) return false;
     row.briefPause();
-    row.setStatus(std::string(kFlyXStatus) + std::to_string(hit->x) + std::string(kFlyYStatus) +
-                  std::to_string(hit->y));
+    row.setStatus(CornerText(kFlyXStatus, kFlyYStatus, *hit));
     row.pause(1000);
     CityClick(row, hit->x, hit->y, kFlyPressStatus[static_cast<std::size_t>(n - 1)]);
     return true;
@@ -110,8 +110,7 @@ bool StaffAnswer(const Row& row, std::string_view status) {
     const auto hit = Find(row, kDialogueRegion, kStaffAnswer);
     if (!hit) return false;
     row.briefPause();
-    row.setStatus(std::string(kStaffXStatus) + std::to_string(hit->x) + std::string(kStaffYStatus) +
-                  std::to_string(hit->y));
+    row.setStatus(CornerText(kStaffXStatus, kStaffYStatus, *hit));
     row.pause(1000);
     CityClick(row, hit->x, hit->y, kStaffChosenStatus);
     CityClick(row, hit->x + 18, hit->y + 113, status);
@@ -253,8 +252,7 @@ void ServerOpeningEvent(const Row& row) {
     for (;;) {
         if (const auto icon = Find(row, kEventIconRegion, kEventIcon)) {
             row.briefPause();
-            row.setStatus(std::string(kEventXStatus) + std::to_string(icon->x) + std::string(kEventYStatus) +
-                          std::to_string(icon->y));
+            row.setStatus(CornerText(kEventXStatus, kEventYStatus, *icon));
             row.pause(1000);
             CityClick(row, icon->x, icon->y, kEventOpenedStatus);
             row.randomPause(500, 800);

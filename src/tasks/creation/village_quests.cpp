@@ -5,6 +5,7 @@
 
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/status_text.h"
 #include "orlo/tasks/creation.h"
 #include "quest_steps.h"
 
@@ -545,8 +546,7 @@ void DragonflyToItemBar(const Row& row) {
         const auto dragonfly = Find(row, kBagRegion, kBagDragonflies);
         if (!dragonfly) continue;
         row.briefPause();
-        row.setStatus(std::string(kBagDragonflyXStatus) + std::to_string(dragonfly->x) +
-                      std::string(kBagDragonflyYStatus) + std::to_string(dragonfly->y));
+        row.setStatus(CornerText(kBagDragonflyXStatus, kBagDragonflyYStatus, *dragonfly));
         row.pause(2000);
         row.automation().MoveTo(dragonfly->x, dragonfly->y);
         row.briefPause();

@@ -4,6 +4,7 @@
 #include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/status_text.h"
 #include "orlo/recognition/regions.h"
 #include "orlo/tasks/card_route.h"
 
@@ -87,8 +88,7 @@ void Attack(const Row& row, const Target& target) {
     ClickAt(row, hit->x, hit->y);
     row.shortPause();
     if (target.aimTwice) {
-        row.setStatus(std::string(kTargetXStatus) + std::to_string(hit->x) + std::string(kTargetYStatus) +
-                      std::to_string(hit->y));
+        row.setStatus(CornerText(kTargetXStatus, kTargetYStatus, *hit));
         row.pause(2000);
     }
     ClickAt(row, hit->x, hit->y);

@@ -4,6 +4,7 @@
 #include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
+#include "orlo/recognition/status_text.h"
 #include "orlo/tasks/key_cycling.h"
 #include "orlo/tasks/named_job.h"
 
@@ -74,11 +75,6 @@ constexpr std::string_view kSalaryEatenStatus = "已经扫描到吃了工资包�
 constexpr std::string_view kSalaryMissedStatus = "没找到哦啊";
 constexpr std::string_view kBadQuantityStatus = "兑换数量要填正整数";
 
-// "封印x：420封印y:300": both coordinates of a match in one status text.
-std::string Coordinates(std::string_view xText, std::string_view yText, const Found& at) {
-    return std::string(xText) + std::to_string(at.x) + std::string(yText) + std::to_string(at.y);
-}
-
 void PressF1(const Row& row) { PressSingleKey(row, keys::kF1); }
 
 void DoNothing(const Row&) {}
@@ -139,7 +135,7 @@ void ExchangeOffer(const Row& row, const Offer& offer, std::string_view quantity
         if (!choice) continue;
         row.briefPause();
         if (offer.showCoordinates)
-            row.setStatus(Coordinates(kSalaryOfferXStatus, kSalaryOfferYStatus, *choice));
+            row.setStatus(CornerText(kSalaryOfferXStatus, kSalaryOfferYStatus, *choice));
         SettledClick(row, choice->x, choice->y);
 
         if (!row.find(kCouponRegion, kCoupon)) continue;  // only checked, never clicked
@@ -245,7 +241,7 @@ void ExchangeForSalaryPacks(const Row& row) {
         const auto entry = row.find(kUseSalaryRegion, kUseSalaryPack, kTolerantColour);
         if (!entry) continue;
         row.briefPause();
-        row.setStatus(Coordinates(kUseSalaryXStatus, kUseSalaryYStatus, *entry));
+        row.setStatus(CornerText(kUseSalaryXStatus, kUseSalaryYStatus, *entry));
         row.settlePause();
         const int x = entry->x + kUseSalaryDx, y = entry->y + kUseSalaryDy;
         row.automation().MoveTo(x, y);
