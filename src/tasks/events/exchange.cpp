@@ -177,6 +177,26 @@ bool RightClickBagItem(const Row& row, std::string_view item) {
     return true;
 }
 
+// The use phase up to the item's use entry: right-clicks the item in the bag until the entry
+// shows; where it shows.
+Found FindUseEntry(const Row& row, std::string_view item, const Region& region, std::string_view entryPicture) {
+    for (;;) {
+        if (!RightClickBagItem(row, item)) continue;
+        if (const auto entry = row.find(region, entryPicture, kTolerantColour)) {
+            row.briefPause();
+            return *entry;
+        }
+    }
+}
+
+// Points at (x, y), settles, clicks and settles again.
+void PointAndClick(const Row& row, int x, int y) {
+    row.automation().MoveTo(x, y);
+    row.settlePause();
+    ClickAt(row, x, y);
+    row.settlePause();
+}
+
 // Reads 编辑框8; a text that is not a quantity is reported and ends the job before any input.
 std::optional<std::string> ReadQuantity(const Row& row) {
     std::string quantity = row.option(kExchangeQuantityBox);
@@ -208,18 +228,9 @@ void ExchangeForLiexian(const Row& row) {
     ExchangeOffer(row, kLiexian, *quantity);
     row.setStatus(kExchangeDoneStatus);
 
-    for (;;) {
-        if (!RightClickBagItem(row, kBagLiexian)) continue;
-        const auto entry = row.find(kUseLiexianRegion, kUseLiexian, kTolerantColour);
-        if (!entry) continue;
-        row.briefPause();
-        SettledClick(row, entry->x + kUseLiexianDx, entry->y + kUseLiexianDy);
-        row.automation().MoveTo(entry->x, entry->y);
-        row.settlePause();
-        ClickAt(row, entry->x, entry->y);
-        row.settlePause();
-        return;
-    }
+    const Found entry = FindUseEntry(row, kBagLiexian, kUseLiexianRegion, kUseLiexian);
+    SettledClick(row, entry.x + kUseLiexianDx, entry.y + kUseLiexianDy);
+    PointAndClick(row, entry.x, entry.y);
 }
 
 void ExchangeForSalaryPacks(const Row& row) {
@@ -237,17 +248,10 @@ void ExchangeForSalaryPacks(const Row& row) {
     row.setStatus(kExchangeDoneStatus);
 
     for (;;) {
-        if (!RightClickBagItem(row, kSalaryPacks)) continue;
-        const auto entry = row.find(kUseSalaryRegion, kUseSalaryPack, kTolerantColour);
-        if (!entry) continue;
-        row.briefPause();
-        row.setStatus(CornerText(kUseSalaryXStatus, kUseSalaryYStatus, *entry));
+        const Found entry = FindUseEntry(row, kSalaryPacks, kUseSalaryRegion, kUseSalaryPack);
+        row.setStatus(CornerText(kUseSalaryXStatus, kUseSalaryYStatus, entry));
         row.settlePause();
-        const int x = entry->x + kUseSalaryDx, y = entry->y + kUseSalaryDy;
-        row.automation().MoveTo(x, y);
-        row.settlePause();
-        ClickAt(row, x, y);
-        row.settlePause();
+        PointAndClick(row, entry.x + kUseSalaryDx, entry.y + kUseSalaryDy);
         row.pause(2000);
         ClosePopups(row);
         if (row.findText(kSalaryReceivedRegion, kSalaryReceived, kSalaryReceivedColours)) {
