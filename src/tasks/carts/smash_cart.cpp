@@ -60,14 +60,22 @@ constexpr std::string_view kEscortingStatus = "等待运镖中";
 constexpr std::string_view kRewardReadyStatus = "准备接受奖励";
 constexpr std::string_view kRewardAcceptedStatus = "已经点击接受奖励";
 
-void SettlePause(const Row& row) { row.randomPause(500, 800); }
-
 // MoveTo the match, settle, click it and wait a second.
 void SettleAndClick(const Row& row, const Found& at) {
     row.automation().MoveTo(at.x, at.y);
-    SettlePause(row);
+    row.settlePause();
     ClickAt(row, at.x, at.y);
     row.pause(1000);
+}
+
+// Reports where the match is, clicks it and lets the dialog settle.
+void ReportAndClick(const Row& row, const Found& at, std::string_view xLabel, std::string_view yLabel) {
+    row.briefPause();
+    row.setStatus(CornerText(xLabel, yLabel, at));
+    row.pause(500);
+    SettleAndClick(row, at);
+    row.settlePause();
+    row.settlePause();
 }
 
 std::string DetectOnWindow1(const Row& row);
@@ -168,21 +176,11 @@ void RaiseProsperity(const Row& row) {
         case State::Accept: {
             const auto master = row.find(kEscortMasterRegion, kEscortMaster);
             if (!master) break;
-            row.briefPause();
-            row.setStatus(CornerText("镖头x：", "镖头y:", *master));
-            row.pause(500);
-            SettleAndClick(row, *master);
-            SettlePause(row);
-            SettlePause(row);
+            ReportAndClick(row, *master, "镖头x：", "镖头y:");
 
             const auto option = row.find(kEscortDialogRegion, kFamilyEscortOption);
             if (!option) break;
-            row.briefPause();
-            row.setStatus(CornerText("家族运镖x：", "家族运镖y:", *option));
-            row.pause(500);
-            SettleAndClick(row, *option);
-            SettlePause(row);
-            SettlePause(row);
+            ReportAndClick(row, *option, "家族运镖x：", "家族运镖y:");
 
             const auto invincible = row.findText(kEscortTextRegion, kInvincibleCartText, kInvincibleCartColours);
             if (!invincible) {
@@ -202,9 +200,9 @@ void RaiseProsperity(const Row& row) {
             row.briefPause();
             row.pause(500);
             SettleAndClick(row, *autoEscort);
-            SettlePause(row);
+            row.settlePause();
             row.setStatus(kAutoEscortClickedStatus);
-            SettlePause(row);
+            row.settlePause();
 
             row.setStatus(kLeftAcceptStatus);
             row.pause(1000);
