@@ -12,6 +12,7 @@
 #include "orlo/platform/process.h"
 #include "orlo/tasks/creation.h"
 #include "orlo_test/eventually.h"
+#include "orlo_test/standin.h"
 #include "orlo_test/temp_dir.h"
 #include "orlo_test/x_server.h"
 
@@ -111,86 +112,59 @@ protected:
     void SetUp() override {
         XServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        dir_ = fs::temp_directory_path() / ("orlo-creation-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        standinLog_ = dir_ / "standin.log";
-        ::setenv("ORLO_STANDIN_LOG", standinLog_.c_str(), 1);
-        services_ = AppServices::Open({}, problem_);
-        ASSERT_TRUE(services_.windows) << problem_;
-        own_ = std::make_unique<OwnClients>(*services_.clients);
-        rt_ = std::make_unique<Runtime>(clock_, options_, services_.checked);
-        PrepareRuntime(*rt_, services_);
-        listener_ = rt_->table.subscribe([this](const TableChange& change) {
-            if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn)
-                return;
-            std::lock_guard lock(statusMutex_);
-            statuses_[change.row].push_back(change.text);
-        });
+        real_ = std::make_unique<test::RealRuntime>();
+        ASSERT_TRUE(real_->services.windows) << real_->problem;
+        own_ = std::make_unique<OwnClients>(*real_->services.clients);
+        statuses_ = std::make_unique<test::StatusRecorder>(real_->rt->table);
     }
 
     void TearDown() override {
-        if (rt_) {
-            rt_->table.unsubscribe(listener_);
-            rt_.reset();  // stops and joins every worker first
-        }
+        statuses_.reset();
+        if (real_) real_->rt.reset();  // stops and joins every worker first
         own_.reset();  // ends the clients this test launched
-        for (const char* name : {"ORLO_STANDIN_LOG", "ORLO_STANDIN_START", "ORLO_STANDIN_NEW_ACCOUNT"})
-            ::unsetenv(name);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        for (const char* name : {"ORLO_STANDIN_START", "ORLO_STANDIN_NEW_ACCOUNT"}) ::unsetenv(name);
     }
 
-    std::vector<std::string> statusesOf(int row) {
-        std::lock_guard lock(statusMutex_);
-        return statuses_[row];
-    }
+    std::vector<std::string> statusesOf(int row) const { return statuses_->ofRow(row); }
 
     static fs::path StandIn() { return fs::path(ProgramDirectory()) / std::string(kClientImageName); }
 
-    fs::path dir_, standinLog_;
-    std::string problem_;
-    AppServices services_;
-    std::unique_ptr<OwnClients> own_;
-    SystemClock clock_;
-    MapOptions options_;
-    std::unique_ptr<Runtime> rt_;
-    int listener_ = 0;
-    std::mutex statusMutex_;
-    std::map<int, std::vector<std::string>> statuses_;
+    test::StandinLogFolder standin_;
+    std::unique_ptr<test::RealRuntime> real_;
+    std::unique_ptr<OwnClients> own_;  // over real_'s client services: goes before them
+    std::unique_ptr<test::StatusRecorder> statuses_;
 };
 
 TEST_F(CreationEndToEnd, LoginWithOneClickCreationNamesEveryCharacterAfterItsRow) {
     ::setenv("ORLO_STANDIN_NEW_ACCOUNT", "1", 1);
-    const fs::path accounts = dir_ / "accounts.txt";
+    const fs::path accounts = standin_.dir() / "accounts.txt";
     std::ofstream(accounts, std::ios::binary) << "alpha=pw1\r\nbravo=pw2\r\ncharlie=pw3\r\n";
-    options_.setText("编辑框1", accounts.string());
-    options_.setText("编辑框2", StandIn().string());
-    options_.setChecked("选择框7", true);
-    options_.setText("编辑框28", "清风");
-    options_.setText("组合框6", "周国");  // far enough down the list to scroll
+    real_->options.setText("编辑框1", accounts.string());
+    real_->options.setText("编辑框2", StandIn().string());
+    real_->options.setChecked("选择框7", true);
+    real_->options.setText("编辑框28", "清风");
+    real_->options.setText("组合框6", "周国");  // far enough down the list to scroll
     LoginServices login;
     login.clients = own_.get();
     login.createCharacter = CreateCharacter;
-    auto command = StartLoginCommand(*rt_, login);
+    auto command = StartLoginCommand(*real_->rt, login);
 
     auto entered = [&] {
         int n = 0;
-        for (const auto& line : ReadStandinLog(standinLog_)) n += line.kind == "enter";
+        for (const auto& line : ReadStandinLog(standin_.log())) n += line.kind == "enter";
         return n;
     };
     ASSERT_TRUE(test::Eventually([&] { return entered() == 3; }, 300s))
         << "clients that entered the game: " << entered();
     ASSERT_TRUE(command->waitFinished(10s));
-    ASSERT_TRUE(test::Eventually([&] { return rt_->threads().runningCount() == 0; }, 30s));
+    ASSERT_TRUE(test::Eventually([&] { return real_->rt->threads().runningCount() == 0; }, 30s));
 
     // The row of each client: the account it logged in with.
     const std::map<std::string, int> rowOfAccount = {{"alpha", 1}, {"bravo", 2}, {"charlie", 3}};
     std::map<std::string, int> rowOfPid;
     std::map<int, LogLine> created;
     std::map<int, std::string> names;
-    for (const auto& line : ReadStandinLog(standinLog_)) {
+    for (const auto& line : ReadStandinLog(standin_.log())) {
         const std::string pid = line.fields.count("pid") ? line.fields.at("pid") : "";
         if (line.kind == "login") rowOfPid[pid] = rowOfAccount.at(line.fields.at("account"));
         if (!rowOfPid.count(pid)) continue;
@@ -215,47 +189,39 @@ TEST_F(CreationEndToEnd, LevelToThirtyStartsTheAcceptThreadThatClicksTheQuestBut
     ::setenv("ORLO_STANDIN_START", "game", 1);
     auto pid = own_->LaunchClient(StandIn());
     ASSERT_TRUE(pid);
-    WindowHandle window = 0;
-    ASSERT_TRUE(test::Eventually([&] { return (window = own_->FindWindowOfProcess(*pid)) != 0; }, 10s));
-    rt_->table.appendRow();
-    rt_->table.setChecked(1, 1);
-    rt_->gameWindows.push_back(window);
-    AutomationObject& dm = rt_->pool.forRow(1);
-    dm.SetPath(rt_->programDirectory);
-    dm.SetDict(0, "zk.txt");
-    ASSERT_EQ(dm.BindWindowEx(window, bind_modes::kDisplay, bind_modes::kMouse, bind_modes::kKeypad,
-                              bind_modes::kPublic, 0),
-              1);
+    const WindowHandle window = test::WaitForClientWindow(*own_, *pid);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(test::AddBoundRow(*real_->rt, window));
 
-    options_.setText("组合框5", "到30级");
-    ASSERT_TRUE(rt_->runCommand(CreationCommand)->waitFinished(10s));
+    real_->options.setText("组合框5", "到30级");
+    ASSERT_TRUE(real_->rt->runCommand(CreationCommand)->waitFinished(10s));
     auto clicked = [&](const std::string& kind) {
         int n = 0;
-        for (const auto& line : ReadStandinLog(standinLog_)) n += line.kind == kind;
+        for (const auto& line : ReadStandinLog(standin_.log())) n += line.kind == kind;
         return n;
     };
     ASSERT_TRUE(test::Eventually([&] { return clicked("quest-accept") >= 2; }, 120s))
         << "complete: " << clicked("quest-complete") << ", accept: " << clicked("quest-accept")
         << "\nrow 1: " << ::testing::PrintToString(statusesOf(1))
-        << "\nclient: " << ::testing::PrintToString(test::ReadLines(standinLog_));
+        << "\nclient: " << ::testing::PrintToString(test::ReadLines(standin_.log()));
     const auto statuses = statusesOf(1);
     ASSERT_GE(statuses.size(), 2u);
     EXPECT_EQ(statuses[0], "开始运行1");
     EXPECT_EQ(statuses[1], "窗口1调用接受完成任务线程");
     // In the client's log every accept follows a complete.
     std::string previous;
-    for (const auto& line : ReadStandinLog(standinLog_)) {
+    for (const auto& line : ReadStandinLog(standin_.log())) {
         if (line.kind == "quest-accept") {
             EXPECT_EQ(previous, "quest-complete");
         }
         if (line.kind.rfind("quest-", 0) == 0) previous = line.kind;
     }
-    ASSERT_EQ(rt_->stoppableThreads.size(), 2u);
+    ASSERT_EQ(real_->rt->stoppableThreads.size(), 2u);
 
     // The stop command ends the flow and its accept thread.
-    ASSERT_TRUE(StopCommand(*rt_)->waitFinished(30s));
-    EXPECT_TRUE(test::Eventually([&] { return rt_->threads().runningCount() == 0; }, 10s));
-    EXPECT_EQ(rt_->table.status(1), "停止");
+    ASSERT_TRUE(StopCommand(*real_->rt)->waitFinished(30s));
+    EXPECT_TRUE(test::Eventually([&] { return real_->rt->threads().runningCount() == 0; }, 10s));
+    EXPECT_EQ(real_->rt->table.status(1), "停止");
 }
 
 }  // namespace

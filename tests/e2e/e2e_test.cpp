@@ -12,9 +12,10 @@
 #include "orlo/login/platform_client_system.h"
 #include "orlo/platform/process.h"
 #include "orlo/tasks/field_actions.h"
-#include "orlo_test/eventually.h"
-#include "orlo_test/x_server.h"
 #include "orlo/tasks/smash_cart.h"
+#include "orlo_test/eventually.h"
+#include "orlo_test/standin.h"
+#include "orlo_test/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(otherServer_) << otherError_;
         ASSERT_EQ(otherClients_.size(), 2u);
-        dir_ = fs::temp_directory_path() / ("orlo-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        standinLog_ = dir_ / "standin.log";
-        ::setenv("ORLO_STANDIN_LOG", standinLog_.c_str(), 1);
         ASSERT_TRUE(ourClients().empty()) << "a client of an earlier test is still on this test display";
         // The other display's clients were launched a moment ago: wait until both are there.
         ASSERT_TRUE(test::Eventually([] { return ClientsOn(otherServer_->display()).size() == 2u; }, 20s))
@@ -89,7 +84,6 @@ protected:
     }
 
     void TearDown() override {
-        ::unsetenv("ORLO_STANDIN_LOG");
         ::unsetenv("ORLO_STANDIN_START");
         ::unsetenv("ORLO_STANDIN_POPUPS");
         ::unsetenv("ORLO_STANDIN_SEA");
@@ -100,27 +94,24 @@ protected:
         for (ProcessId pid : otherClients_)
             EXPECT_TRUE(ProcessExists(pid)) << "the other display's client " << pid << " was ended";
         EXPECT_EQ(ClientsOn(otherServer_->display()).size(), 2u);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     static std::vector<std::uint32_t> ourClients() { return ClientsOn(display()); }
 
     fs::path writeAccounts(const std::string& text) {
-        const auto file = dir_ / "accounts.txt";
+        const auto file = standin_.dir() / "accounts.txt";
         std::ofstream(file, std::ios::binary) << text;
         return file;
     }
 
     std::string standinLog() {
-        std::ifstream in(standinLog_);
+        std::ifstream in(standin_.log());
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
     }
 
-    fs::path dir_;
-    fs::path standinLog_;
+    test::StandinLogFolder standin_;  // the test's folder, with the stand-ins' log
     static inline std::unique_ptr<XvfbServer> otherServer_;  // another Orlo's display
     static inline std::vector<ProcessId> otherClients_;
     static inline std::string otherError_;
@@ -141,18 +132,7 @@ TEST_F(EndToEnd, LogsInEveryAccountOfTheFileIntoItsOwnClient) {
 }
 
 // A runtime on the real engine and window system, as the console builds it.
-struct RealRuntime {
-    std::string problem;
-    AppServices services = AppServices::Open({}, problem);
-    SystemClock clock;
-    MapOptions options;
-    std::unique_ptr<Runtime> rt;
-
-    RealRuntime() {
-        rt = std::make_unique<Runtime>(clock, options, services.checked);
-        PrepareRuntime(*rt, services);
-    }
-};
+using test::RealRuntime;
 
 TEST_F(EndToEnd, StopDuringTheLaunchStageEndsTheCommand) {
     // Clients that never show their launcher keep the launch stage clicking at the first row.
@@ -204,19 +184,11 @@ TEST_F(EndToEnd, FieldActionClosesTheClientsPopups) {
     Runtime& rt = *real.rt;
     auto pid = LaunchProcess(StandIn());
     ASSERT_TRUE(pid);
-    WindowHandle window = 0;
-    ASSERT_TRUE(test::Eventually(
-        [&] { return (window = real.services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; },
-        10s));
-    rt.table.appendRow();
-    rt.table.setChecked(1, 1);
-    rt.gameWindows.push_back(window);
-    AutomationObject& dm = rt.pool.forRow(1);
-    dm.SetPath(rt.programDirectory);
-    dm.SetDict(0, "zk.txt");
-    ASSERT_EQ(dm.BindWindowEx(window, bind_modes::kDisplay, bind_modes::kMouse, bind_modes::kKeypad,
-                              bind_modes::kPublic, 0),
-              1);
+    const WindowHandle window = test::WaitForClientWindow(*real.services.clients, static_cast<std::uint32_t>(*pid));
+    ASSERT_NE(window, 0u);
+    AutomationObject* bound = test::AddBoundRow(rt, window);
+    ASSERT_TRUE(bound);
+    AutomationObject& dm = *bound;
     const auto popupShows = [&] { return dm.FindPicE(3, -10, 1272, 795, "叉号.bmp", "000000", 0.9, 0) != kNotFound; };
     ASSERT_TRUE(test::Eventually(popupShows, 10s)) << "the stand-in opened its popup";
 
@@ -365,8 +337,8 @@ std::vector<ProcessId> ChildrenOf(pid_t parent, std::string_view image) {
 TEST_F(EndToEnd, InterruptingTheDemoEndsItsXvfbItsClientsAndItsTemporaryFolder) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        DemoRun demo(dir_, "demo" + std::to_string(signal),
-                     {"--rows", "2", "--timeout", "200", "--screenshot", (dir_ / "demo.png").string()},
+        DemoRun demo(standin_.dir(), "demo" + std::to_string(signal),
+                     {"--rows", "2", "--timeout", "200", "--screenshot", (standin_.dir() / "demo.png").string()},
                      {"ORLO_STANDIN_START=login"});  // the launch stage keeps clicking at row 1
         ASSERT_GT(demo.pid(), 0);
         std::vector<ProcessId> xvfb, clients;
@@ -400,7 +372,8 @@ TEST_F(EndToEnd, InterruptingTheDemoEndsItsXvfbItsClientsAndItsTemporaryFolder) 
 // A reader of its output that goes away (`orlo-tool demo | head`) does not end the demo before
 // it has ended what it started.
 TEST_F(EndToEnd, ADemoWhoseOutputIsNoLongerReadStillEndsItsXvfbAndItsClients) {
-    DemoRun demo(dir_, "closed", {"--rows", "1", "--timeout", "200", "--screenshot", (dir_ / "closed.png").string()},
+    DemoRun demo(standin_.dir(), "closed",
+                 {"--rows", "1", "--timeout", "200", "--screenshot", (standin_.dir() / "closed.png").string()},
                  {}, true);
     ASSERT_GT(demo.pid(), 0);
     EXPECT_TRUE(test::Eventually([&] { return !demo.started(kClientImage).empty(); }, 90s))
@@ -421,9 +394,9 @@ TEST_F(EndToEnd, TwoDemosAtOnceEachLogAllTheirRowsIn) {
     std::vector<std::unique_ptr<DemoRun>> demos;
     for (const char* name : {"first", "second"})
         demos.push_back(std::make_unique<DemoRun>(
-            dir_, name,
+            standin_.dir(), name,
             std::vector<std::string>{"--rows", "2", "--timeout", "240", "--screenshot",
-                                     (dir_ / (std::string(name) + ".png")).string()}));
+                                     (standin_.dir() / (std::string(name) + ".png")).string()}));
     for (auto& demo : demos) {
         ASSERT_GT(demo->pid(), 0);
         const auto status = demo->wait(280s);
@@ -464,19 +437,12 @@ TEST_F(EndToEnd, SeaMonsterDetectionShowsWhatTheClientTitled1Drew) {
     Runtime& rt = *real.rt;
     auto pid = LaunchProcess(StandIn());
     ASSERT_TRUE(pid);
-    WindowHandle window = 0;
-    ASSERT_TRUE(test::Eventually(
-        [&] { return (window = real.services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; },
-        10s));
+    const WindowHandle window = test::WaitForClientWindow(*real.services.clients, static_cast<std::uint32_t>(*pid));
+    ASSERT_NE(window, 0u);
     ASSERT_TRUE(real.services.clients->SetWindowTitle(window, "1"));
-    rt.table.appendRow();
-    rt.table.setChecked(1, 1);
-    rt.gameWindows.push_back(window);
-    AutomationObject& dm = rt.pool.forRow(1);
-    dm.SetPath(rt.programDirectory);
-    ASSERT_EQ(dm.BindWindowEx(window, bind_modes::kDisplay, bind_modes::kMouse, bind_modes::kKeypad,
-                              bind_modes::kPublic, 0),
-              1);
+    AutomationObject* bound = test::AddBoundRow(rt, window);
+    ASSERT_TRUE(bound);
+    AutomationObject& dm = *bound;
     ASSERT_TRUE(test::Eventually([&] { return dm.FindPicE(0, 0, 400, 300, R"(海域\\海面.png)", "000000", 0.9, 0) != kNotFound; },
                           10s))
         << "the sea is drawn";
@@ -534,18 +500,11 @@ TEST_F(EndToEnd, NationalCartsAreClickedUntilNoneIsLeft) {
     Runtime& rt = *real.rt;
     auto pid = LaunchProcess(StandIn());
     ASSERT_TRUE(pid);
-    WindowHandle window = 0;
-    ASSERT_TRUE(test::Eventually(
-        [&] { return (window = real.services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; },
-        10s));
-    rt.table.appendRow();
-    rt.table.setChecked(1, 1);
-    rt.gameWindows.push_back(window);
-    AutomationObject& dm = rt.pool.forRow(1);
-    dm.SetPath(rt.programDirectory);
-    ASSERT_EQ(dm.BindWindowEx(window, bind_modes::kDisplay, bind_modes::kMouse, bind_modes::kKeypad,
-                              bind_modes::kPublic, 0),
-              1);
+    const WindowHandle window = test::WaitForClientWindow(*real.services.clients, static_cast<std::uint32_t>(*pid));
+    ASSERT_NE(window, 0u);
+    AutomationObject* bound = test::AddBoundRow(rt, window);
+    ASSERT_TRUE(bound);
+    AutomationObject& dm = *bound;
     const std::string carts = R"(|国家车\\1.bmp|国家车\\2.bmp|国家车\\3.bmp|国家车\\4.bmp|国家车\\5.bmp|国家车\\6.bmp|国家车\\7.bmp|国家车\\8.bmp)";
     const auto cartInView = [&] { return dm.FindPicE(183, 125, 1280, 800, carts, "000000", 0.3, 0) != kNotFound; };
     ASSERT_TRUE(test::Eventually(cartInView, 10s)) << "the carts are drawn";

@@ -1,0 +1,127 @@
+#pragma once
+// For the tests that drive stand-in clients with the real engine and window layer: a runtime
+// over the programs' services, the stand-in's log in a folder of the test's own, the statuses
+// the rows write, and a client's window bound to a checked row.
+//
+// Header-only: the test program links orlo_app_services (and through it the login, the
+// platform and the engine).
+
+#include "orlo/app/app_services.h"
+#include "orlo/automation/automation_object.h"
+#include "orlo/core/clock.h"
+#include "orlo/core/options.h"
+#include "orlo/core/runtime.h"
+#include "orlo/login/client_system.h"
+#include "orlo_test/eventually.h"
+#include "orlo_test/temp_dir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orlo::test {
+
+// The programs' services on this process's DISPLAY and a runtime over them, prepared as the
+// console prepares its own, on the system clock with options the test sets. Without a display
+// `services.windows` is null and `problem` says why.
+struct RealRuntime {
+    std::string problem;
+    AppServices services = AppServices::Open({}, problem);
+    SystemClock clock;
+    MapOptions options;
+    std::unique_ptr<Runtime> rt;
+
+    RealRuntime() {
+        rt = std::make_unique<Runtime>(clock, options, services.checked);
+        PrepareRuntime(*rt, services);
+    }
+};
+
+// A folder of the test's own, removed with it, and the stand-in's log in it: the stand-ins
+// this process starts meanwhile write their log there (ORLO_STANDIN_LOG).
+class StandinLogFolder {
+public:
+    StandinLogFolder() : log_(dir_ / "standin.log") { ::setenv("ORLO_STANDIN_LOG", log_.c_str(), 1); }
+    ~StandinLogFolder() { ::unsetenv("ORLO_STANDIN_LOG"); }
+    StandinLogFolder(const StandinLogFolder&) = delete;
+    StandinLogFolder& operator=(const StandinLogFolder&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_.path(); }
+    const std::filesystem::path& log() const { return log_; }
+
+private:
+    TempDir dir_;
+    std::filesystem::path log_;
+};
+
+// Every status text each row of a table writes, in order, from the moment it is made until
+// it goes (it must go before the table).
+class StatusRecorder {
+public:
+    explicit StatusRecorder(AccountTable& table) : table_(table) {
+        listener_ = table_.subscribe([this](const TableChange& change) {
+            if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn) return;
+            std::lock_guard lock(mutex_);
+            byRow_[change.row].push_back(change.text);
+            all_.push_back(change.text);
+        });
+    }
+    ~StatusRecorder() { table_.unsubscribe(listener_); }
+    StatusRecorder(const StatusRecorder&) = delete;
+    StatusRecorder& operator=(const StatusRecorder&) = delete;
+
+    std::vector<std::string> ofRow(int row) const {
+        std::lock_guard lock(mutex_);
+        const auto it = byRow_.find(row);
+        return it == byRow_.end() ? std::vector<std::string>{} : it->second;
+    }
+    // Every row's statuses, in the order they were written.
+    std::vector<std::string> all() const {
+        std::lock_guard lock(mutex_);
+        return all_;
+    }
+    bool written(const std::string& text) const {
+        const auto texts = all();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+private:
+    AccountTable& table_;
+    int listener_ = 0;
+    mutable std::mutex mutex_;
+    std::map<int, std::vector<std::string>> byRow_;
+    std::vector<std::string> all_;
+};
+
+// The window of client `pid` once it shows; 0 when none showed within `timeout`.
+inline WindowHandle WaitForClientWindow(ClientSystem& clients, std::uint32_t pid,
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    WindowHandle window = 0;
+    Eventually([&] { return (window = clients.FindWindowOfProcess(pid)) != 0; }, timeout);
+    return window;
+}
+
+// Appends a checked row for `window` and binds the row's engine instance to it as the login
+// does (pictures from the program's folder, the text dictionary loaded): the instance, or
+// null when the binding failed.
+inline AutomationObject* AddBoundRow(Runtime& rt, WindowHandle window) {
+    const int row = rt.table.appendRow() + 1;
+    rt.table.setChecked(row, 1);
+    rt.gameWindows.push_back(window);
+    AutomationObject& dm = rt.pool.forRow(row);
+    dm.SetPath(rt.programDirectory);
+    dm.SetDict(0, "zk.txt");
+    if (dm.BindWindowEx(window, bind_modes::kDisplay, bind_modes::kMouse, bind_modes::kKeypad, bind_modes::kPublic,
+                        0) != 1)
+        return nullptr;
+    return &dm;
+}
+
+}  // namespace orlo::test
