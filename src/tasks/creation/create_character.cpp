@@ -111,10 +111,7 @@ bool GameShows(const Row& row) { return row.find(kGameBarRegion, kGameEntered).h
 void EnterGame(const Row& row) {
     DoubleClickAt(row, kFirstCharacterX, kFirstCharacterY);
     for (int i = 0; i < 3; ++i) row.shortPause();
-    DismissConfirmations(row);
-    EscSweep(row);
-    ClosePopups(row);
-    DismissConfirmations(row);
+    ClearIntoGame(row);
 }
 
 // What the login box steps lead to.
@@ -279,10 +276,7 @@ void CreateCharacter(const Row& row) {
     }
     row.shortPause();
     row.shortPause();
-    DismissConfirmations(row);
-    EscSweep(row);
-    ClosePopups(row);
-    DismissConfirmations(row);
+    ClearIntoGame(row);
     row.setStatusUnlessStopped(kLoginDoneText);
 }
 

@@ -124,6 +124,8 @@ void LoginWorker(const Row& row, const CreateCharacterHook& createCharacter);
 bool LoginAccount(const Row& row, std::string_view line);
 // Leaves the character list behind: Esc six times, then Esc while "角色选择" shows.
 void EscSweep(const Row& row);
+// Clears the screen once the game shows: confirmations, the Esc sweep, popups, confirmations.
+void ClearIntoGame(const Row& row);
 
 // The account/password screen, for the logins that walk it their own way (the one-click
 // creation): where its boxes and buttons take their clicks and what it shows.
