@@ -107,47 +107,40 @@ std::vector<LogLine> ReadStandinLog(const fs::path& file) {
     return lines;
 }
 
-class CreationEndToEnd : public test::XServerTest {
+class CreationEndToEnd : public test::StandinTest {
 protected:
     void SetUp() override {
-        XServerTest::SetUp();
+        StandinTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        real_ = std::make_unique<test::RealRuntime>();
-        ASSERT_TRUE(real_->services.windows) << real_->problem;
         own_ = std::make_unique<OwnClients>(*real_->services.clients);
-        statuses_ = std::make_unique<test::StatusRecorder>(real_->rt->table);
     }
 
     void TearDown() override {
-        statuses_.reset();
-        if (real_) real_->rt.reset();  // stops and joins every worker first
+        StandinTest::TearDown();  // stops and joins every worker first
         own_.reset();  // ends the clients this test launched
-        for (const char* name : {"ORLO_STANDIN_START", "ORLO_STANDIN_NEW_ACCOUNT"}) ::unsetenv(name);
+        ::unsetenv("ORLO_STANDIN_NEW_ACCOUNT");
     }
 
     std::vector<std::string> statusesOf(int row) const { return statuses_->ofRow(row); }
 
     static fs::path StandIn() { return fs::path(ProgramDirectory()) / std::string(kClientImageName); }
 
-    test::StandinLogFolder standin_;
-    std::unique_ptr<test::RealRuntime> real_;
     std::unique_ptr<OwnClients> own_;  // over real_'s client services: goes before them
-    std::unique_ptr<test::StatusRecorder> statuses_;
 };
 
 TEST_F(CreationEndToEnd, LoginWithOneClickCreationNamesEveryCharacterAfterItsRow) {
     ::setenv("ORLO_STANDIN_NEW_ACCOUNT", "1", 1);
     const fs::path accounts = standin_.dir() / "accounts.txt";
     std::ofstream(accounts, std::ios::binary) << "alpha=pw1\r\nbravo=pw2\r\ncharlie=pw3\r\n";
-    real_->options.setText("编辑框1", accounts.string());
-    real_->options.setText("编辑框2", StandIn().string());
-    real_->options.setChecked("选择框7", true);
-    real_->options.setText("编辑框28", "清风");
-    real_->options.setText("组合框6", "周国");  // far enough down the list to scroll
+    options().setText("编辑框1", accounts.string());
+    options().setText("编辑框2", StandIn().string());
+    options().setChecked("选择框7", true);
+    options().setText("编辑框28", "清风");
+    options().setText("组合框6", "周国");  // far enough down the list to scroll
     LoginServices login;
     login.clients = own_.get();
     login.createCharacter = CreateCharacter;
-    auto command = StartLoginCommand(*real_->rt, login);
+    auto command = StartLoginCommand(rt(), login);
 
     auto entered = [&] {
         int n = 0;
@@ -157,7 +150,7 @@ TEST_F(CreationEndToEnd, LoginWithOneClickCreationNamesEveryCharacterAfterItsRow
     ASSERT_TRUE(test::Eventually([&] { return entered() == 3; }, 300s))
         << "clients that entered the game: " << entered();
     ASSERT_TRUE(command->waitFinished(10s));
-    ASSERT_TRUE(test::Eventually([&] { return real_->rt->threads().runningCount() == 0; }, 30s));
+    ASSERT_TRUE(test::Eventually([&] { return rt().threads().runningCount() == 0; }, 30s));
 
     // The row of each client: the account it logged in with.
     const std::map<std::string, int> rowOfAccount = {{"alpha", 1}, {"bravo", 2}, {"charlie", 3}};
@@ -191,10 +184,10 @@ TEST_F(CreationEndToEnd, LevelToThirtyStartsTheAcceptThreadThatClicksTheQuestBut
     ASSERT_TRUE(pid);
     const WindowHandle window = test::WaitForClientWindow(*own_, *pid);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(test::AddBoundRow(*real_->rt, window));
+    ASSERT_TRUE(test::AddBoundRow(rt(), window));
 
-    real_->options.setText("组合框5", "到30级");
-    ASSERT_TRUE(real_->rt->runCommand(CreationCommand)->waitFinished(10s));
+    options().setText("组合框5", "到30级");
+    ASSERT_TRUE(rt().runCommand(CreationCommand)->waitFinished(10s));
     auto clicked = [&](const std::string& kind) {
         int n = 0;
         for (const auto& line : ReadStandinLog(standin_.log())) n += line.kind == kind;
@@ -216,12 +209,12 @@ TEST_F(CreationEndToEnd, LevelToThirtyStartsTheAcceptThreadThatClicksTheQuestBut
         }
         if (line.kind.rfind("quest-", 0) == 0) previous = line.kind;
     }
-    ASSERT_EQ(real_->rt->stoppableThreads.size(), 2u);
+    ASSERT_EQ(rt().stoppableThreads.size(), 2u);
 
     // The stop command ends the flow and its accept thread.
-    ASSERT_TRUE(StopCommand(*real_->rt)->waitFinished(30s));
-    EXPECT_TRUE(test::Eventually([&] { return real_->rt->threads().runningCount() == 0; }, 10s));
-    EXPECT_EQ(real_->rt->table.status(1), "停止");
+    ASSERT_TRUE(StopCommand(rt())->waitFinished(30s));
+    EXPECT_TRUE(test::Eventually([&] { return rt().threads().runningCount() == 0; }, 10s));
+    EXPECT_EQ(rt().table.status(1), "停止");
 }
 
 }  // namespace

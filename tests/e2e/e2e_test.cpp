@@ -98,6 +98,13 @@ protected:
 
     static std::vector<std::uint32_t> ourClients() { return ClientsOn(display()); }
 
+    // Starts a stand-in on the test display: its window, or 0 when it did not start or show.
+    static WindowHandle launchClientWindow(test::RealRuntime& real) {
+        const auto pid = LaunchProcess(StandIn());
+        if (!pid) return 0;
+        return test::WaitForClientWindow(*real.services.clients, static_cast<std::uint32_t>(*pid));
+    }
+
     fs::path writeAccounts(const std::string& text) {
         const auto file = standin_.dir() / "accounts.txt";
         std::ofstream(file, std::ios::binary) << text;
@@ -182,9 +189,7 @@ TEST_F(EndToEnd, FieldActionClosesTheClientsPopups) {
     ::setenv("ORLO_STANDIN_POPUPS", "叉号", 1);
     RealRuntime real;
     Runtime& rt = *real.rt;
-    auto pid = LaunchProcess(StandIn());
-    ASSERT_TRUE(pid);
-    const WindowHandle window = test::WaitForClientWindow(*real.services.clients, static_cast<std::uint32_t>(*pid));
+    const WindowHandle window = launchClientWindow(real);
     ASSERT_NE(window, 0u);
     AutomationObject* bound = test::AddBoundRow(rt, window);
     ASSERT_TRUE(bound);
@@ -435,9 +440,7 @@ TEST_F(EndToEnd, SeaMonsterDetectionShowsWhatTheClientTitled1Drew) {
     RealRuntime real;
     ASSERT_TRUE(real.services.windows) << real.problem;
     Runtime& rt = *real.rt;
-    auto pid = LaunchProcess(StandIn());
-    ASSERT_TRUE(pid);
-    const WindowHandle window = test::WaitForClientWindow(*real.services.clients, static_cast<std::uint32_t>(*pid));
+    const WindowHandle window = launchClientWindow(real);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(real.services.clients->SetWindowTitle(window, "1"));
     AutomationObject* bound = test::AddBoundRow(rt, window);
@@ -498,9 +501,7 @@ TEST_F(EndToEnd, NationalCartsAreClickedUntilNoneIsLeft) {
     RealRuntime real;
     ASSERT_TRUE(real.services.windows) << real.problem;
     Runtime& rt = *real.rt;
-    auto pid = LaunchProcess(StandIn());
-    ASSERT_TRUE(pid);
-    const WindowHandle window = test::WaitForClientWindow(*real.services.clients, static_cast<std::uint32_t>(*pid));
+    const WindowHandle window = launchClientWindow(real);
     ASSERT_NE(window, 0u);
     AutomationObject* bound = test::AddBoundRow(rt, window);
     ASSERT_TRUE(bound);

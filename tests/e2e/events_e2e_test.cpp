@@ -35,21 +35,11 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kClientImage = "zhengtu.dat";
 
-class EventsEndToEnd : public test::XServerTest {
+class EventsEndToEnd : public test::StandinTest {
 protected:
-    void SetUp() override {
-        XServerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        real_ = std::make_unique<test::RealRuntime>();
-        ASSERT_TRUE(real_->services.windows) << real_->problem;
-        statuses_ = std::make_unique<test::StatusRecorder>(real_->rt->table);
-    }
-
     void TearDown() override {
-        statuses_.reset();
-        if (real_) real_->rt.reset();  // ends the workers before their clients go
+        StandinTest::TearDown();  // ends the workers before their clients go
         for (ProcessId pid : pids_) KillProcess(pid, kClientImage);
-        ::unsetenv("ORLO_STANDIN_START");
     }
 
     // Starts a stand-in at `scene` and gives it a checked row with a bound engine instance.
@@ -62,7 +52,7 @@ protected:
         const WindowHandle window =
             test::WaitForClientWindow(*real_->services.clients, static_cast<std::uint32_t>(*pid));
         EXPECT_NE(window, 0u);
-        EXPECT_TRUE(test::AddBoundRow(*real_->rt, window));
+        EXPECT_TRUE(test::AddBoundRow(rt(), window));
         return *pid;
     }
 
@@ -97,43 +87,40 @@ protected:
         return log.substr(start, log.find('\n', start) - start);
     }
     bool statusWritten(const std::string& text) const { return statuses_->written(text); }
-    bool workersDone() const { return real_->rt->threads().runningCount() == 0; }
+    bool workersDone() { return rt().threads().runningCount() == 0; }
 
-    test::StandinLogFolder standin_;
-    std::unique_ptr<test::RealRuntime> real_;
-    std::unique_ptr<test::StatusRecorder> statuses_;
     std::vector<ProcessId> pids_;
 };
 
 TEST_F(EventsEndToEnd, ExchangeTypesTheQuantityFromTheEditBoxIntoEveryClient) {
     const ProcessId a = addClient("town");
     const ProcessId b = addClient("town");
-    real_->options.setText(kExchangeModeBox, "封印换列仙传");
-    real_->options.setText(kExchangeQuantityBox, "37");
-    real_->rt->runCommand(ExchangeCommand);
+    options().setText(kExchangeModeBox, "封印换列仙传");
+    options().setText(kExchangeQuantityBox, "37");
+    rt().runCommand(ExchangeCommand);
     ASSERT_TRUE(test::Eventually([&] { return workersDone() && sceneShown(a, "bag-liexian-used"); }, 150s))
         << standinLog();
     ASSERT_TRUE(test::Eventually([&] { return sceneShown(b, "bag-liexian-used"); }, 30s)) << standinLog();
     for (ProcessId pid : {a, b})
         EXPECT_TRUE(logHas(pid, "submit", "scene=seal-liexian-quantity\tquantity=37\n")) << standinLog();
     EXPECT_TRUE(statusWritten("已经兑换37个"));
-    for (int row : {1, 2}) EXPECT_EQ(real_->rt->table.status(row), "兑换完成，即将打开包裹吃");
+    for (int row : {1, 2}) EXPECT_EQ(rt().table.status(row), "兑换完成，即将打开包裹吃");
 }
 
 TEST_F(EventsEndToEnd, ArenaEntersTheNoviceBracketThenSignsUpUntilStopped) {
     const ProcessId pid = addClient("town");
-    real_->options.setText(kArenaModeBox, "初级场");
-    real_->rt->runCommand(RankedArenaCommand);
-    ASSERT_TRUE(test::Eventually([&] { return workersDone() && real_->rt->table.status(1) == "已经进入初级场"; }, 90s))
-        << real_->rt->table.status(1) << "\n" << standinLog();
+    options().setText(kArenaModeBox, "初级场");
+    rt().runCommand(RankedArenaCommand);
+    ASSERT_TRUE(test::Eventually([&] { return workersDone() && rt().table.status(1) == "已经进入初级场"; }, 90s))
+        << rt().table.status(1) << "\n" << standinLog();
     EXPECT_TRUE(sceneShown(pid, "arena"));
 
-    real_->options.setText(kArenaModeBox, "会自动继续报名剩下所有场次");
-    real_->rt->runCommand(RankedArenaCommand);
+    options().setText(kArenaModeBox, "会自动继续报名剩下所有场次");
+    rt().runCommand(RankedArenaCommand);
     ASSERT_TRUE(test::Eventually([&] { return sceneShown(pid, "arena-queue"); }, 60s)) << standinLog();
-    real_->rt->runStates.set(1, "停止");  // a stop request: the flow returns from its continue loop
+    rt().runStates.set(1, "停止");  // a stop request: the flow returns from its continue loop
     ASSERT_TRUE(test::Eventually([&] { return workersDone(); }, 30s));
-    EXPECT_EQ(real_->rt->table.status(1), "已经打完");
+    EXPECT_EQ(rt().table.status(1), "已经打完");
     EXPECT_TRUE(statusWritten("已经找到段位报名字体"));
     const auto statuses = statuses_->all();
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(),
@@ -142,24 +129,24 @@ TEST_F(EventsEndToEnd, ArenaEntersTheNoviceBracketThenSignsUpUntilStopped) {
 
 TEST_F(EventsEndToEnd, DailyFeatureClaimsTheActivityChest) {
     const ProcessId pid = addClient("town");
-    real_->options.setText(kDailyFeatureBox, "活跃120宝箱领取");
-    real_->rt->runCommand(DailyFeatureCommand);
+    options().setText(kDailyFeatureBox, "活跃120宝箱领取");
+    rt().runCommand(DailyFeatureCommand);
     ASSERT_TRUE(test::Eventually([&] { return workersDone(); }, 90s)) << standinLog();
     EXPECT_TRUE(sceneShown(pid, "daily-chest-claimed")) << standinLog();
     EXPECT_TRUE(sceneShown(pid, "daily-tasks-done")) << "the confirmation was dismissed";
     // The panel was closed: the client's last scene is the town again.
     EXPECT_TRUE(test::Eventually([&] { return lastScene(pid) == "town"; }, 10s)) << standinLog();
-    EXPECT_EQ(real_->rt->table.status(1), "宝箱已领取哦");
+    EXPECT_EQ(rt().table.status(1), "宝箱已领取哦");
 }
 
 TEST_F(EventsEndToEnd, FourthTierOpensItsExchangePage) {
     const ProcessId pid = addClient("town");
-    real_->options.setText(kFourthTierBox, "兑换风火蒲团*100券");
-    real_->rt->runCommand(FourthTierCommand);
+    options().setText(kFourthTierBox, "兑换风火蒲团*100券");
+    rt().runCommand(FourthTierCommand);
     ASSERT_TRUE(test::Eventually([&] { return workersDone(); }, 90s)) << standinLog();
     // The worker ends right after its last click; the client answers it a moment later.
     EXPECT_TRUE(test::Eventually([&] { return sceneShown(pid, "seal-tier4"); }, 10s)) << standinLog();
-    EXPECT_EQ(real_->rt->table.status(1), "所有号兑换到最大上限");
+    EXPECT_EQ(rt().table.status(1), "所有号兑换到最大上限");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // the rows write, and a client's window bound to a checked row.
 //
 // Header-only: the test program links orlo_app_services (and through it the login, the
-// platform and the engine).
+// platform and the engine) and carries the x11 label (orlo_test/x_server.h).
 
 #include "orlo/app/app_services.h"
 #include "orlo/automation/automation_object.h"
@@ -14,6 +14,7 @@
 #include "orlo/login/client_system.h"
 #include "orlo_test/eventually.h"
 #include "orlo_test/temp_dir.h"
+#include "orlo_test/x_server.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,5 +124,34 @@ inline AutomationObject* AddBoundRow(Runtime& rt, WindowHandle window) {
         return nullptr;
     return &dm;
 }
+
+// A test against stand-in clients on the program's private Xvfb: each test has its folder
+// with the stand-in's log, a runtime over the programs' services and the statuses its rows
+// write.
+class StandinTest : public XServerTest {
+protected:
+    void SetUp() override {
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        real_ = std::make_unique<RealRuntime>();
+        ASSERT_TRUE(real_->services.windows) << real_->problem;
+        statuses_ = std::make_unique<StatusRecorder>(real_->rt->table);
+    }
+
+    // Stops and joins every worker; the services stay until the fixture goes, so a derived
+    // TearDown can still end its clients through them.
+    void TearDown() override {
+        statuses_.reset();
+        if (real_) real_->rt.reset();
+        ::unsetenv("ORLO_STANDIN_START");
+    }
+
+    Runtime& rt() { return *real_->rt; }
+    MapOptions& options() { return real_->options; }
+
+    StandinLogFolder standin_;
+    std::unique_ptr<RealRuntime> real_;
+    std::unique_ptr<StatusRecorder> statuses_;
+};
 
 }  // namespace orlo::test
