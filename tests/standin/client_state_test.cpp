@@ -64,17 +64,8 @@ struct Player {
     }
 };
 
-ClientState Start(std::string_view scene, ClientOptions options = {}) {
-    options.startScene = std::string(scene);
-    return ClientState(StandinScenes(), options);
-}
-
-bool Shows(const ClientState& s, std::string_view picture) {
-    const Frame f = s.frame();
-    return std::any_of(f.ops.begin(), f.ops.end(), [&](const DrawOp& op) {
-        return op.kind == DrawOp::Kind::Picture && op.name == picture;
-    });
-}
+using test::Shows;
+using test::Start;
 
 TEST(StandinScenes, BookIsSound) { EXPECT_EQ(StandinScenes().check(), std::vector<std::string>{}); }
 

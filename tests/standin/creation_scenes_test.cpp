@@ -47,17 +47,8 @@ struct Player {
     }
 };
 
-ClientState Start(std::string_view scene, ClientOptions options = {}) {
-    options.startScene = std::string(scene);
-    return ClientState(StandinScenes(), options);
-}
-
-bool Shows(const ClientState& s, std::string_view picture) {
-    const Frame f = s.frame();
-    return std::any_of(f.ops.begin(), f.ops.end(), [&](const DrawOp& op) {
-        return op.kind == DrawOp::Kind::Picture && op.name == picture;
-    });
-}
+using test::Shows;
+using test::Start;
 
 // Where a visible list row's picture sits: the flow clicks that corner.
 std::pair<int, int> RowCorner(int visibleRow) { return {70 + 10, 520 + 22 * visibleRow + 3}; }

@@ -14,6 +14,7 @@ namespace {
 using test::FindPicture;
 using test::FindWord;
 using test::RenderState;
+using test::Start;
 using test::WholeOf;
 
 constexpr std::uint32_t kB = 0x62;
@@ -26,12 +27,6 @@ struct Input {
 Input At(int x, int y) { return {x, y, 1, 0}; }
 Input Right(int x, int y) { return {x, y, 3, 0}; }
 Input Key(std::uint32_t keysym) { return {0, 0, 0, keysym}; }
-
-ClientState Start(std::string_view scene) {
-    ClientOptions options;
-    options.startScene = std::string(scene);
-    return ClientState(StandinScenes(), options);
-}
 
 // Plays inputs a second apart (never a double click); returns what was submitted.
 std::vector<Submission> Play(ClientState& state, const std::vector<Input>& inputs) {

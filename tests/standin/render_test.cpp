@@ -16,13 +16,8 @@ namespace {
 using test::FindPicture;
 using test::FindWord;
 using test::RenderState;
+using test::Start;
 using test::WholeOf;
-
-ClientState Start(std::string_view scene) {
-    ClientOptions options;
-    options.startScene = std::string(scene);
-    return ClientState(StandinScenes(), options);
-}
 
 // The launcher window drawn where it opens on a 1920 × 1080 desktop.
 Image Desktop(const ClientState& launcher) {

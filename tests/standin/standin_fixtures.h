@@ -10,6 +10,7 @@
 #include "orlo/vision/picture_search.h"
 #include "orlo/vision/text_search.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,5 +51,19 @@ inline std::optional<SearchHit> FindWord(const Image& screen, std::string_view w
 }
 
 inline SearchRect WholeOf(const Image& img) { return {0, 0, img.width - 1, img.height - 1}; }
+
+// A client on the stand-in's scenes, opened at `scene`.
+inline ClientState Start(std::string_view scene, ClientOptions options = {}) {
+    options.startScene = std::string(scene);
+    return ClientState(StandinScenes(), options);
+}
+
+// Whether the client's frame draws `picture`.
+inline bool Shows(const ClientState& s, std::string_view picture) {
+    const Frame f = s.frame();
+    return std::any_of(f.ops.begin(), f.ops.end(), [&](const DrawOp& op) {
+        return op.kind == DrawOp::Kind::Picture && op.name == picture;
+    });
+}
 
 }  // namespace orlo::standin::test
