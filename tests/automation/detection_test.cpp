@@ -10,13 +10,11 @@
 #include "orlo/standin/sea.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/yolo.h"
+#include "orlo_test/program_run.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -210,25 +208,9 @@ TEST_F(DetectionTest, CallsFailInOrderWithoutTheirPrerequisites) {
 }
 
 // ---------------------------------------------------------------- orlo-tool detect
-struct ToolRun {
-    int exit = -1;
-    std::string out;
-};
+using ToolRun = test::ProgramRun;
 
-ToolRun Tool(const std::vector<std::string>& args) {
-    std::string cmd = ORLO_TOOL_EXE;
-    cmd = "'" + cmd + "'";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " 2>/dev/null";
-    ToolRun r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ToolRun Tool(const std::vector<std::string>& args) { return test::RunProgram(ORLO_TOOL_EXE, args); }
 
 TEST_F(DetectionTest, ToolReportsWhatTheEngineFinds) {
     test::TempDir dir;

@@ -6,15 +6,13 @@
 #include "orlo/app/picture_names.h"
 #include "orlo/standin/placeholders.h"
 #include "orlo/vision/picture_cache.h"
+#include "orlo_test/program_run.h"
 #include "vision/vision_fixtures.h"
 
 #include "../../src/app/orlo_tool/picture_scan/picture_literals.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -22,30 +20,9 @@
 namespace orlo {
 namespace {
 
-struct Run {
-    int exit = -1;
-    std::string out;
-};
+using Run = test::ProgramRun;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Run Tool(const std::vector<std::string>& args) {
-    std::string cmd = Quote(ORLO_TOOL_PATH);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " 2>/dev/null";
-    Run r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Run Tool(const std::vector<std::string>& args) { return test::RunProgram(ORLO_TOOL_PATH, args); }
 
 class ToolTest : public ::testing::Test {
 protected:
