@@ -156,6 +156,43 @@ private:
 
 std::string Text(std::span<const std::uint8_t> s) { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
 
+// Calls visit(payload) for each length-delimited field `number` of a message, skipping the
+// other fields; false when a field cannot be read or visit says false. A damaged key ends the
+// walk quietly, as the model's own loops do.
+template <class Visit>
+bool EachField(std::span<const std::uint8_t> message, std::uint32_t number, Visit visit) {
+    Wire w(message);
+    std::uint32_t f;
+    int t;
+    while (!w.done() && w.next(f, t)) {
+        if (f != number || t != 2) {
+            if (!w.skip(t)) return false;
+            continue;
+        }
+        std::span<const std::uint8_t> payload;
+        if (!w.bytes(payload) || !visit(payload)) return false;
+    }
+    return true;
+}
+
+// TensorShapeProto.Dimension.dim_value (1); 0 when the dimension has none.
+std::optional<std::int64_t> DimValue(std::span<const std::uint8_t> dim) {
+    std::int64_t value = 0;
+    Wire w(dim);
+    std::uint32_t f;
+    int t;
+    while (!w.done() && w.next(f, t)) {
+        std::uint64_t v;
+        if (f == 1 && t == 0) {
+            if (!w.varint(v)) return std::nullopt;
+            value = static_cast<std::int64_t>(v);
+        } else if (!w.skip(t)) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
 // ModelProto.graph = 7, .metadata_props = 14 (key 1, value 2); GraphProto.initializer = 5
 // (TensorProto.name = 8), .input = 11 (ValueInfoProto: name 1, type 2 → TypeProto.tensor_type
 // 1 → shape 2 → dim 1 → dim_value 1).
@@ -176,45 +213,17 @@ std::optional<Input> ReadInput(std::span<const std::uint8_t> bytes) {
             in.name = Text(s);
         } else if (f == 2 && t == 2) {
             if (!w.bytes(s)) return std::nullopt;
-            Wire type(s);
-            while (!type.done() && type.next(f, t)) {
-                std::span<const std::uint8_t> tensor;
-                if (f != 1 || t != 2) {
-                    if (!type.skip(t)) return std::nullopt;
-                    continue;
-                }
-                if (!type.bytes(tensor)) return std::nullopt;
-                Wire tw(tensor);
-                while (!tw.done() && tw.next(f, t)) {
-                    std::span<const std::uint8_t> shape;
-                    if (f != 2 || t != 2) {
-                        if (!tw.skip(t)) return std::nullopt;
-                        continue;
-                    }
-                    if (!tw.bytes(shape)) return std::nullopt;
-                    Wire sw(shape);
-                    while (!sw.done() && sw.next(f, t)) {
-                        std::span<const std::uint8_t> dim;
-                        if (f != 1 || t != 2) {
-                            if (!sw.skip(t)) return std::nullopt;
-                            continue;
-                        }
-                        if (!sw.bytes(dim)) return std::nullopt;
-                        std::int64_t value = 0;
-                        Wire dw(dim);
-                        while (!dw.done() && dw.next(f, t)) {
-                            std::uint64_t v;
-                            if (f == 1 && t == 0) {
-                                if (!dw.varint(v)) return std::nullopt;
-                                value = static_cast<std::int64_t>(v);
-                            } else if (!dw.skip(t)) {
-                                return std::nullopt;
-                            }
-                        }
-                        in.dims.push_back(value > 0 ? value : 0);
-                    }
-                }
-            }
+            const bool read = EachField(s, 1, [&](std::span<const std::uint8_t> tensor) {
+                return EachField(tensor, 2, [&](std::span<const std::uint8_t> shape) {
+                    return EachField(shape, 1, [&](std::span<const std::uint8_t> dim) {
+                        const auto value = DimValue(dim);
+                        if (!value) return false;
+                        in.dims.push_back(*value > 0 ? *value : 0);
+                        return true;
+                    });
+                });
+            });
+            if (!read) return std::nullopt;
         } else if (!w.skip(t)) {
             return std::nullopt;
         }
