@@ -78,6 +78,18 @@ void ReportAndClick(const Row& row, const Found& at, std::string_view xLabel, st
     row.settlePause();
 }
 
+// Clicks a text of the escort's chat: `status`, where the text is, the click, and the
+// pointer left on it for a second.
+void ClickChatText(const Row& row, const Found& at, std::string_view status, std::string_view xLabel,
+                   std::string_view yLabel) {
+    row.briefPause();
+    row.setStatus(status);
+    row.setStatus(CornerText(xLabel, yLabel, at));
+    SettleAndClick(row, at);
+    row.automation().MoveTo(at.x, at.y);
+    row.pause(1000);
+}
+
 std::string DetectOnWindow1(const Row& row);
 
 struct SmashCartEntry {
@@ -123,10 +135,7 @@ void SmashNationalCarts(const Row& row) {
         }
         row.briefPause();
         row.automation().MoveTo(cart->x, cart->y);
-        row.setStatus(std::string(kCartXStatus) + std::to_string(cart->x));
-        row.pause(500);
-        row.setStatus(std::string(kCartYStatus) + std::to_string(cart->y));
-        row.pause(500);
+        ReportCorner(row, kCartXStatus, kCartYStatus, *cart);
         ClickAt(row, cart->x, cart->y);
         row.pause(500);
         row.press(keys::k2);
@@ -223,12 +232,7 @@ void RaiseProsperity(const Row& row) {
             }
             break;
         case State::HandIn:
-            row.briefPause();
-            row.setStatus(kCartArrivedStatus);
-            row.setStatus(CornerText("离开x：", "离开y:", *at));
-            SettleAndClick(row, *at);
-            row.automation().MoveTo(at->x, at->y);
-            row.pause(1000);
+            ClickChatText(row, *at, kCartArrivedStatus, "离开x：", "离开y:");
             row.automation().MoveTo(640, 400);
             row.pause(800);
             ClickAt(row, 640, 400);
@@ -236,12 +240,7 @@ void RaiseProsperity(const Row& row) {
             state = at ? State::Reward : State::WatchReward;
             break;
         case State::Reward:
-            row.briefPause();
-            row.setStatus(kRewardReadyStatus);
-            row.setStatus(CornerText("接受x：", "接受y:", *at));
-            SettleAndClick(row, *at);
-            row.automation().MoveTo(at->x, at->y);
-            row.pause(1000);
+            ClickChatText(row, *at, kRewardReadyStatus, "接受x：", "接受y:");
             DismissConfirmations(row);
             row.setStatus(kRewardAcceptedStatus);
             return;

@@ -231,10 +231,7 @@ void ChooseStaffClass(const Row& row) {
         row.briefPause();
         row.automation().MoveTo(x, y);
         row.randomPause(300, 800);
-        row.setStatus(std::string(kStaffConfirmXStatus) + std::to_string(confirm->x));
-        row.pause(500);
-        row.setStatus(std::string(kStaffConfirmYStatus) + std::to_string(confirm->y));
-        row.pause(500);
+        ReportCorner(row, kStaffConfirmXStatus, kStaffConfirmYStatus, *confirm);
         ClickAt(row, x, y);
         row.randomPause(300, 800);
         ClickAt(row, x, y);
@@ -294,10 +291,7 @@ void ExperiencePill(const Row& row) {
             row.briefPause();
             row.automation().MoveTo(pill->x, pill->y);
             row.briefPause();
-            row.setStatus(std::string(kPillXStatus) + std::to_string(pill->x));
-            row.pause(500);
-            row.setStatus(std::string(kPillYStatus) + std::to_string(pill->y));
-            row.pause(500);
+            ReportCorner(row, kPillXStatus, kPillYStatus, *pill);
             RightClickAt(row, pill->x, pill->y);  // uses the pill
             row.pause(3000);
             DismissConfirmations(row);

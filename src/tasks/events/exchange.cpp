@@ -274,10 +274,7 @@ void ClickSealExchangePicture(const Row& row, const Region& region, std::string_
     } while (!hit);
     row.briefPause();
     row.automation().MoveTo(hit->x, hit->y);
-    row.setStatus(std::string(kSealPictureXStatus) + std::to_string(hit->x));
-    row.pause(500);
-    row.setStatus(std::string(kSealPictureYStatus) + std::to_string(hit->y));
-    row.pause(500);
+    ReportCorner(row, kSealPictureXStatus, kSealPictureYStatus, *hit);
     ClickAt(row, hit->x, hit->y);
 }
 
