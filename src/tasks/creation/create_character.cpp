@@ -114,6 +114,21 @@ void EnterGame(const Row& row) {
     ClearIntoGame(row);
 }
 
+// Whether the login has arrived: at the creation screen ("账号登录完毕"), or in the game
+// with a character already (it enters it). Otherwise it writes "没有找到角色创建界面".
+bool LoginArrived(const Row& row) {
+    if (CreationScreenShows(row)) {
+        row.setStatusUnlessStopped(kLoginDoneText);
+        return true;
+    }
+    row.setStatus(kNoCreationScreenStatus);
+    if (GameShows(row)) {
+        EnterGame(row);
+        return true;
+    }
+    return false;
+}
+
 // What the login box steps lead to.
 enum class BoxOutcome { Type, Stopped, InGame };
 
@@ -284,15 +299,7 @@ void CreationLogin(const Row& row, std::string_view accountLine) {
     row.setStatusUnlessStopped(kLoggingInText);
     const Credentials credentials = SplitAccountLine(accountLine);
     for (;;) {
-        if (CreationScreenShows(row)) {
-            row.setStatusUnlessStopped(kLoginDoneText);
-            return;
-        }
-        row.setStatus(kNoCreationScreenStatus);
-        if (GameShows(row)) {
-            EnterGame(row);
-            return;
-        }
+        if (LoginArrived(row)) return;
         if (FocusAccountBox(row) == BoxOutcome::Stopped) return;
         TypeAccount(row, credentials.account);
         switch (FocusPasswordBox(row)) {
@@ -314,15 +321,7 @@ void CreationLogin(const Row& row, std::string_view accountLine) {
         row.shortPause();
         ConfirmLoginOnce(row);
         row.shortPause();
-        if (CreationScreenShows(row)) {
-            row.setStatusUnlessStopped(kLoginDoneText);
-            return;
-        }
-        row.setStatus(kNoCreationScreenStatus);
-        if (GameShows(row)) {
-            EnterGame(row);
-            return;
-        }
+        if (LoginArrived(row)) return;
     }
 }
 
