@@ -9,6 +9,7 @@
 #include "orlo/console/operator_log.h"
 #include "orlo/core/clock.h"
 #include "orlo/platform/process.h"
+#include "console/offscreen_app.h"
 #include "orlo_test/temp_dir.h"
 #include "orlo_test/x_server.h"
 
@@ -33,35 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "console_login_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-// Runs the GUI thread's events until `done` or the time is up.
-template <typename Done>
-bool SpinUntil(Done done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);  // waiting for other processes (the clients), not for a task's pause
-    }
-    QCoreApplication::processEvents();
-    return true;
-}
+using test::OffscreenApp;
+using test::SpinUntil;
 
 class ConsoleLogin : public test::XServerTest {};
 
 TEST_F(ConsoleLogin, LogHoldsEveryRowsStatusChangesAndNoPassword) {
-    App();
+    OffscreenApp();
     // The login counts only clients on its own display (this test's private X server), so
     // other stand-in clients on the machine do not matter.
     test::TempDir dir;

@@ -14,6 +14,7 @@
 #include "orlo/core/options.h"
 #include "orlo/platform/process.h"
 #include "orlo/standin/placeholders.h"
+#include "console/offscreen_app.h"
 #include "orlo_test/temp_dir.h"
 #include "orlo_test/x_server.h"
 
@@ -37,29 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "console_template_kit_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-// Polls another process (the client) until `done`, at most `limit`.
-template <typename Done>
-bool WaitFor(Done done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using test::OffscreenApp;
+using test::SpinUntil;
 
 // A search from a worker's thread, as a task makes it; the result "index|x|y".
 std::string Search(AutomationObject& dm, const char* picture) {
@@ -71,7 +51,7 @@ std::string Search(AutomationObject& dm, const char* picture) {
 class ConsoleTemplateKit : public test::XServerTest {};
 
 TEST_F(ConsoleTemplateKit, SavedRectangleIsFoundOnTheNextFrame) {
-    App();
+    OffscreenApp();
     test::TempDir data;  // the program's data folder: a placeholder for every picture the tasks use
     const std::vector<std::string> names(TaskPictureNames().begin(), TaskPictureNames().end());
     standin::DataFolderReport report;
@@ -90,7 +70,7 @@ TEST_F(ConsoleTemplateKit, SavedRectangleIsFoundOnTheNextFrame) {
         ~EndClient() { KillProcess(pid, "zhengtu.dat"); }  // ours only
     } endClient{*pid};
     WindowHandle window = 0;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(SpinUntil(
         [&] { return (window = services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; }, 20s));
 
     SystemClock clock;
@@ -108,14 +88,14 @@ TEST_F(ConsoleTemplateKit, SavedRectangleIsFoundOnTheNextFrame) {
                                   bind_modes::kPublic, 0),
                   1);
         main.show();
-        ASSERT_TRUE(WaitFor([&] { return main.tableModel().rowCount() == 1; }, 5s));  // the view follows the table
+        ASSERT_TRUE(SpinUntil([&] { return main.tableModel().rowCount() == 1; }, 5s));  // the view follows the table
         main.selectRow(1);
         ASSERT_EQ(main.inspector().row(), 1);
 
         // The launcher shows its start button with "陆.bmp"; "确定.bmp" is nowhere on it yet,
         // and the engine has its placeholder loaded.
         std::optional<Found> start;
-        ASSERT_TRUE(WaitFor([&] { return (start = ParseFindResult(Search(dm, "陆.bmp"))).has_value(); }, 20s));
+        ASSERT_TRUE(SpinUntil([&] { return (start = ParseFindResult(Search(dm, "陆.bmp"))).has_value(); }, 20s));
         ASSERT_EQ(Search(dm, "确定.bmp"), "-1|-1|-1");
 
         // "工具" > "模板工具…" shows the inspector and takes its frame.
@@ -123,7 +103,7 @@ TEST_F(ConsoleTemplateKit, SavedRectangleIsFoundOnTheNextFrame) {
         TemplateKitDialog* kit = main.templateKit();
         ASSERT_TRUE(kit);
         ASSERT_TRUE(main.inspector().isVisible());
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(SpinUntil(
             [&] {
                 Search(dm, "确定.bmp");  // the row's next search hands its frame to the inspector
                 main.inspector().refresh();
