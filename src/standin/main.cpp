@@ -312,7 +312,7 @@ private:
         XSetWMNormalHints(d_, window_, &hints);
         XSetWMProtocols(d_, window_, &deleteWindow_, 1);
         if (!gc_) gc_ = XCreateGC(d_, window_, 0, nullptr);
-        shown_ = {};
+        shownValid_ = false;  // a new window: draw all of it
         XMapRaised(d_, window_);
         XFlush(d_);
         log_.line("window", {{"kind", game ? "game" : "launcher"}, {"id", std::to_string(window_)}});
@@ -372,39 +372,22 @@ private:
                visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
     }
 
-    // Sends the rendered frame: the part that changed, or all of it.
+    // Sends the rendered frame: the part that changed, or all of it. Only the changed part is
+    // drawn again: a popup opening or closing costs its own area, not the whole window.
     void present(bool full) {
         const Frame f = state_.frame();
-        Render(f, assets_, image_);
-        for (const auto& p : assets_.takeProblems()) std::fprintf(stderr, "%s: %s\n", kProgram, p.c_str());
-
-        Rect dirty{0, 0, image_.width - 1, image_.height - 1};
-        if (!full && shown_.width == image_.width && shown_.height == image_.height) {
-            dirty = {image_.width, image_.height, -1, -1};
-            auto add = [&](int x1, int y1, int x2, int y2) {
-                dirty = {std::min(dirty.x1, x1), std::min(dirty.y1, y1), std::max(dirty.x2, x2),
-                         std::max(dirty.y2, y2)};
-            };
-            for (int y = 0; y < image_.height; ++y) {
-                const std::uint32_t* a = image_.row(y);
-                const std::uint32_t* b = shown_.row(y);
-                if (std::memcmp(a, b, sizeof(std::uint32_t) * static_cast<std::size_t>(image_.width)) == 0)
-                    continue;
-                int x1 = 0, x2 = image_.width - 1;
-                while (a[x1] == b[x1]) ++x1;
-                while (a[x2] == b[x2]) --x2;
-                add(x1, y, x2, y);
-            }
-            // A box whose text changed: its pixels are the same, its text is not.
-            for (const auto& op : f.ops)
-                if (op.kind == DrawOp::Kind::Box &&
-                    std::find(shownFrame_.ops.begin(), shownFrame_.ops.end(), op) == shownFrame_.ops.end())
-                    add(op.rect.x1, op.rect.y1, op.rect.x2, op.rect.y2);
+        Rect dirty{0, 0, f.width - 1, f.height - 1};
+        if (full || !shownValid_ || image_.width != f.width || image_.height != f.height) {
+            Render(f, assets_, image_);
+        } else {
+            dirty = ChangedArea(shownFrame_, f, assets_);
+            Render(f, assets_, image_, dirty);
         }
+        for (const auto& p : assets_.takeProblems()) std::fprintf(stderr, "%s: %s\n", kProgram, p.c_str());
         if (dirty.x2 >= dirty.x1 && dirty.y2 >= dirty.y1) putImage(dirty);
         drawText(f);
         XFlush(d_);
-        shown_ = image_;
+        shownValid_ = true;
         shownFrame_ = f;
     }
 
@@ -463,7 +446,8 @@ private:
     Atom deleteWindow_ = 0;
     Window window_ = 0;
     GC gc_ = nullptr;
-    Image image_, shown_;
+    Image image_;
+    bool shownValid_ = false;  // the window shows image_ as rendered from shownFrame_
     Frame shownFrame_;
     std::string sceneLogged_;
     std::vector<SeaMonster> monsters_;

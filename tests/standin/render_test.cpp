@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace orlo::standin {
 namespace {
@@ -161,6 +162,79 @@ TEST(StandinRender, AssetsReadTheDataFolder) {
     EXPECT_EQ(assets.picture("nothing.bmp"), nullptr);
     EXPECT_EQ(assets.takeProblems().size(), 2u);
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orlo::standin
+
+namespace orlo::standin {
+namespace {
+
+// The window program draws only the part of the window that changed. Redrawing that part of
+// the earlier frame must give exactly the later frame, for every kind of change a client makes.
+TEST(StandinRender, RedrawingTheChangedAreaGivesTheWholeNewFrame) {
+    struct Step {
+        const char* what;
+        std::string_view scene;
+        std::function<void(ClientState&)> setUp, act;
+        bool small;  // the change covers less than a quarter of the window
+    };
+    auto none = [](ClientState&) {};
+    auto openPopup = [](ClientState& s) { s.key(kKeyF12, false); };
+    auto closePopup = [](ClientState& s) {
+        const Image screen = test::RenderState(s);
+        const auto hit = test::FindPicture(screen, "叉号.bmp", test::WholeOf(screen));
+        ASSERT_TRUE(hit);
+        s.press(hit->x + 2, hit->y + 2, 1, 0);
+    };
+    const std::vector<Step> steps = {
+        {"a popup opens", kGameScene, none, openPopup, true},
+        {"a popup closes", kGameScene, openPopup, closePopup, true},
+        {"the soft keyboard opens", kLoginScene, none, [](ClientState& s) { s.press(882, 304, 1, 0); }, false},
+        {"a letter is typed into the account box", kLoginScene, [](ClientState& s) { s.press(861, 278, 1, 0); },
+         [](ClientState& s) { s.key(0x61, false); }, true},
+        {"nothing changes", kGameScene, none, none, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ClientState state = test::Start(step.scene);
+        step.setUp(state);
+        Assets assets = test::PlaceholderAssets();
+        const Frame before = state.frame();
+        Image image;
+        Render(before, assets, image);
+        step.act(state);
+        const Frame after = state.frame();
+        EXPECT_EQ(before == after, std::string_view(step.what) == "nothing changes");
+        const Rect area = ChangedArea(before, after, assets);
+        Render(after, assets, image, area);
+
+        Image whole;
+        Render(after, assets, whole);
+        ASSERT_EQ(image.width, whole.width);
+        ASSERT_EQ(image.height, whole.height);
+        EXPECT_TRUE(image.pixels == whole.pixels);
+        if (before == after) {
+            EXPECT_TRUE(area.x2 < area.x1);
+        }
+        const long long changed = area.x2 < area.x1 ? 0LL : 1LL * area.width() * area.height();
+        if (step.small) {
+            EXPECT_LT(changed * 4, 1LL * whole.width * whole.height);
+        }
+    }
+}
+
+TEST(StandinRender, ChangedAreaCoversALabelAndEverythingOnAResize) {
+    Assets assets = test::PlaceholderAssets();
+    Frame a{WindowKind::Game, 100, 80, {{DrawOp::Kind::Fill, {0, 0, 99, 79}, 0x101010, "", false}}};
+    Frame b = a;
+    b.ops.push_back({DrawOp::Kind::Label, {10, 40, 10, 40}, 0, "abc", false});
+    const Rect label = ChangedArea(a, b, assets);
+    EXPECT_TRUE(label.contains(10, 40 - 10)) << "the text's ascent";
+    EXPECT_TRUE(label.contains(10 + 3 * 6, 40)) << "three characters of the 6-pixel font";
+    Frame c = a;
+    c.width = 120;
+    EXPECT_EQ(ChangedArea(a, c, assets), (Rect{0, 0, 119, 79}));
 }
 
 }  // namespace

@@ -49,5 +49,15 @@ inline constexpr std::uint32_t kMissingPictureColour = 0xa05a78;
 // Draws everything but labels (the window program draws those with a font). `out` is
 // resized to the frame.
 void Render(const Frame& frame, Assets& assets, Image& out);
+// Redraws only `area` of `out`, which holds an earlier frame (all of it when the size differs).
+void Render(const Frame& frame, Assets& assets, Image& out, const Rect& area);
+
+// The area an op draws on (labels: a bound of their text); may reach outside the frame.
+Rect DrawnArea(const DrawOp& op, Assets& assets);
+// The part of the window that can differ between two frames: the areas of the ops between
+// the ops both share at the start and at the end (empty when the frames are equal; all of it
+// when the size or the window differs). Rendering only that part of `before`'s image gives
+// `after`'s image.
+Rect ChangedArea(const Frame& before, const Frame& after, Assets& assets);
 
 }  // namespace orlo::standin
