@@ -1,13 +1,16 @@
 // orlo-tool scale: a scale run. Logs N stand-in clients in with the real login command (as
 // `orlo-tool demo` does), then runs a polling task on every row for a while and reports what
 // it cost: login time, Orlo's processor share and peak memory, searches per second per row,
-// how fast a row clicks a popup that its stand-in shows, and how late an idle thread of Orlo
-// wakes up meanwhile.
+// how fast a row clicks a popup that its stand-in shows, and, with the console's main window
+// live over the same runtime, how late its GUI thread's event loop handles what reaches it
+// meanwhile (and how late an idle thread of Orlo wakes up).
 
 #include "orlo/app/headless_login.h"
 #include "orlo/automation/find_result.h"
+#include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 #include "orlo/platform/xvfb_server.h"
+#include "scale_console.h"
 #include "tool_command.h"
 
 #include <sys/resource.h>
@@ -40,7 +43,8 @@ constexpr const char* kUsage = "--rows N [--seconds S] [--pulse MS] [--game PATH
 
 // The polling task: what ClosePopups does, without pauses, for as long as the run lasts: look
 // for the popup's close button over the whole window ("search again at once") and click it
-// 2 px right of its corner when it shows.
+// 2 px right of its corner when it shows. Each click writes the row's status (the count of
+// popups it closed), so that the console's table changes as the rows work.
 constexpr int kRegionX1 = 3, kRegionY1 = -10, kRegionX2 = 1272, kRegionY2 = 795;
 constexpr std::string_view kCloseButton = "叉号.bmp";
 
@@ -150,8 +154,8 @@ Reactions ReadReactions(const std::filesystem::path& log, std::int64_t fromUs, s
     return r;
 }
 
-// How late a thread of Orlo that sleeps 10 ms at a time wakes up: what a GUI thread's event
-// loop would wait, at the least, before it handles an event.
+// How late a thread of Orlo that sleeps 10 ms at a time wakes up: what the GUI thread's event
+// loop waits, at the least, before it handles an event.
 class WakeProbe {
 public:
     WakeProbe()
@@ -189,9 +193,11 @@ struct Figures {
     double xServerCpuPercent = 0;  // the private Xvfb while the rows poll
     double clientsCpuPercent = 0;  // all stand-in clients together, meanwhile
     double peakRssMb = 0;
+    double peakRssLoginMb = 0;  // once every row is logged in, before the console is made
     double searchesPerSecondPerRow = 0;
     Reactions reactions;
     std::vector<double> wakeLateMs;
+    GuiLatency gui;
 };
 
 int RunScale(const std::vector<std::string>& args) {
@@ -272,6 +278,7 @@ int RunScale(const std::vector<std::string>& args) {
     options.whileLoggedIn = [&](Runtime& rt) {
         f.loginSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
+        f.peakRssLoginMb = PeakRssMb();
         {
             std::lock_guard lock(launchMutex);
             const std::size_t n = atLoginScreen.size();
@@ -290,6 +297,10 @@ int RunScale(const std::vector<std::string>& args) {
         std::printf("logged in: %d rows in %.1f s\n", rows, f.loginSeconds);
         std::fflush(stdout);
 
+        // The console over the same runtime, made before the rows poll: its table shows their
+        // status texts as they change.
+        ScaleConsole console(rt, dir);
+
         std::deque<std::atomic<std::int64_t>> searches(static_cast<std::size_t>(rows) + 1);
         std::vector<int> clientPids;
         for (const std::uint32_t pid : rt.gameProcessIds.snapshot()) clientPids.push_back(static_cast<int>(pid));
@@ -302,6 +313,8 @@ int RunScale(const std::vector<std::string>& args) {
         for (int row = 1; row <= rows; ++row) {
             rt.threads().start(row, [&rt, &searches](int r) {
                 AutomationObject& automation = rt.pool.forRow(r);
+                const Row self(rt, r);
+                int closed = 0;
                 for (;;) {  // ends at the stop: every call is a cancellation point
                     const auto hit = ParseFindResult(
                         automation.FindPicE(kRegionX1, kRegionY1, kRegionX2, kRegionY2, kCloseButton, "000000", 0.9, 0));
@@ -309,12 +322,13 @@ int RunScale(const std::vector<std::string>& args) {
                     if (hit) {
                         automation.MoveTo(hit->x + 2, hit->y);
                         automation.LeftClick();
+                        self.setStatus("已关闭弹窗 " + std::to_string(++closed));
                     }
                 }
             });
         }
         const auto pollEnd = pollStart + std::chrono::seconds(seconds);
-        while (Clock::now() < pollEnd && !gInterrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        f.gui = console.runUntil([&] { return Clock::now() >= pollEnd || gInterrupted; });
         const std::int64_t pollEndUs = NowUs();
         f.wakeLateMs = probe.lateness();
         f.pollSeconds = std::chrono::duration<double>(Clock::now() - pollStart).count();
@@ -348,6 +362,8 @@ int RunScale(const std::vector<std::string>& args) {
 
     const double p50 = Percentile(f.reactions.latencyMs, 50), p99 = Percentile(f.reactions.latencyMs, 99);
     const double wake99 = Percentile(f.wakeLateMs, 99);
+    const double gui50 = Percentile(f.gui.postedMs, 50), gui99 = Percentile(f.gui.postedMs, 99),
+                 guiMax = Percentile(f.gui.postedMs, 100), timer99 = Percentile(f.gui.timerLateMs, 99);
     std::printf("login: %.1f s in all, %.2f s per row (launch: %.2f s per client), Orlo's CPU %.0f %%\n",
                 f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.loginCpuPercent);
     std::printf("launch CPU per client: %.1f ms over the first half of the launches, %.1f ms over the second\n",
@@ -358,15 +374,23 @@ int RunScale(const std::vector<std::string>& args) {
                 f.clientsCpuPercent);
     std::printf("reaction: %zu of %d popups clicked, p50 %.1f ms, p99 %.1f ms\n", f.reactions.latencyMs.size(),
                 f.reactions.shown, p50, p99);
+    std::printf("GUI event-loop latency (the console's window live, a post every 10 ms from another thread "
+                "to its handling): p50 %.1f ms, p99 %.1f ms, max %.1f ms over %zu posts\n",
+                gui50, gui99, guiMax, f.gui.postedMs.size());
+    std::printf("the GUI thread's 10 ms precise timer fires late by p99 %.1f ms; the account table refreshed %d "
+                "times, its view painted %d times\n",
+                timer99, f.gui.tableRefreshes, f.gui.tablePaints);
     std::printf("an idle thread of Orlo wakes late by p99 %.1f ms (sleeps of 10 ms)\n", wake99);
-    std::printf("peak RSS: %.0f MB\n", f.peakRssMb);
+    std::printf("peak RSS: %.0f MB (%.0f MB once logged in, before the console was made)\n", f.peakRssMb,
+                f.peakRssLoginMb);
     // One line for scripts.
     std::printf("SCALE rows=%d login_s=%.1f login_per_row_s=%.2f launch_per_client_s=%.2f launch_cpu_ms_first=%.1f launch_cpu_ms_second=%.1f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
-                "xserver_cpu_pct=%.0f clients_cpu_pct=%.0f peak_rss_mb=%.0f searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
-                "react_p99_ms=%.1f wake_late_p99_ms=%.1f\n",
+                "xserver_cpu_pct=%.0f clients_cpu_pct=%.0f peak_rss_mb=%.0f peak_rss_login_mb=%.0f searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
+                "react_p99_ms=%.1f wake_late_p99_ms=%.1f gui_late_p50_ms=%.1f gui_late_p99_ms=%.1f gui_late_max_ms=%.1f "
+                "gui_timer_late_p99_ms=%.1f table_paints=%d\n",
                 rows, f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.launchCpuMsFirstHalf, f.launchCpuMsSecondHalf, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
-                f.xServerCpuPercent, f.clientsCpuPercent, f.peakRssMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
-                wake99);
+                f.xServerCpuPercent, f.clientsCpuPercent, f.peakRssMb, f.peakRssLoginMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
+                wake99, gui50, gui99, guiMax, timer99, f.gui.tablePaints);
     return 0;
 }
 
@@ -375,8 +399,9 @@ const RegisterToolCommand kScale{{
     kUsage,
     "a scale run on a private Xvfb: log N stand-in clients in with the real login command, then poll for "
     "a popup on every row for S seconds (default 30; each stand-in shows one every MS ms, default 1000) and "
-    "print the login time, Orlo's CPU share and peak RSS, searches per second per row and the reaction "
-    "time p50/p99; ends the clients, the Xvfb and its temporary folder on every way out",
+    "print the login time, Orlo's CPU share and peak RSS, searches per second per row, the reaction "
+    "time p50/p99 and the latency of the console's GUI event loop (its main window live over the run, "
+    "offscreen); ends the clients, the Xvfb and its temporary folder on every way out",
     RunScale,
 }};
 
