@@ -161,6 +161,11 @@ void InspectorDock::refresh() {
 
     searches_ = j ? j->recent() : std::vector<SearchRecord>{};
     waiting_->setText(summary());
+    // The columns are fitted to their contents once the list is filled: fitted at every cell
+    // set, each cell would lay out the text of every cell again, and the GUI thread would
+    // stall for tens of milliseconds at each refresh.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
     table_->setRowCount(static_cast<int>(searches_.size()));
     for (int i = 0; i < static_cast<int>(searches_.size()); ++i) {
         const SearchRecord& r = searches_[searches_.size() - 1 - static_cast<std::size_t>(i)];  // newest first
@@ -173,6 +178,8 @@ void InspectorDock::refresh() {
             table_->setItem(i, c, item);
         }
     }
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
 
     if (j) {
         Image image;

@@ -9,7 +9,9 @@
 #include "orlo/console/inspector_dock.h"
 #include "orlo/vision/image_codec.h"
 
+#include <QHeaderView>
 #include <QMenu>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <thread>
@@ -107,6 +109,16 @@ private slots:
         inspector.refresh();
         QCOMPARE(inspector.searches().size(), std::size_t{2});
         QCOMPARE(inspector.summary(), U("在等：块.bmp，找的区域 (0,0)-(20,20)，相似度 0.90"));
+        // The list's columns still fit their contents once a refresh has filled it.
+        auto* list = inspector.findChild<QTableWidget*>(U("检查器搜索"));
+        QVERIFY(list);
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(list->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+        QCOMPARE(list->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+        QCoreApplication::processEvents();
+        for (int c : {0, 2, 3, 4})
+            for (int r = 0; r < list->rowCount(); ++r)
+                QVERIFY(list->columnWidth(c) >= list->fontMetrics().horizontalAdvance(list->item(r, c)->text()));
 
         // Another row: nothing of row 1, and row 1 no longer copies frames.
         window->selectRow(2);
