@@ -29,10 +29,11 @@ def read(path):
 def main():
     source, target = sys.argv[1], sys.argv[2]
     runs = read(source)
-    rows = [int(r["rows"]) for r in runs]
 
     def col(name):
-        return [float(r[name]) for r in runs]
+        # Runs from before a figure existed lack its key: that series starts later.
+        have = [r for r in runs if name in r]
+        return [int(r["rows"]) for r in have], [float(r[name]) for r in have]
 
     fig, axes = plt.subplots(2, 3, figsize=(13, 7))
     panels = [
@@ -42,11 +43,14 @@ def main():
         ("peak RSS of Orlo", [("peak_rss_mb", "peak RSS")], "MB"),
         ("searches per second per row", [("searches_per_s_per_row", "searches/s/row")], "1/s"),
         ("latency", [("react_p50_ms", "reaction p50"), ("react_p99_ms", "reaction p99"),
+                     ("gui_late_p99_ms", "GUI event-loop latency p99"),
                      ("wake_late_p99_ms", "idle-thread wake-up p99")], "ms"),
     ]
     for ax, (title, series, unit) in zip(axes.flat, panels):
         for key, label in series:
-            ax.plot(rows, col(key), marker="o", label=label)
+            xs, ys = col(key)
+            if xs:
+                ax.plot(xs, ys, marker="o", label=label)
         ax.set_title(title)
         ax.set_xlabel("rows")
         ax.set_ylabel(unit)
