@@ -5,9 +5,10 @@
 # `orlo-tool scale`: on a private Xvfb of its own it launches ROWS stand-in clients, logs them
 # in with the real login command, runs a polling task on every row for SECONDS (default 30)
 # and prints the login time (total, per row), Orlo's CPU share and peak RSS, searches per
-# second per row, the reaction time p50/p99 and how late an idle thread of Orlo wakes. It
-# starts, counts and ends only its own processes: the tool ends its clients and its Xvfb on
-# every way out, and this script forwards SIGINT/SIGTERM to the tool alone.
+# second per row, the reaction time p50/p99 and the latency of the console's GUI event loop
+# (its main window runs offscreen in the tool beside the polling rows). It starts, counts
+# and ends only its own processes: the tool ends its clients and its Xvfb on every way out,
+# and this script forwards SIGINT/SIGTERM to the tool alone.
 #
 # Environment: ORLO_BUILD_DIR (default build/), ORLO_SCALE_RESULTS: a file to append the
 # figures line to, with the machine's load (docs/performance.md plots such a file).
