@@ -230,6 +230,9 @@ int RunScale(const std::vector<std::string>& args) {
         return 1;
     }
     ::setenv("DISPLAY", xvfb->display().c_str(), 1);
+    // The console's window draws offscreen; should a platform be chosen in QT_QPA_PLATFORM,
+    // the private Xvfb is still the only display it can reach.
+    ::unsetenv("WAYLAND_DISPLAY");
 
     // The stand-ins inherit these: where they log the popups and how often they show one.
     std::error_code ec;
