@@ -57,6 +57,15 @@ ScaleConsole::ScaleConsole(Runtime& rt, const std::filesystem::path& startupDir)
     // The clients' X display is the run's private Xvfb; the console draws offscreen unless
     // the caller chose a platform (which then also finds only that display in DISPLAY).
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt wants a runtime folder; without one it warns and makes one in the system's temp
+    // folder, which the run would leave behind. Its own goes with the start-up folder.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const auto runtimeDir = startupDir / "runtime";
+        std::error_code ec;
+        std::filesystem::create_directory(runtimeDir, ec);
+        std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all, ec);
+        if (!ec) ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    }
     parts_->app = std::make_unique<QApplication>(parts_->argc, parts_->argv);
 
     // The window takes the current directory as its start-up directory when it is made, and
