@@ -83,6 +83,24 @@ private:
     std::uint64_t stamps_ = 0, uses_ = 0;
 };
 
+// The pixels a search of x1..x2 × y1..y2 (inclusive) reads, before clipping to the window:
+// the region from its top-left pixel at 0 or beyond, empty when it ends before it begins.
+PixelRect RequestRect(int x1, int y1, int x2, int y2) {
+    constexpr long long kMaxSide = 1 << 30;
+    const int x = std::max(x1, 0), y = std::max(y1, 0);
+    const long long w = std::clamp(static_cast<long long>(x2) - x + 1, 0LL, kMaxSide);
+    const long long h = std::clamp(static_cast<long long>(y2) - y + 1, 0LL, kMaxSide);
+    return {x, y, static_cast<int>(w), static_cast<int>(h)};
+}
+constexpr PixelRect kWholeWindow{0, 0, 1 << 30, 1 << 30};
+
+PixelRect ClipToWindow(const PixelRect& r, int width, int height) {
+    const long long x2 = std::min<long long>(static_cast<long long>(r.x) + r.width, width);
+    const long long y2 = std::min<long long>(static_cast<long long>(r.y) + r.height, height);
+    if (r.x >= x2 || r.y >= y2) return {};
+    return {r.x, r.y, static_cast<int>(x2 - r.x), static_cast<int>(y2 - r.y)};
+}
+
 class SteadyPaceClock final : public PaceClock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }
@@ -181,7 +199,11 @@ WindowHandle EngineAutomation::FindWindow(std::string_view className, std::strin
 void EngineAutomation::note(bool text, std::string_view what, int x1, int y1, int x2, int y2, double sim,
                             const std::optional<SearchHit>& hit, bool captured) {
     journal_.record(text, what, x1, y1, x2, y2, sim, hit ? hit->index : -1, hit ? hit->x : -1, hit ? hit->y : -1);
-    if (captured && journal_.watched()) journal_.offerFrame(frame());  // a copy only while the inspector looks
+    // A copy only while the inspector looks, and only of a whole window (searches while it
+    // looks capture whole windows).
+    if (captured && journal_.watched() && frameRegion_.rect.x == 0 && frameRegion_.rect.y == 0 &&
+        frameRegion_.rect.width == frameRegion_.windowWidth && frameRegion_.rect.height == frameRegion_.windowHeight)
+        journal_.offerFrame(frame());
 }
 
 void EngineAutomation::warnOnce(const std::string& message) {
@@ -229,7 +251,7 @@ EngineAutomation::Step EngineAutomation::pace(const Query& q, bool waitedForChan
         last->at = now;
         return {Step::Reuse, last};
     }
-    const bool frameCurrent = frameEpoch_ == surfaceEpoch_ && frameGeneration_ == generation;
+    const bool frameCurrent = frameCovers(generation, q.x1, q.y1, q.x2, q.y2, journal_.watched());
     // Captures are spaced by the interval on average, with one spare: a single change is
     // captured at once, a window that keeps changing at most once per interval.
     if (polling && !frameCurrent && !waitedToCapture && now + pacing_.minCaptureInterval < captureDue_)
@@ -251,14 +273,44 @@ bool EngineAutomation::waitOutsideTurn(std::unique_lock<TurnLock>& lock, const S
     return !call.stop.stop_requested();
 }
 
-bool EngineAutomation::currentFrame(Surface& s) {
+bool EngineAutomation::frameCovers(std::uint64_t generation, int x1, int y1, int x2, int y2, bool whole) const {
+    if (generation == 0 || frameEpoch_ != surfaceEpoch_ || frameGeneration_ != generation) return false;
+    // The window's size stands while its generation does (a resize is a change).
+    const PixelRect wanted = ClipToWindow(whole ? kWholeWindow : RequestRect(x1, y1, x2, y2),
+                                          frameRegion_.windowWidth, frameRegion_.windowHeight);
+    return frameRegion_.rect.contains(wanted);
+}
+
+SearchRect EngineAutomation::inFrame(int x1, int y1, int x2, int y2) const {
+    // Clipped to the window first, so that moving by the frame's origin cannot overflow.
+    const int w = frameRegion_.windowWidth, h = frameRegion_.windowHeight;
+    const int cx1 = std::clamp(x1, 0, w), cy1 = std::clamp(y1, 0, h);
+    const int cx2 = std::clamp(x2, -1, w - 1), cy2 = std::clamp(y2, -1, h - 1);
+    const PixelRect& r = frameRegion_.rect;
+    return {cx1 - r.x, cy1 - r.y, cx2 - r.x, cy2 - r.y};
+}
+
+std::optional<SearchHit> EngineAutomation::inWindow(std::optional<SearchHit> hit) const {
+    if (hit) {
+        hit->x += frameRegion_.rect.x;
+        hit->y += frameRegion_.rect.y;
+    }
+    return hit;
+}
+
+bool EngineAutomation::currentFrame(Surface& s, int x1, int y1, int x2, int y2, bool whole) {
     bool kept = slot_ != nullptr;
     if (!slot_) slot_ = FramePool::instance().take(frameStamp_, kept);
-    const std::uint64_t generation = s.generation();
-    if (kept && generation != 0 && frameEpoch_ == surfaceEpoch_ && frameGeneration_ == generation) return true;
+    // While the inspector looks, whole windows are read so that it can show them.
+    whole = whole || journal_.watched();
+    if (kept && frameCovers(s.generation(), x1, y1, x2, y2, whole)) return true;
     frameEpoch_ = 0;
     frameStamp_ = 0;
-    if (!s.capture(slot_->image)) return false;
+    frameRegion_ = {};
+    if (!s.captureRegion(slot_->image, whole ? kWholeWindow : RequestRect(x1, y1, x2, y2), frameRegion_)) {
+        frameRegion_ = {};
+        return false;
+    }
     frameStamp_ = FramePool::instance().stamp(*slot_);
     frameEpoch_ = surfaceEpoch_;
     frameGeneration_ = s.capturedGeneration();
@@ -327,11 +379,11 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
             note(false, picList, x1, y1, x2, y2, sim, step.answer->hit, false);
             return ToResult(step.answer->hit);
         }
-        if (!currentFrame(*s)) {
+        if (!currentFrame(*s, x1, y1, x2, y2)) {
             note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
             return std::string(kNotFound);
         }
-        const auto hit = pictureSearch_.find(frame(), {x1, y1, x2, y2}, listPictures_, *delta, sim, dir);
+        const auto hit = inWindow(pictureSearch_.find(frame(), inFrame(x1, y1, x2, y2), listPictures_, *delta, sim, dir));
         remember(q, hit);
         note(false, picList, x1, y1, x2, y2, sim, hit, true);
         return ToResult(hit);
@@ -368,11 +420,11 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
             note(true, text, x1, y1, x2, y2, sim, step.answer->hit, false);
             return ToResult(step.answer->hit);
         }
-        if (!currentFrame(*s)) {
+        if (!currentFrame(*s, x1, y1, x2, y2)) {
             note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
             return std::string(kNotFound);
         }
-        const auto hit = textSearch_.find(frame(), {x1, y1, x2, y2}, text, *colours, sim, *dict);
+        const auto hit = inWindow(textSearch_.find(frame(), inFrame(x1, y1, x2, y2), text, *colours, sim, *dict));
         remember(q, hit);
         note(true, text, x1, y1, x2, y2, sim, hit, true);
         return ToResult(hit);
@@ -496,7 +548,8 @@ std::string EngineAutomation::AiYoloDetectObjects(int x1, int y1, int x2, int y2
     const FrameHold hold{*this};
     YoloDetector* model = aiLoaded_ ? currentModel() : nullptr;
     Surface* s = surface();
-    if (!model || !s || !currentFrame(*s)) return {};
+    // The detector reads the whole window (its region is applied to the whole frame).
+    if (!model || !s || !currentFrame(*s, 0, 0, 0, 0, true)) return {};
     const auto found =
         model->detect(frame(), x1, y1, x2, y2, static_cast<float>(confidence), static_cast<float>(overlap));
     return FormatDetections(found, model->facts().names);

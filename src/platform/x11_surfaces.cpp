@@ -156,6 +156,23 @@ private:
     std::lock_guard<std::mutex> lock_;
 };
 
+constexpr PixelRect kWholeWindow{0, 0, 1 << 30, 1 << 30};
+
+// The part of `r` inside a width × height window; empty when none.
+PixelRect ClipRegion(const PixelRect& r, int width, int height) {
+    const long long x1 = std::max(r.x, 0), y1 = std::max(r.y, 0);
+    const long long x2 = std::min<long long>(static_cast<long long>(r.x) + std::max(r.width, 0), width);
+    const long long y2 = std::min<long long>(static_cast<long long>(r.y) + std::max(r.height, 0), height);
+    if (x1 >= x2 || y1 >= y2) return {};
+    return {static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)};
+}
+
+// A region that lies wholly outside the window reads nothing: an empty frame.
+void EmptyFrame(Image& frame) {
+    frame.width = frame.height = frame.stride = 0;
+    frame.pixels.clear();
+}
+
 unsigned ModifierMask(int vk) {
     switch (vk) {
         case 16:
@@ -317,6 +334,13 @@ public:
     // after the read, unless a change was reported from after the clear (then their
     // generation is unknown).
     bool capture(Image& frame) override {
+        RegionCapture out;
+        return captureRegion(frame, kWholeWindow, out);
+    }
+
+    // Only the region's rows and columns are read (XShmGetImage / XGetImage of the
+    // sub-rectangle) and copied.
+    bool captureRegion(Image& frame, PixelRect region, RegionCapture& out) override {
         captured_ = 0;
         Session lock(conn());
         if (!conn().alive()) return false;
@@ -325,12 +349,13 @@ public:
         XWindowAttributes wa;
         // An unmapped window has no pixels to read.
         if (!XGetWindowAttributes(dpy(), window_, &wa) || wa.map_state != IsViewable) return false;
+        out = {wa.width, wa.height, ClipRegion(region, wa.width, wa.height)};
         unsigned long cleared = 0;
         if (watch_) {
             cleared = NextRequest(dpy());
             XDamageSubtract(dpy(), watch_->damage, None, None);
         }
-        if (!read(wa, frame, trap)) return false;
+        if (!read(wa, out.rect, frame, trap)) return false;
         conn().drainEvents();
         if (watch_ && watch_->lastEventSerial < cleared) captured_ = watch_->generation.load();
         return true;
@@ -417,15 +442,19 @@ private:
         return finish(trap);
     }
 
-    bool read(const XWindowAttributes& wa, Image& frame, X11ErrorTrap& trap) {
+    bool read(const XWindowAttributes& wa, const PixelRect& r, Image& frame, X11ErrorTrap& trap) {
+        if (r.empty()) {
+            EmptyFrame(frame);
+            return trap.check() == 0;
+        }
         if (!redirected_) {
-            return channel_->grabber->grab(window_, 0, 0, wa.visual, wa.depth, wa.width, wa.height, frame) &&
+            return channel_->grabber->grab(window_, r.x, r.y, wa.visual, wa.depth, r.width, r.height, frame) &&
                    trap.check() == 0;
         }
         // The window's own pixmap holds what it draws, whatever covers it; it includes the border.
         Pixmap pixmap = XCompositeNameWindowPixmap(dpy(), window_);
-        const bool ok = channel_->grabber->grab(pixmap, wa.border_width, wa.border_width, wa.visual, wa.depth,
-                                                wa.width, wa.height, frame) &&
+        const bool ok = channel_->grabber->grab(pixmap, wa.border_width + r.x, wa.border_width + r.y, wa.visual,
+                                                wa.depth, r.width, r.height, frame) &&
                         trap.check() == 0;
         XFreePixmap(dpy(), pixmap);
         return ok;
@@ -445,14 +474,24 @@ public:
     WindowHandle window() const override { return 0; }
 
     bool capture(Image& frame) override {
+        RegionCapture out;
+        return captureRegion(frame, kWholeWindow, out);
+    }
+
+    bool captureRegion(Image& frame, PixelRect region, RegionCapture& out) override {
         Session lock(conn());
         if (!conn().alive()) return false;
         conn().drainEvents();
         X11ErrorTrap trap(conn());
         XWindowAttributes wa;
         if (!XGetWindowAttributes(dpy(), conn().root(), &wa)) return false;
-        return channel_->grabber->grab(conn().root(), 0, 0, wa.visual, wa.depth, wa.width, wa.height,
-                                       frame) &&
+        out = {wa.width, wa.height, ClipRegion(region, wa.width, wa.height)};
+        if (out.rect.empty()) {
+            EmptyFrame(frame);
+            return true;
+        }
+        return channel_->grabber->grab(conn().root(), out.rect.x, out.rect.y, wa.visual, wa.depth,
+                                       out.rect.width, out.rect.height, frame) &&
                trap.check() == 0;
     }
 

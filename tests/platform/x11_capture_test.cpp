@@ -17,12 +17,13 @@ using test::PatternPixel;
 using test::TempDir;
 using test::TestClient;
 
-// Counts the pixels of `frame` that differ from the test client's picture of `seed`.
-int WrongPixels(const Image& frame, int seed) {
+// Counts the pixels of `frame` that differ from the test client's picture of `seed`, the
+// frame's (0, 0) being the window's (x0, y0).
+int WrongPixels(const Image& frame, int seed, int x0 = 0, int y0 = 0) {
     int wrong = 0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x)
-            if (frame.at(x, y) != PatternPixel(x, y, seed)) ++wrong;
+            if (frame.at(x, y) != PatternPixel(x0 + x, y0 + y, seed)) ++wrong;
     return wrong;
 }
 
@@ -82,6 +83,59 @@ TEST_P(CaptureTest, WindowReachingPastTheScreenEdgeIsCapturedWhole) {
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 200);
     EXPECT_EQ(WrongPixels(frame, 5), 0);
+}
+
+// A region capture reads only that rectangle, clipped to the window: the window's own pixels
+// (covered, and past the screen edge), at their place. Whole and region captures alternate on
+// the connection's one segment.
+TEST_P(CaptureTest, RegionCapturesReadTheRectangleClippedToTheWindow) {
+    TestClient target(dir_, {"--geometry", "1700,950,320,200", "--seed", "9"});
+    auto surface = bindClient(target);
+    ASSERT_TRUE(surface);
+    TestClient cover(dir_, {"--geometry", "1650,900,200,200", "--solid", "00ff00"});
+    struct Case {
+        PixelRect region, read;
+    };
+    const Case cases[] = {
+        {{10, 20, 250, 100}, {10, 20, 250, 100}},
+        {{-5, -7, 20, 30}, {0, 0, 15, 23}},
+        {{300, 180, 100, 100}, {300, 180, 20, 20}},  // past the window's and the screen's edge
+        {{0, 0, 1 << 30, 1 << 30}, {0, 0, 320, 200}},
+        {{319, 199, 1, 1}, {319, 199, 1, 1}},
+        {{320, 10, 10, 10}, {}},  // wholly outside: nothing read
+        {{10, 10, 0, 5}, {}},
+    };
+    Image frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.region.x) + "," + std::to_string(c.region.y) + " " +
+                     std::to_string(c.region.width) + "x" + std::to_string(c.region.height));
+        RegionCapture out;
+        ASSERT_TRUE(surface->captureRegion(frame, c.region, out));
+        EXPECT_EQ(out.windowWidth, 320);
+        EXPECT_EQ(out.windowHeight, 200);
+        EXPECT_EQ(out.rect.x, c.read.x);
+        EXPECT_EQ(out.rect.y, c.read.y);
+        EXPECT_EQ(out.rect.width, c.read.width);
+        EXPECT_EQ(out.rect.height, c.read.height);
+        EXPECT_EQ(frame.width, c.read.width);
+        EXPECT_EQ(frame.height, c.read.height);
+        EXPECT_EQ(WrongPixels(frame, 9, c.read.x, c.read.y), 0);
+    }
+
+    // The desktop's regions are those of the screen.
+    auto desktop = system_->openDesktop();
+    Image screen, part;
+    ASSERT_TRUE(desktop->capture(screen));
+    RegionCapture out;
+    ASSERT_TRUE(desktop->captureRegion(part, {1600, 1000, 500, 50}, out));
+    EXPECT_EQ(out.windowWidth, 1920);
+    ASSERT_EQ(part.width, 320);
+    ASSERT_EQ(part.height, 50);
+    int differ = 0;
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x) differ += part.at(x, y) != screen.at(1600 + x, 1000 + y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(part.at(100, 0), Rgb(0, 255, 0));  // the cover, as the screen shows it
 }
 
 TEST_P(CaptureTest, CapturesReuseTheFrameStorage) {

@@ -170,9 +170,17 @@ private:
     // Runs a pacing wait with this instance given up to other callers; false when the calling
     // thread was stopped meanwhile (CallContext).
     bool waitOutsideTurn(std::unique_lock<TurnLock>& lock, const Step& step);
-    // Makes frame_ hold the surface's current pixels: reuses them while the window is
-    // unchanged, else captures. False when the window cannot be read.
-    bool currentFrame(Surface& s);
+    // Makes the frame hold the surface's current pixels of the region x1..x2 × y1..y2 (window
+    // coordinates, inclusive; `whole`: the whole window): reuses the pixels already read while
+    // the window is unchanged and they cover the region, else captures the region. False when
+    // the window cannot be read.
+    bool currentFrame(Surface& s, int x1, int y1, int x2, int y2, bool whole = false);
+    // Whether the frame holds the current pixels of that region at `generation`.
+    bool frameCovers(std::uint64_t generation, int x1, int y1, int x2, int y2, bool whole = false) const;
+    // The region x1..x2 × y1..y2 in the frame's own coordinates (clipped to the window).
+    SearchRect inFrame(int x1, int y1, int x2, int y2) const;
+    // A hit in the frame's coordinates, in the window's.
+    std::optional<SearchHit> inWindow(std::optional<SearchHit> hit) const;
     void remember(const Query& q, const std::optional<SearchHit>& hit);
 
     std::shared_ptr<Surface> surface_;  // shared: a pacing wait holds it while another thread rebinds
@@ -191,6 +199,7 @@ private:
     EngineFrameSlot* slot_ = nullptr;
     std::uint64_t frameStamp_ = 0;
     std::uint64_t frameEpoch_ = 0, frameGeneration_ = 0;  // whose pixels the frame holds; 0: none / unknown
+    RegionCapture frameRegion_;  // which rectangle of the window the frame holds, and the window's size
     PaceClock::TimePoint captureDue_{};  // when the next capture is due, at the interval's pace
     SearchPacing pacing_;
     PaceClock* clock_;

@@ -18,6 +18,25 @@ namespace orlo {
 
 enum class MouseButton { Left, Right };
 
+// A rectangle of a window's pixels: its top-left pixel (x, y) and its size.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+    // Whether every pixel of `r` lies inside this rectangle (an empty `r` always does).
+    bool contains(const PixelRect& r) const {
+        return r.empty() || (r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height);
+    }
+};
+
+// What a region capture read: the window's size at the time, and the rectangle of it that
+// the frame holds (the region asked for, clipped to the window; may be empty). The frame's
+// pixel (0, 0) is the window's pixel (rect.x, rect.y).
+struct RegionCapture {
+    int windowWidth = 0, windowHeight = 0;
+    PixelRect rect;
+};
+
 class Surface {
 public:
     virtual ~Surface() = default;
@@ -25,6 +44,16 @@ public:
     // Copies the current pixels into `frame` (reusing its storage); false when the window
     // is gone or cannot be read.
     virtual bool capture(Image& frame) = 0;
+
+    // Copies only the pixels of `region` (window coordinates; any part outside the window is
+    // left out) into `frame`, sized to what is read, and says what was read in `out`. The
+    // generation bookkeeping is that of capture(). By default the whole window is read.
+    virtual bool captureRegion(Image& frame, PixelRect region, RegionCapture& out) {
+        (void)region;
+        if (!capture(frame)) return false;
+        out = {frame.width, frame.height, {0, 0, frame.width, frame.height}};
+        return true;
+    }
 
     // Change tracking, where the window system can tell when a window's pixels change (X11:
     // the Damage extension). A tracking surface numbers the states of its window: the
