@@ -1,6 +1,7 @@
 // Window capture and synthetic input on a private Xvfb (1920×1080×24): one bound 1280×800
 // game-sized window, half covered by another window, read through shared memory and through
-// plain GetImage requests; the whole desktop for comparison; a bound click.
+// plain GetImage requests, whole and a 250×100 region of it (what a search of that region
+// reads); the whole desktop for comparison; a bound click.
 #include "orlo/platform/x11_window_system.h"
 #include "orlo/platform/xvfb_server.h"
 
@@ -84,18 +85,24 @@ std::unique_ptr<X11WindowSystem> OpenSystem(benchmark::State& state, bool shared
     return system;
 }
 
-void Capture(benchmark::State& state, bool sharedMemory, bool desktop) {
+// The region lies in the covered part of the game window.
+constexpr PixelRect kRegion{900, 500, 250, 100};
+
+void Capture(benchmark::State& state, bool sharedMemory, bool desktop, bool region = false) {
     auto system = OpenSystem(state, sharedMemory);
     if (!system) return;
     auto surface =
         desktop ? system->openDesktop() : system->bind(static_cast<WindowHandle>(Scene::Get().game));
     Image frame;
-    if (!surface || !surface->capture(frame) || surface->usesSharedMemory() != sharedMemory) {
+    RegionCapture read;
+    auto capture = [&] { return region ? surface->captureRegion(frame, kRegion, read) : surface->capture(frame); };
+    if (!surface || !capture() || surface->usesSharedMemory() != sharedMemory ||
+        (region && !(read.rect == kRegion && frame.width == kRegion.width))) {
         state.SkipWithError("capture path not available");
         return;
     }
     for (auto _ : state) {
-        if (!surface->capture(frame)) state.SkipWithError("capture failed");
+        if (!capture()) state.SkipWithError("capture failed");
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * frame.width * frame.height * 4);
@@ -105,11 +112,15 @@ void Capture(benchmark::State& state, bool sharedMemory, bool desktop) {
 
 void BM_BoundWindowCapture_SharedMemory(benchmark::State& state) { Capture(state, true, false); }
 void BM_BoundWindowCapture_Plain(benchmark::State& state) { Capture(state, false, false); }
+void BM_BoundRegionCapture_SharedMemory(benchmark::State& state) { Capture(state, true, false, true); }
+void BM_BoundRegionCapture_Plain(benchmark::State& state) { Capture(state, false, false, true); }
 void BM_DesktopCapture_SharedMemory(benchmark::State& state) { Capture(state, true, true); }
 void BM_DesktopCapture_Plain(benchmark::State& state) { Capture(state, false, true); }
 
 BENCHMARK(BM_BoundWindowCapture_SharedMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundWindowCapture_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundRegionCapture_SharedMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundRegionCapture_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopCapture_SharedMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DesktopCapture_Plain)->Unit(benchmark::kMillisecond);
 
