@@ -95,7 +95,9 @@ void Capture(benchmark::State& state, bool sharedMemory, bool desktop, bool regi
         desktop ? system->openDesktop() : system->bind(static_cast<WindowHandle>(Scene::Get().game));
     Image frame;
     RegionCapture read;
-    auto capture = [&] { return region ? surface->captureRegion(frame, kRegion, read) : surface->capture(frame); };
+    auto capture = [&] {
+        return region ? surface->captureRegion(frame, kRegion, read) : surface->capture(frame);
+    };
     if (!surface || !capture() || surface->usesSharedMemory() != sharedMemory ||
         (region && !(read.rect == kRegion && frame.width == kRegion.width))) {
         state.SkipWithError("capture path not available");

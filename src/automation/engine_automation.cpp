@@ -202,7 +202,8 @@ void EngineAutomation::note(bool text, std::string_view what, int x1, int y1, in
     // A copy only while the inspector looks, and only of a whole window (searches while it
     // looks capture whole windows).
     if (captured && journal_.watched() && frameRegion_.rect.x == 0 && frameRegion_.rect.y == 0 &&
-        frameRegion_.rect.width == frameRegion_.windowWidth && frameRegion_.rect.height == frameRegion_.windowHeight)
+        frameRegion_.rect.width == frameRegion_.windowWidth &&
+        frameRegion_.rect.height == frameRegion_.windowHeight)
         journal_.offerFrame(frame());
 }
 
@@ -273,7 +274,8 @@ bool EngineAutomation::waitOutsideTurn(std::unique_lock<TurnLock>& lock, const S
     return !call.stop.stop_requested();
 }
 
-bool EngineAutomation::frameCovers(std::uint64_t generation, int x1, int y1, int x2, int y2, bool whole) const {
+bool EngineAutomation::frameCovers(std::uint64_t generation, int x1, int y1, int x2, int y2,
+                                   bool whole) const {
     if (generation == 0 || frameEpoch_ != surfaceEpoch_ || frameGeneration_ != generation) return false;
     // The window's size stands while its generation does (a resize is a change).
     const PixelRect wanted = ClipToWindow(whole ? kWholeWindow : RequestRect(x1, y1, x2, y2),
@@ -383,7 +385,8 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
             note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
             return std::string(kNotFound);
         }
-        const auto hit = inWindow(pictureSearch_.find(frame(), inFrame(x1, y1, x2, y2), listPictures_, *delta, sim, dir));
+        const auto hit =
+            inWindow(pictureSearch_.find(frame(), inFrame(x1, y1, x2, y2), listPictures_, *delta, sim, dir));
         remember(q, hit);
         note(false, picList, x1, y1, x2, y2, sim, hit, true);
         return ToResult(hit);
@@ -424,7 +427,8 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
             note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
             return std::string(kNotFound);
         }
-        const auto hit = inWindow(textSearch_.find(frame(), inFrame(x1, y1, x2, y2), text, *colours, sim, *dict));
+        const auto hit =
+            inWindow(textSearch_.find(frame(), inFrame(x1, y1, x2, y2), text, *colours, sim, *dict));
         remember(q, hit);
         note(true, text, x1, y1, x2, y2, sim, hit, true);
         return ToResult(hit);

@@ -448,13 +448,14 @@ private:
             return trap.check() == 0;
         }
         if (!redirected_) {
-            return channel_->grabber->grab(window_, r.x, r.y, wa.visual, wa.depth, r.width, r.height, frame) &&
+            return channel_->grabber->grab(window_, r.x, r.y, wa.visual, wa.depth, r.width, r.height,
+                                           frame) &&
                    trap.check() == 0;
         }
         // The window's own pixmap holds what it draws, whatever covers it; it includes the border.
         Pixmap pixmap = XCompositeNameWindowPixmap(dpy(), window_);
-        const bool ok = channel_->grabber->grab(pixmap, wa.border_width + r.x, wa.border_width + r.y, wa.visual,
-                                                wa.depth, r.width, r.height, frame) &&
+        const bool ok = channel_->grabber->grab(pixmap, wa.border_width + r.x, wa.border_width + r.y,
+                                                wa.visual, wa.depth, r.width, r.height, frame) &&
                         trap.check() == 0;
         XFreePixmap(dpy(), pixmap);
         return ok;

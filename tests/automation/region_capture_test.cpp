@@ -167,22 +167,22 @@ TEST_F(RegionCaptureTest, AnswersEqualThoseOfWholeWindowCaptures) {
         int dir;
     };
     const Search searches[] = {
-        {false, 150, 90, 157, 95, "确定.bmp", "000000", 1.0, 0},      // exactly the picture
-        {false, 151, 90, 157, 95, "确定.bmp", "000000", 1.0, 0},      // one column short
-        {false, 150, 90, 157, 94, "确定.bmp", "000000", 1.0, 0},      // one row short
-        {false, -50, -50, 157, 95, "确定.bmp", "000000", 1.0, 3},     // starting before the window
-        {false, 0, 0, 399, 299, "确定.bmp", "101010", 0.8, 2},        // the whole window, from the end
+        {false, 150, 90, 157, 95, "确定.bmp", "000000", 1.0, 0},   // exactly the picture
+        {false, 151, 90, 157, 95, "确定.bmp", "000000", 1.0, 0},   // one column short
+        {false, 150, 90, 157, 94, "确定.bmp", "000000", 1.0, 0},   // one row short
+        {false, -50, -50, 157, 95, "确定.bmp", "000000", 1.0, 3},  // starting before the window
+        {false, 0, 0, 399, 299, "确定.bmp", "101010", 0.8, 2},     // the whole window, from the end
         {false, 10, 10, 300, 280, "关闭.bmp|确定.bmp", "000000", 0.9, 1},
-        {false, 385, 285, 399, 299, "关闭.bmp", "000000", 1.0, 0},    // at the window's corner
+        {false, 385, 285, 399, 299, "关闭.bmp", "000000", 1.0, 0},  // at the window's corner
         {false, 385, 285, 398, 299, "关闭.bmp", "000000", 1.0, 0},
-        {false, 200, 100, 100, 50, "确定.bmp", "000000", 0.5, 0},     // ends before it begins
+        {false, 200, 100, 100, 50, "确定.bmp", "000000", 0.5, 0},  // ends before it begins
         {true, 299, 99, 303, 101, "口", "ffffff-000000", 1.0, 0},
         {true, 301, 99, 303, 101, "口", "ffffff-000000", 1.0, 0},
         {true, 0, 0, 399, 299, "口", "ffffff-000000", 1.0, 0},
     };
     for (const Search& s : searches) {
-        SCOPED_TRACE(std::string(s.what) + " in (" + std::to_string(s.x1) + "," + std::to_string(s.y1) + ")-(" +
-                     std::to_string(s.x2) + "," + std::to_string(s.y2) + ")");
+        SCOPED_TRACE(std::string(s.what) + " in (" + std::to_string(s.x1) + "," + std::to_string(s.y1) +
+                     ")-(" + std::to_string(s.x2) + "," + std::to_string(s.y2) + ")");
         auto find = [&](EngineAutomation& e) {
             return s.text ? e.FindStrE(s.x1, s.y1, s.x2, s.y2, s.what, s.options, s.sim)
                           : e.FindPicE(s.x1, s.y1, s.x2, s.y2, s.what, s.options, s.sim, s.dir);

@@ -38,7 +38,8 @@ TEST(CopyPixelsTest, CopiesEveryPixelAndClearsTheByteAboveTheColour) {
         int wrong = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                wrong += frame.at(x, y) != (source[static_cast<std::size_t>(y) * (width + pad) + x] & 0x00FFFFFFu);
+                wrong +=
+                    frame.at(x, y) != (source[static_cast<std::size_t>(y) * (width + pad) + x] & 0x00FFFFFFu);
         EXPECT_EQ(wrong, 0);
     }
 }

@@ -25,7 +25,8 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
     // Whether every pixel of `r` lies inside this rectangle (an empty `r` always does).
     bool contains(const PixelRect& r) const {
-        return r.empty() || (r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height);
+        return r.empty() ||
+               (r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height);
     }
 };
 
