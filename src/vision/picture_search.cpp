@@ -139,9 +139,13 @@ int RequiredMatches(double sim, int n) {
 
 namespace detail {
 // Recorded occurrences of template colours per search call, at most this many (3 MB of
-// scratch); beyond, the few templates that need them scan the region again. Buffers grown
-// past kKeptOccurrences are released after the call: 200 instances each keep little.
+// scratch), and of one colour at most kMaxColourOccurrences: a colour that common (the flat
+// background of a panel, say) costs more to record than it is likely to be worth as a voter.
+// The templates whose voting colours were not recorded scan the region again for them.
+// Buffers grown past kKeptOccurrences are released after the call: 200 instances each keep
+// little.
 constexpr std::size_t kMaxOccurrences = std::size_t{1} << 18;
+constexpr std::uint32_t kMaxColourOccurrences = 1u << 14;
 constexpr std::size_t kKeptOccurrences = std::size_t{1} << 16;
 // Positions whose votes are counted at once (a band of rows).
 constexpr int kBandPositions = 1 << 16;
@@ -157,7 +161,7 @@ struct detail::SearchScratch {
     ColourTable countTable;
     std::vector<std::uint32_t> counts;
     bool countsValid = false;
-    bool occurrencesValid = false;
+    std::vector<std::uint8_t> unrecorded;  // by countTable index: positions not recorded
     std::vector<std::uint32_t> recIndex, recPos, occStart, occCursor, occPos;
     std::vector<std::int32_t> rowHits;
 
@@ -413,8 +417,8 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
 //  3. VoteSearch::run: a band of position rows at a time, gather the votes, settle each
 //     candidate by the remaining pixels alone (rarest colours first), clear the votes.
 
-// Phase 1. Fills scratch.counts (by countTable index) and, unless there were more than
-// kMaxOccurrences, the positions of each colour in scan order (occPos from occStart[i]).
+// Phase 1. Fills scratch.counts (by countTable index) and the positions of each recorded
+// colour in scan order (occPos from occStart[i]; none for the colours marked unrecorded).
 void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<const Picture* const> list,
                       std::size_t index) {
     const Clip& clip = job.clip;
@@ -431,11 +435,18 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
     for (std::size_t i = index; i < list.size(); ++i)
         if (fits(list[i]))
             for (const auto& group : list[i]->colourGroups()) scratch.countTable.insert(group.colour);
-    scratch.counts.assign(scratch.countTable.size(), 0);
+    const std::size_t colourCount = scratch.countTable.size();
+    scratch.counts.assign(colourCount, 0);
+    scratch.unrecorded.assign(colourCount, 0);
     scratch.recIndex.clear();
     scratch.recPos.clear();
     scratch.rowHits.resize(clipWidth);
-    bool recording = true;
+    // A colour seen more than kMaxColourOccurrences times is no longer recorded (its votes,
+    // if it ever votes, come from scanning the rows again); neither is any colour seen after
+    // the record is full.
+    bool full = false;
+    std::uint32_t lastColour = ColourTable::kFree;  // runs of one colour look it up once
+    int lastIndex = -1;
     for (int y = clip.y0; y <= clip.y1; ++y) {
         const std::uint32_t* row = job.screen.row(y);
         const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
@@ -443,28 +454,33 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
                                             scratch.rowHits.data());
         for (int i = 0; i < hits; ++i) {
             const int x = clip.x0 + scratch.rowHits[i];
-            const int colour = scratch.countTable.find(row[x] & kRgbMask);
+            const std::uint32_t c = row[x] & kRgbMask;
+            if (c != lastColour) {
+                lastColour = c;
+                lastIndex = scratch.countTable.find(c);
+            }
+            const int colour = lastIndex;
             if (colour < 0) continue;
-            ++scratch.counts[colour];
-            if (!recording) continue;
-            if (scratch.recPos.size() >= detail::kMaxOccurrences) {
-                recording = false;
+            const std::uint32_t seen = ++scratch.counts[colour];
+            if (scratch.unrecorded[colour]) continue;
+            if (seen > detail::kMaxColourOccurrences || full ||
+                (full = scratch.recPos.size() >= detail::kMaxOccurrences)) {
+                scratch.unrecorded[colour] = 1;
                 continue;
             }
             scratch.recIndex.push_back(static_cast<std::uint32_t>(colour));
             scratch.recPos.push_back(rowKey | static_cast<std::uint32_t>(x));
         }
     }
-    scratch.occurrencesValid = recording;
-    if (recording) {  // group the recorded positions by colour, keeping scan order
-        scratch.occStart.assign(scratch.counts.size() + 1, 0);
-        for (std::size_t i = 0; i < scratch.counts.size(); ++i)
-            scratch.occStart[i + 1] = scratch.occStart[i] + scratch.counts[i];
-        scratch.occCursor.assign(scratch.occStart.begin(), scratch.occStart.end() - 1);
-        scratch.occPos.resize(scratch.recPos.size());
-        for (std::size_t i = 0; i < scratch.recPos.size(); ++i)
-            scratch.occPos[scratch.occCursor[scratch.recIndex[i]]++] = scratch.recPos[i];
-    }
+    // Group the recorded positions of the fully recorded colours by colour, keeping scan order.
+    scratch.occStart.assign(colourCount + 1, 0);
+    for (std::size_t i = 0; i < colourCount; ++i)
+        scratch.occStart[i + 1] = scratch.occStart[i] + (scratch.unrecorded[i] ? 0 : scratch.counts[i]);
+    scratch.occCursor.assign(scratch.occStart.begin(), scratch.occStart.end() - 1);
+    scratch.occPos.resize(scratch.occStart[colourCount]);
+    for (std::size_t i = 0; i < scratch.recPos.size(); ++i)
+        if (const std::uint32_t colour = scratch.recIndex[i]; !scratch.unrecorded[colour])
+            scratch.occPos[scratch.occCursor[colour]++] = scratch.recPos[i];
     scratch.countsValid = true;
 }
 
@@ -613,7 +629,9 @@ void VoteSearch::vote(const ColourGroup& group, int x, int y, int bandTop) {
 void VoteSearch::gatherBand(int bandTop, int bandBottom) {
     detail::SearchScratch& s = scratch_;
     const int h = templateHeight_;
-    if (s.occurrencesValid) {
+    const bool recorded = std::none_of(s.gatherGroups.begin(), s.gatherGroups.end(),
+                                       [&](int g) { return s.unrecorded[s.groupTableIndex[g]]; });
+    if (recorded) {
         const std::uint32_t lo = static_cast<std::uint32_t>(bandTop) << 16;
         const std::uint32_t hi = static_cast<std::uint32_t>(bandBottom + h) << 16;
         const bool wholeArea = bandTop == area_.y0 && bandBottom == area_.y1;

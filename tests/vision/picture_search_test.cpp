@@ -406,6 +406,43 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionWhenColoursAreEverywhere) {
     }
 }
 
+// Templates cut from a flat panel with light text, whose background colour is the screen's
+// most common (more occurrences than the colour index records for one colour) while the text
+// colour is rare: the text votes alone at high similarity; at low similarity the panel colour
+// must vote too. Repeated text puts several matches on screen, so the first in scan order
+// must win; a template with a changed glyph is found only when its budget allows.
+TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnCommonColours) {
+    std::mt19937 rng(515);
+    Image screen = NoiseImage(280, 160, 3, 0);
+    const std::uint32_t panel = Rgb(24, 28, 40), ink = Rgb(255, 255, 255);
+    for (int y = 20; y < 150; ++y)
+        for (int x = 10; x < 270; ++x) screen.at(x, y) = panel;
+    for (int line = 0; line < 3; ++line)  // the same few "glyphs" again and again
+        for (int c = 0; c < 20; ++c) {
+            const int glyph = (c + line) % 4;
+            for (int k = 0; k < 14; ++k)
+                screen.at(14 + c * 12 + (glyph * 5 + k * 3) % 9, 30 + line * 40 + (glyph * 7 + k * 5) % 11) = ink;
+        }
+    screen.at(60, 66) = ink;  // an ink corner: the panel colour is not taken for transparency
+    Image found = Crop(screen, 60, 66, 40, 24);
+    Image changed = found;
+    for (int k = 0; k < 30; ++k) changed.pixels[rng() % changed.pixels.size()] = ink;
+    const Image absent = NoiseImage(40, 24, 11, 0);
+    Search s(GetParam());
+    const struct {
+        const char* what;
+        std::vector<const Image*> list;
+    } cases[] = {{"found", {&found}}, {"changed", {&absent, &changed}}, {"changed first", {&changed, &found}}};
+    for (const auto& c : cases)
+        for (double sim : {1.0, 0.95, 0.9, 0.5, 0.3})
+            for (int dir : {0, 3}) {
+                const SearchRect r{0, 0, 279, 159};
+                ASSERT_EQ(Show(s.run(screen, r, c.list, "000000", sim, dir)),
+                          Show(Reference(screen, r, c.list, {}, sim, dir)))
+                    << c.what << " sim " << sim << " dir " << dir;
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPaths, PictureSearchTest, ::testing::ValuesIn(kVariants), [](const auto& info) {
     std::string n = info.param.name;
     for (auto& c : n)
