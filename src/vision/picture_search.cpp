@@ -185,6 +185,7 @@ struct detail::SearchScratch {
     std::vector<std::uint32_t> restCols;
     std::vector<std::uint16_t> votes;  // one padded band of positions, all zero between uses
     std::vector<std::int32_t> voteOffs;
+    std::vector<std::uint32_t> voterRowStart;  // per voting group, h + 1: its first pixel of each row
     std::vector<std::uint8_t> marks;
     std::vector<int> markMinX, markMaxX;
     std::vector<int> markSums;
@@ -504,7 +505,7 @@ private:
     void prepareSettlingProbes(std::size_t restFrom);
     void prepareVoteBuffer();
     void gatherBand(int bandTop, int bandBottom);
-    void vote(const ColourGroup& group, int x, int y, int bandTop);
+    void vote(std::size_t voter, int x, int y, int bandTop, int bandBottom);
     bool markedRange(int paddedRow, int occurrenceRows, int& lo, int& hi) const;
     bool settleRow(const std::uint16_t* votes, int y, int first, int last, int& outX, int& outY) const;
     bool settleRowOneByOne(const std::uint16_t* votes, const std::uint32_t* row, int first, int last,
@@ -605,15 +606,24 @@ void VoteSearch::prepareVoteBuffer() {
     s.markSums.resize(markRows + 1);
     const auto& pixels = job_.pic.groupPixels();
     s.voteOffs.resize(pixels.size());
-    for (int g : s.gatherGroups)
-        for (std::uint32_t p = groups_[g].first; p < groups_[g].first + groups_[g].count; ++p)
-            s.voteOffs[p] = pixels[p].dy * paddedWidth_ + pixels[p].dx;
+    s.voterRowStart.resize(s.gatherGroups.size() * static_cast<std::size_t>(h + 1));
+    for (std::size_t voter = 0; voter < s.gatherGroups.size(); ++voter) {
+        const ColourGroup& group = groups_[s.gatherGroups[voter]];
+        std::uint32_t* rowStart = s.voterRowStart.data() + voter * static_cast<std::size_t>(h + 1);
+        std::uint32_t p = group.first;
+        for (int dy = 0; dy <= h; ++dy) {
+            for (; p < group.first + group.count && pixels[p].dy < dy; ++p)
+                s.voteOffs[p] = pixels[p].dy * paddedWidth_ + pixels[p].dx;
+            rowStart[dy] = p;
+        }
+    }
     lanes_ = job_.k.exactBudgets && area_.width() >= job_.k.lanes ? job_.k.lanes : 1;
 }
 
-// An occurrence of the group's colour at (x, y) votes for every position that would put one of
-// the group's pixels there.
-void VoteSearch::vote(const ColourGroup& group, int x, int y, int bandTop) {
+// An occurrence of the voting group's colour at (x, y) votes for every position in the band
+// [bandTop, bandBottom] that would put one of the group's pixels there: the pixels of template
+// rows y − bandBottom .. y − bandTop (a group's pixels are in row order).
+void VoteSearch::vote(std::size_t voter, int x, int y, int bandTop, int bandBottom) {
     detail::SearchScratch& s = scratch_;
     const int m = y - bandTop;
     s.marks[m] = 1;
@@ -621,7 +631,9 @@ void VoteSearch::vote(const ColourGroup& group, int x, int y, int bandTop) {
     s.markMaxX[m] = std::max(s.markMaxX[m], x);
     std::uint16_t* at = s.votes.data() + static_cast<std::size_t>(m + templateHeight_ - 1) * paddedWidth_ +
                         (x - area_.x0 + templateWidth_ - 1);
-    for (std::uint32_t p = group.first; p < group.first + group.count; ++p) ++*(at - s.voteOffs[p]);
+    const std::uint32_t* rowStart = s.voterRowStart.data() + voter * (templateHeight_ + 1);
+    const std::uint32_t first = rowStart[std::max(y - bandBottom, 0)], last = rowStart[std::min(m, templateHeight_ - 1) + 1];
+    for (std::uint32_t p = first; p < last; ++p) ++*(at - s.voteOffs[p]);
 }
 
 // Votes from the occurrences in screen rows [bandTop, bandBottom + h − 1]: from the recorded
@@ -635,8 +647,8 @@ void VoteSearch::gatherBand(int bandTop, int bandBottom) {
         const std::uint32_t lo = static_cast<std::uint32_t>(bandTop) << 16;
         const std::uint32_t hi = static_cast<std::uint32_t>(bandBottom + h) << 16;
         const bool wholeArea = bandTop == area_.y0 && bandBottom == area_.y1;
-        for (int g : s.gatherGroups) {
-            const int colour = s.groupTableIndex[g];
+        for (std::size_t voter = 0; voter < s.gatherGroups.size(); ++voter) {
+            const int colour = s.groupTableIndex[s.gatherGroups[voter]];
             const auto* first = s.occPos.data() + s.occStart[colour];
             const auto* last = s.occPos.data() + s.occStart[colour + 1];
             if (!wholeArea) {
@@ -644,7 +656,7 @@ void VoteSearch::gatherBand(int bandTop, int bandBottom) {
                 last = std::lower_bound(first, last, hi);
             }
             for (; first != last; ++first)
-                vote(groups_[g], static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16), bandTop);
+                vote(voter, static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16), bandTop, bandBottom);
         }
         return;
     }
@@ -656,7 +668,7 @@ void VoteSearch::gatherBand(int bandTop, int bandBottom) {
             const std::uint32_t c = row[x] & kRgbMask;
             if (!s.gatherTable.mayContain(c)) continue;
             if (const int at = s.gatherTable.find(c); at >= 0)
-                vote(groups_[s.gatherGroups[at]], x, y, bandTop);
+                vote(static_cast<std::size_t>(at), x, y, bandTop, bandBottom);
         }
     }
 }
