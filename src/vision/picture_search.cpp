@@ -92,6 +92,15 @@ public:
         }
     }
     std::size_t size() const { return size_; }
+    // Clears the filter bit of `c` unless another colour of the table shares it (looked for
+    // in small tables only), so that the filter stops passing `c`.
+    void dropFromFilter(std::uint32_t c) {
+        if (keys_.size() > kMaxDropScan) return;
+        const std::uint32_t h = filterHash(c);
+        for (const std::uint32_t k : keys_)
+            if (k != kFree && k != c && filterHash(k) == h) return;
+        filter_[h >> 6] &= ~(std::uint64_t{1} << (h & 63));
+    }
     // The filter as 32-bit words (little-endian view of the same bits) for kernels::FilterRow.
     const std::uint32_t* filterWords() const {
         return reinterpret_cast<const std::uint32_t*>(filter_.data());
@@ -99,6 +108,8 @@ public:
 
 private:
     static constexpr int kFilterBits = 16;
+    static constexpr std::size_t kMaxDropScan = 1 << 14;
+    static std::uint32_t filterHash(std::uint32_t c) { return (c * 0x2545F491u) >> (32 - kFilterBits); }
     static constexpr std::size_t kFilterWords = (std::size_t{1} << kFilterBits) / 64;
     std::size_t slot(std::uint32_t c) const { return (c * 0x9E3779B1u) >> shift_; }
     std::vector<std::uint64_t> filter_;
@@ -146,6 +157,7 @@ namespace detail {
 // little.
 constexpr std::size_t kMaxOccurrences = std::size_t{1} << 18;
 constexpr std::uint32_t kMaxColourOccurrences = 1u << 14;
+enum : std::uint8_t { kRecorded = 0, kUnrecorded = 1, kSaturated = 2 };
 constexpr std::size_t kKeptOccurrences = std::size_t{1} << 16;
 // Positions whose votes are counted at once (a band of rows).
 constexpr int kBandPositions = 1 << 16;
@@ -161,7 +173,10 @@ struct detail::SearchScratch {
     ColourTable countTable;
     std::vector<std::uint32_t> counts;
     bool countsValid = false;
-    std::vector<std::uint8_t> unrecorded;  // by countTable index: positions not recorded
+    // By countTable index: kRecorded, kUnrecorded (counted, positions not recorded) or
+    // kSaturated (neither counted nor recorded past kMaxColourOccurrences: its count is an
+    // estimate from the share of the region seen by then).
+    std::vector<std::uint8_t> unrecorded;
     std::vector<std::uint32_t> recIndex, recPos, occStart, occCursor, occPos;
     std::vector<std::int32_t> rowHits;
 
@@ -462,11 +477,21 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
             }
             const int colour = lastIndex;
             if (colour < 0) continue;
+            std::uint8_t& state = scratch.unrecorded[colour];
+            if (state == detail::kSaturated) continue;
             const std::uint32_t seen = ++scratch.counts[colour];
-            if (scratch.unrecorded[colour]) continue;
-            if (seen > detail::kMaxColourOccurrences || full ||
-                (full = scratch.recPos.size() >= detail::kMaxOccurrences)) {
-                scratch.unrecorded[colour] = 1;
+            if (seen > detail::kMaxColourOccurrences) {
+                // Too common to be worth counting on: stop looking it up at all.
+                state = detail::kSaturated;
+                const long long seenPixels = static_cast<long long>(y - clip.y0) * clipWidth + (x - clip.x0 + 1);
+                scratch.counts[colour] = static_cast<std::uint32_t>(
+                    std::min<long long>(clip.pixels(), seen * clip.pixels() / seenPixels));
+                scratch.countTable.dropFromFilter(c);
+                continue;
+            }
+            if (state == detail::kUnrecorded) continue;
+            if (full || (full = scratch.recPos.size() >= detail::kMaxOccurrences)) {
+                state = detail::kUnrecorded;
                 continue;
             }
             scratch.recIndex.push_back(static_cast<std::uint32_t>(colour));
@@ -539,7 +564,9 @@ VoteSearch::Plan VoteSearch::plan(bool forced, double scanCost) {
         const int at = s.countTable.find(groups_[g].colour);
         s.groupTableIndex[g] = at;
         s.groupCounts[g] = at >= 0 ? s.counts[at] : 0;
-        bound += std::min<std::uint32_t>(groups_[g].count, s.groupCounts[g]);
+        // A saturated colour's count is an estimate: it may cover all of its pixels.
+        const bool saturated = at >= 0 && s.unrecorded[at] == detail::kSaturated;
+        bound += saturated ? groups_[g].count : std::min<std::uint32_t>(groups_[g].count, s.groupCounts[g]);
     }
     if (bound < job_.required) return Plan::NoMatch;
 

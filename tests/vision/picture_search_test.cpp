@@ -443,6 +443,25 @@ TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnCommonColours) {
             }
 }
 
+// A flat colour met only late in the scan, and a template holding more of it than the colour
+// index counts of one colour: it must not be ruled out by an estimate of how often it occurs.
+TEST_P(PictureSearchTest, FindsTemplatesOfOneColourLargerThanItsCountLimit) {
+    Image screen = NoiseImage(300, 200, 5, 0);
+    const std::uint32_t panel = Rgb(24, 28, 40);
+    for (int y = 100; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) screen.at(x, y) = panel;
+    screen.at(0, 110) = Rgb(255, 255, 255);  // a corner that keeps the panel colour counted
+    const Image tpl = Crop(screen, 0, 110, 300, 84);
+    Search s(GetParam());
+    for (double sim : {1.0, 0.9})
+        for (int dir : {0, 1}) {
+            const std::vector<const Image*> list{&tpl};
+            ASSERT_EQ(Show(s.run(screen, {0, 0, 299, 199}, list, "000000", sim, dir)),
+                      Show(Reference(screen, {0, 0, 299, 199}, list, {}, sim, dir)))
+                << "sim " << sim << " dir " << dir;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPaths, PictureSearchTest, ::testing::ValuesIn(kVariants), [](const auto& info) {
     std::string n = info.param.name;
     for (auto& c : n)
