@@ -198,12 +198,12 @@ struct detail::SearchScratch {
     std::vector<std::uint32_t> groupCounts;
     std::vector<std::int32_t> restOffs;
     std::vector<std::uint32_t> restCols;
-    std::vector<std::uint16_t> votes;  // one padded band of positions, all zero between uses
+    std::vector<std::uint16_t> votes;  // one band of positions, padded left and right; all zero between uses
     std::vector<std::int32_t> voteOffs;
     std::vector<std::uint32_t> voterRowStart;  // per voting group, h + 1: its first pixel of each row
-    std::vector<std::uint8_t> marks;
-    std::vector<int> markMinX, markMaxX;
-    std::vector<int> markSums;
+    std::vector<int> markMinX, markMaxX;  // per occurrence row of a band: x range of its votes
+    std::vector<int> runMin, runMax;      // scratch for the ranges of h such rows
+    std::vector<int> rowLo, rowHi;        // per position row: the columns that may hold votes
 };
 
 PictureSearch::PictureSearch() : s_(std::make_unique<detail::SearchScratch>()) {}
@@ -531,7 +531,7 @@ private:
     void prepareVoteBuffer();
     void gatherBand(int bandTop, int bandBottom);
     void vote(std::size_t voter, int x, int y, int bandTop, int bandBottom);
-    bool markedRange(int paddedRow, int occurrenceRows, int& lo, int& hi) const;
+    void markedRanges(int rowsHere);
     bool settleRow(const std::uint16_t* votes, int y, int first, int last, int& outX, int& outY) const;
     bool settleRowOneByOne(const std::uint16_t* votes, const std::uint32_t* row, int first, int last,
                            int& column) const;
@@ -616,21 +616,21 @@ void VoteSearch::prepareSettlingProbes(std::size_t restFrom) {
     }
 }
 
-// Votes go to a padded array, so that an occurrence votes for all its template pixels without
-// bounds checks: votes for positions outside the band or the area land in the margins, which
-// are cleared with the rest. Rows of occurrences that voted are marked, with their x range.
+// Votes go to an array padded left and right, so that an occurrence votes for its template
+// pixels without bounds checks: votes for positions left or right of the area land in the
+// margins, which are cleared with the rest. Each row of occurrences keeps the x range of those
+// that voted.
 void VoteSearch::prepareVoteBuffer() {
     detail::SearchScratch& s = scratch_;
     const int w = templateWidth_, h = templateHeight_;
     paddedWidth_ = area_.width() + 2 * (w - 1);
     bandRows_ = std::max(1, std::min(area_.height(), detail::kBandPositions / std::max(area_.width(), 1)));
-    const std::size_t paddedCells = static_cast<std::size_t>(bandRows_ + 2 * (h - 1)) * paddedWidth_;
+    const std::size_t paddedCells = static_cast<std::size_t>(bandRows_) * paddedWidth_;
     if (s.votes.size() < paddedCells) s.votes.assign(paddedCells, 0);
     const auto markRows = static_cast<std::size_t>(bandRows_ + h);
-    s.marks.assign(markRows, 0);
-    s.markMinX.resize(markRows);
-    s.markMaxX.resize(markRows);
-    s.markSums.resize(markRows + 1);
+    for (auto* v : {&s.markMinX, &s.markMaxX, &s.runMin, &s.runMax}) v->resize(markRows);
+    s.rowLo.resize(bandRows_);
+    s.rowHi.resize(bandRows_);
     const auto& pixels = job_.pic.groupPixels();
     s.voteOffs.resize(pixels.size());
     s.voterRowStart.resize(s.gatherGroups.size() * static_cast<std::size_t>(h + 1));
@@ -653,14 +653,15 @@ void VoteSearch::prepareVoteBuffer() {
 void VoteSearch::vote(std::size_t voter, int x, int y, int bandTop, int bandBottom) {
     detail::SearchScratch& s = scratch_;
     const int m = y - bandTop;
-    s.marks[m] = 1;
     s.markMinX[m] = std::min(s.markMinX[m], x);
     s.markMaxX[m] = std::max(s.markMaxX[m], x);
-    std::uint16_t* at = s.votes.data() + static_cast<std::size_t>(m + templateHeight_ - 1) * paddedWidth_ +
-                        (x - area_.x0 + templateWidth_ - 1);
+    // Pixel (dx, dy) votes for position row m − dy, at column x − dx of the padded array.
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(m) * paddedWidth_ + (x - area_.x0 + templateWidth_ - 1);
     const std::uint32_t* rowStart = s.voterRowStart.data() + voter * (templateHeight_ + 1);
-    const std::uint32_t first = rowStart[std::max(y - bandBottom, 0)], last = rowStart[std::min(m, templateHeight_ - 1) + 1];
-    for (std::uint32_t p = first; p < last; ++p) ++*(at - s.voteOffs[p]);
+    const std::uint32_t first = rowStart[std::max(y - bandBottom, 0)];
+    const std::uint32_t last = rowStart[std::min(m, templateHeight_ - 1) + 1];
+    std::uint16_t* votes = s.votes.data();
+    for (std::uint32_t p = first; p < last; ++p) ++votes[at - s.voteOffs[p]];
 }
 
 // Votes from the occurrences in screen rows [bandTop, bandBottom + h − 1]: from the recorded
@@ -700,21 +701,29 @@ void VoteSearch::gatherBand(int bandTop, int bandBottom) {
     }
 }
 
-// Padded row `paddedRow` holds the votes of occurrence rows paddedRow − h + 1 .. paddedRow, for
-// positions x − w + 1 .. x of their occurrences x. False when none of those rows voted;
-// otherwise [lo, hi] bounds the positions that may have votes.
-bool VoteSearch::markedRange(int paddedRow, int occurrenceRows, int& lo, int& hi) const {
-    const detail::SearchScratch& s = scratch_;
-    const int m0 = std::max(paddedRow - templateHeight_ + 1, 0), m1 = std::min(paddedRow, occurrenceRows - 1);
-    if (m0 > m1 || s.markSums[m1 + 1] == s.markSums[m0]) return false;
-    lo = INT_MAX;
-    hi = INT_MIN;
-    for (int m = m0; m <= m1; ++m)
-        if (s.marks[m]) {
-            lo = std::min(lo, s.markMinX[m] - (templateWidth_ - 1));
-            hi = std::max(hi, s.markMaxX[m]);
+// Position row r of the band holds the votes of occurrence rows r .. r + h − 1, for positions
+// x − w + 1 .. x of their occurrences x: rowLo[r] .. rowHi[r] bounds the positions that may have
+// votes (rowLo[r] > rowHi[r] when none do). Minima and maxima over runs of h rows, in linear
+// time: within blocks of h rows, a running value from each block's start (runMin) and from its
+// end (markMinX itself, in place); a run of h rows spans at most two blocks.
+void VoteSearch::markedRanges(int rowsHere) {
+    detail::SearchScratch& s = scratch_;
+    const int h = templateHeight_, rows = rowsHere + h - 1;
+    for (int m = 0; m < rows; ++m) {
+        const bool start = m % h == 0;
+        s.runMin[m] = start ? s.markMinX[m] : std::min(s.runMin[m - 1], s.markMinX[m]);
+        s.runMax[m] = start ? s.markMaxX[m] : std::max(s.runMax[m - 1], s.markMaxX[m]);
+    }
+    for (int m = rows - 2; m >= 0; --m)
+        if ((m + 1) % h != 0) {
+            s.markMinX[m] = std::min(s.markMinX[m], s.markMinX[m + 1]);
+            s.markMaxX[m] = std::max(s.markMaxX[m], s.markMaxX[m + 1]);
         }
-    return true;
+    for (int r = 0; r < rowsHere; ++r) {
+        const int lo = std::min(s.markMinX[r], s.runMin[r + h - 1]);
+        s.rowLo[r] = lo == INT_MAX ? INT_MAX : lo - (templateWidth_ - 1);
+        s.rowHi[r] = std::max(s.markMaxX[r], s.runMax[r + h - 1]);
+    }
 }
 
 // Settles the candidates of one row of votes (votes[c] for position area.x0 + c, c in
@@ -804,27 +813,23 @@ bool VoteSearch::run(int& outX, int& outY) {
         const int rowsHere = std::min(bandRows_, positionRows - done);
         const int bandTop = job_.order.rowsDown ? area_.y0 + done : area_.y1 - done - rowsHere + 1;
         const int occurrenceRows = rowsHere + h - 1;
-        std::fill(s.marks.begin(), s.marks.begin() + occurrenceRows, 0);
         std::fill(s.markMinX.begin(), s.markMinX.begin() + occurrenceRows, INT_MAX);
         std::fill(s.markMaxX.begin(), s.markMaxX.begin() + occurrenceRows, INT_MIN);
         gatherBand(bandTop, bandTop + rowsHere - 1);
-        s.markSums[0] = 0;
-        for (int m = 0; m < occurrenceRows; ++m) s.markSums[m + 1] = s.markSums[m] + s.marks[m];
+        markedRanges(rowsHere);
 
-        int lo = 0, hi = 0;
         for (int i = 0; i < rowsHere && !found; ++i) {  // settle, rows in direction order
             const int r = job_.order.rowsDown ? i : rowsHere - 1 - i;
-            const int paddedRow = r + h - 1;
-            if (!markedRange(paddedRow, occurrenceRows, lo, hi)) continue;
-            const int first = std::max(lo - area_.x0, 0), last = std::min(hi - area_.x0, positionColumns - 1);
-            const std::uint16_t* votes =
-                s.votes.data() + static_cast<std::size_t>(paddedRow) * paddedWidth_ + (w - 1);
+            if (s.rowLo[r] > s.rowHi[r]) continue;
+            const int first = std::max(s.rowLo[r] - area_.x0, 0);
+            const int last = std::min(s.rowHi[r] - area_.x0, positionColumns - 1);
+            const std::uint16_t* votes = s.votes.data() + static_cast<std::size_t>(r) * paddedWidth_ + (w - 1);
             if (first <= last && settleRow(votes, bandTop + r, first, last, outX, outY)) found = true;
         }
-        for (int paddedRow = 0; paddedRow < rowsHere + 2 * (h - 1); ++paddedRow)  // clear the votes
-            if (markedRange(paddedRow, occurrenceRows, lo, hi)) {
-                const int p0 = lo - (area_.x0 - (w - 1)), p1 = hi - (area_.x0 - (w - 1));
-                std::memset(s.votes.data() + static_cast<std::size_t>(paddedRow) * paddedWidth_ + p0, 0,
+        for (int r = 0; r < rowsHere; ++r)  // clear the votes
+            if (s.rowLo[r] <= s.rowHi[r]) {
+                const int p0 = s.rowLo[r] - (area_.x0 - (w - 1)), p1 = s.rowHi[r] - (area_.x0 - (w - 1));
+                std::memset(s.votes.data() + static_cast<std::size_t>(r) * paddedWidth_ + p0, 0,
                             sizeof(std::uint16_t) * static_cast<std::size_t>(p1 - p0 + 1));
             }
     }
