@@ -761,6 +761,24 @@ bool VoteSearch::settleRowOneByOne(const std::uint16_t* votes, const std::uint32
     return false;
 }
 
+// The first c in [from, last] with votes[c] >= need (need ≤ 65535), or last + 1; eight columns
+// at a time.
+int NextCandidate(const std::uint16_t* votes, int from, int last, int need) {
+    int c = from;
+#if defined(__x86_64__) || defined(__i386__)
+    // need − votes saturates to zero exactly where votes ≥ need.
+    const __m128i below = _mm_set1_epi16(static_cast<short>(need));
+    for (; c + 8 <= last + 1; c += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(votes + c));
+        const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(below, v), _mm_setzero_si128()));
+        if (m) return c + std::countr_zero(static_cast<unsigned>(m)) / 2;
+    }
+#endif
+    for (; c <= last && votes[c] < need; ++c) {
+    }
+    return c;
+}
+
 // A block of lanes at a time from the next candidate on, each lane with its own budget; lanes
 // already settled (or without enough votes) take no part.
 bool VoteSearch::settleRowInBlocks(const std::uint16_t* votes, const std::uint32_t* row, int first, int last,
@@ -773,7 +791,7 @@ bool VoteSearch::settleRowInBlocks(const std::uint16_t* votes, const std::uint32
     if (job_.order.colsRight) {
         for (int c = first; c <= last;) {
             if (votes[c] < votesNeeded_) {
-                ++c;
+                c = NextCandidate(votes, c + 1, last, votesNeeded_);
                 continue;
             }
             const int c0 = std::min(c, width - lanes);  // lanes before c are already settled
