@@ -47,6 +47,18 @@ const BlockKernels& Avx2Kernels() {
     return kernels;
 }
 
+// For each 8-bit lane mask, the indexes of its set bits in order (the rest zero).
+struct PackedLanes {
+    std::uint8_t lanes[256][8] = {};
+    constexpr PackedLanes() {
+        for (int m = 0; m < 256; ++m)
+            for (int bit = 0, k = 0; bit < 8; ++bit)
+                if (m >> bit & 1) lanes[m][k++] = static_cast<std::uint8_t>(bit);
+    }
+};
+constexpr PackedLanes kPackedLanes;
+constexpr const std::uint8_t (&kPacked)[256][8] = kPackedLanes.lanes;
+
 int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
     const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask));
     const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
@@ -60,11 +72,14 @@ int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32
             _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
         const __m256i bit =
             _mm256_sllv_epi32(_mm256_srlv_epi32(word, _mm256_and_si256(h, low5)), _mm256_set1_epi32(31));
-        auto m = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
-        while (m) {
-            out[count++] = i + __builtin_ctz(m);  // not std::countr_zero: no shared inline code here
-            m &= m - 1;
-        }
+        // The lanes that passed, packed to the front of eight indexes written at once (count ≤ i,
+        // so they stay within out's n entries), without a branch per lane.
+        const auto m = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(bit)));
+        if (!m) continue;  // most blocks
+        const __m256i lanes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPacked[m])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
+                            _mm256_add_epi32(lanes, _mm256_set1_epi32(i)));
+        count += __builtin_popcount(m);  // not std::popcount: no shared inline code here
     }
     return count;
 }
