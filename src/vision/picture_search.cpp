@@ -291,28 +291,6 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
 // faster than 8 (32 again slower: the ranges grow too wide).
 constexpr int kGroupRows = 16;
 
-// Per byte: mn[x] = min(aMin[x], bMin[x]) and mx[x] = max(aMax[x], bMax[x]).
-void MinMaxRows(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* aMin, const std::uint32_t* aMax,
-                const std::uint32_t* bMin, const std::uint32_t* bMax, int width) {
-    int x = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    auto load = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; x + 4 <= width; x += 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mn + x), _mm_min_epu8(load(aMin + x), load(bMin + x)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mx + x), _mm_max_epu8(load(aMax + x), load(bMax + x)));
-    }
-#endif
-    for (; x < width; ++x) {
-        std::uint32_t lo = 0, hi = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            lo |= std::min((aMin[x] >> shift) & 0xFF, (bMin[x] >> shift) & 0xFF) << shift;
-            hi |= std::max((aMax[x] >> shift) & 0xFF, (bMax[x] >> shift) & 0xFF) << shift;
-        }
-        mn[x] = lo;
-        mx[x] = hi;
-    }
-}
-
 bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, const std::uint32_t* cols,
               int& outX, int& outY) {
     constexpr int kLanes = 8;
@@ -380,7 +358,7 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
         for (int r = 0; r < valid; ++r) {
             const std::size_t at = static_cast<std::size_t>(r) * clipW;
             const std::uint32_t* top = j.screen.row(tMin + r) + j.clip.x0;
-            MinMaxRows(s.pairMin.data() + at, s.pairMax.data() + at, top, top, top + j.screen.stride,
+            j.k.minMaxRows(s.pairMin.data() + at, s.pairMax.data() + at, top, top, top + j.screen.stride,
                        top + j.screen.stride, clipW);
         }
         for (int run = 2; run < kRows; run *= 2) {
@@ -389,7 +367,7 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
                 std::uint32_t* mn = s.pairMin.data() + static_cast<std::size_t>(r) * clipW;
                 std::uint32_t* mx = s.pairMax.data() + static_cast<std::size_t>(r) * clipW;
                 const std::size_t below = static_cast<std::size_t>(run) * clipW;
-                MinMaxRows(mn, mx, mn, mx, mn + below, mx + below, clipW);
+                j.k.minMaxRows(mn, mx, mn, mx, mn + below, mx + below, clipW);
             }
         }
 
@@ -981,7 +959,8 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
             // positions run out of budget sooner, and pre-check eight rows at a time.
             const bool large = area.count() >= kReorderPositions && job.budget > 0;
             PrepareProbes(s, screen, clip, *pic, delta, large);
-            const bool pairs = large && k.tolerantPairs && area.height() >= 2 && area.width() >= k.lanes;
+            const bool pairs =
+                large && k.tolerantPairs && k.minMaxRows && area.height() >= 2 && area.width() >= k.lanes;
             found = pairs ? PairScan(s, job, s.offs.data(), s.cols.data(), x, y)
                           : Scan(job, s.offs.data(), s.cols.data(), x, y);
         }

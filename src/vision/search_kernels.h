@@ -27,12 +27,18 @@ using PairFn = std::uint32_t (*)(const std::uint32_t* minBase, const std::uint32
                                  const std::int32_t* offs, const std::uint32_t* lo, const std::uint32_t* hi,
                                  int n, int budget);
 
+// Per byte of n pixels: mn = min(aMin, bMin) and mx = max(aMax, bMax) (the per-channel range
+// of two runs of pixels joined). mn and mx may be aMin and aMax; b must not overlap them.
+using MinMaxFn = void (*)(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* aMin,
+                          const std::uint32_t* aMax, const std::uint32_t* bMin, const std::uint32_t* bMax, int n);
+
 struct BlockKernels {
     int lanes = 1;
     BlockFn exact = nullptr;
     BlockFn tolerant = nullptr;
     BudgetFn exactBudgets = nullptr;
     PairFn tolerantPairs = nullptr;  // AVX2 only
+    MinMaxFn minMaxRows = nullptr;   // AVX2 only, with tolerantPairs
 };
 
 // Indexes i < n of `row` whose colour (top byte ignored) has its bit set in the

@@ -42,8 +42,46 @@ struct Avx2Ops {
 
 namespace orlo::kernels {
 
+namespace {
+
+void MinMaxRowsAvx2(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* aMin, const std::uint32_t* aMax,
+                    const std::uint32_t* bMin, const std::uint32_t* bMax, int n) {
+    constexpr auto load = Avx2Ops::load;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mn + x), _mm256_min_epu8(load(aMin + x), load(bMin + x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mx + x), _mm256_max_epu8(load(aMax + x), load(bMax + x)));
+    }
+    if (x < n) {
+        // The last 1–7 pixels: one more block flush with the end. Its overlap is computed twice,
+        // harmlessly even in place (mn == aMin): min and max give the same again.
+        if (n >= 8) {
+            x = n - 8;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(mn + x), _mm256_min_epu8(load(aMin + x), load(bMin + x)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(mx + x), _mm256_max_epu8(load(aMax + x), load(bMax + x)));
+            return;
+        }
+        for (; x < n; ++x) {
+            const __m128i lo = _mm_min_epu8(_mm_cvtsi32_si128(static_cast<int>(aMin[x])),
+                                            _mm_cvtsi32_si128(static_cast<int>(bMin[x])));
+            const __m128i hi = _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(aMax[x])),
+                                            _mm_cvtsi32_si128(static_cast<int>(bMax[x])));
+            mn[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(lo));
+            mx[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(hi));
+        }
+    }
+}
+
+BlockKernels MakeAvx2Kernels() {
+    BlockKernels k = MakeBlockKernels<Avx2Ops>(true);
+    k.minMaxRows = MinMaxRowsAvx2;
+    return k;
+}
+
+}  // namespace
+
 const BlockKernels& Avx2Kernels() {
-    static const BlockKernels kernels = MakeBlockKernels<Avx2Ops>(true);
+    static const BlockKernels kernels = MakeAvx2Kernels();
     return kernels;
 }
 
