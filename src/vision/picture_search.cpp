@@ -186,7 +186,7 @@ struct detail::SearchScratch {
     std::uint32_t histogram[9][9][9] = {};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> probeRank;  // (share, probe)
     // Tolerant scan: min and max images of vertical runs of pixels for a band of rows.
-    std::vector<std::uint32_t> pairMin, pairMax, pairLo, pairHi;
+    std::vector<std::uint32_t> pairMin, pairMax, pairLo, pairHi, runScratch;
     std::vector<std::int32_t> pairOffs;
     std::vector<std::uint32_t> blockAlive;
 
@@ -348,28 +348,14 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
         };
         const int tMin = std::min(topOf(g0), topOf(g0 + ng - 1));
         const int rEnd = std::max(topOf(g0), topOf(g0 + ng - 1)) + h - 1;
-        // Row r of the band's images: min and max of screen rows r .. r + kRows − 1, by
-        // doubling: runs of 2 from the screen, then of 4 and 8 in place.
+        // Row r of the band's images: min and max of screen rows r .. r + kRows − 1.
         const int outRows = rEnd - tMin + 1;
-        int valid = outRows + kRows - 2;  // rows holding runs of the current length
-        const std::size_t cells = static_cast<std::size_t>(valid) * clipW;
+        const std::size_t cells = static_cast<std::size_t>(outRows) * clipW;
         s.pairMin.resize(cells);
         s.pairMax.resize(cells);
-        for (int r = 0; r < valid; ++r) {
-            const std::size_t at = static_cast<std::size_t>(r) * clipW;
-            const std::uint32_t* top = j.screen.row(tMin + r) + j.clip.x0;
-            j.k.minMaxRows(s.pairMin.data() + at, s.pairMax.data() + at, top, top, top + j.screen.stride,
-                       top + j.screen.stride, clipW);
-        }
-        for (int run = 2; run < kRows; run *= 2) {
-            valid -= run;
-            for (int r = 0; r < valid; ++r) {
-                std::uint32_t* mn = s.pairMin.data() + static_cast<std::size_t>(r) * clipW;
-                std::uint32_t* mx = s.pairMax.data() + static_cast<std::size_t>(r) * clipW;
-                const std::size_t below = static_cast<std::size_t>(run) * clipW;
-                j.k.minMaxRows(mn, mx, mn, mx, mn + below, mx + below, clipW);
-            }
-        }
+        s.runScratch.resize(static_cast<std::size_t>(outRows + kRows - 1) * 32);
+        j.k.runMinMax(j.screen.row(tMin) + j.clip.x0, j.screen.stride, clipW, outRows, kRows, s.pairMin.data(),
+                      s.pairMax.data(), s.runScratch.data());
 
         for (int g = g0; g < g0 + ng; ++g) {
             const std::size_t rowAt = static_cast<std::size_t>(topOf(g) - tMin) * clipW;
@@ -960,7 +946,7 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
             const bool large = area.count() >= kReorderPositions && job.budget > 0;
             PrepareProbes(s, screen, clip, *pic, delta, large);
             const bool pairs =
-                large && k.tolerantPairs && k.minMaxRows && area.height() >= 2 && area.width() >= k.lanes;
+                large && k.tolerantPairs && k.runMinMax && area.height() >= 2 && area.width() >= k.lanes;
             found = pairs ? PairScan(s, job, s.offs.data(), s.cols.data(), x, y)
                           : Scan(job, s.offs.data(), s.cols.data(), x, y);
         }

@@ -4,6 +4,7 @@
 // within the budget; it stops as soon as every lane is over budget. The SSE2 and AVX2 sets
 // are one template (block_kernels.h) instantiated twice.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orlo::kernels {
@@ -27,10 +28,11 @@ using PairFn = std::uint32_t (*)(const std::uint32_t* minBase, const std::uint32
                                  const std::int32_t* offs, const std::uint32_t* lo, const std::uint32_t* hi,
                                  int n, int budget);
 
-// Per byte of n pixels: mn = min(aMin, bMin) and mx = max(aMax, bMax) (the per-channel range
-// of two runs of pixels joined). mn and mx may be aMin and aMax; b must not overlap them.
-using MinMaxFn = void (*)(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* aMin,
-                          const std::uint32_t* aMax, const std::uint32_t* bMin, const std::uint32_t* bMax, int n);
+// For each row r < outRows and each of `width` (≥ 8) pixels: the per-byte min (mn) and max (mx)
+// of the pixels in rows r .. r + run − 1 below `top` (rows `stride` pixels apart); the results
+// are rows of `width`. `scratch` holds 32 × (outRows + run − 1) words.
+using RunMinMaxFn = void (*)(const std::uint32_t* top, std::ptrdiff_t stride, int width, int outRows, int run,
+                             std::uint32_t* mn, std::uint32_t* mx, std::uint32_t* scratch);
 
 struct BlockKernels {
     int lanes = 1;
@@ -38,7 +40,7 @@ struct BlockKernels {
     BlockFn tolerant = nullptr;
     BudgetFn exactBudgets = nullptr;
     PairFn tolerantPairs = nullptr;  // AVX2 only
-    MinMaxFn minMaxRows = nullptr;   // AVX2 only, with tolerantPairs
+    RunMinMaxFn runMinMax = nullptr; // AVX2 only, with tolerantPairs
 };
 
 // Indexes i < n of `row` whose colour (top byte ignored) has its bit set in the

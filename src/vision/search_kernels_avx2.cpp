@@ -44,37 +44,52 @@ namespace orlo::kernels {
 
 namespace {
 
-void MinMaxRowsAvx2(std::uint32_t* mn, std::uint32_t* mx, const std::uint32_t* aMin, const std::uint32_t* aMax,
-                    const std::uint32_t* bMin, const std::uint32_t* bMax, int n) {
-    constexpr auto load = Avx2Ops::load;
+// A strip of sixteen columns (a cache line) at a time, top to bottom and back: within blocks of
+// `run` rows, the running min and max from each block's end (kept in scratch) and from its
+// start (carried down); a run of rows spans at most two blocks, so each result is one more min
+// and max.
+void RunMinMaxAvx2(const std::uint32_t* top, std::ptrdiff_t stride, int width, int outRows, int run,
+                   std::uint32_t* mn, std::uint32_t* mx, std::uint32_t* scratch) {
+    const int rows = outRows + run - 1;
+    __m256i* suffix = reinterpret_cast<__m256i*>(scratch);  // per row: min, min, max, max
+    auto strip = [&](int x, int vectors) {
+        const std::uint32_t* column = top + x;
+        const __m256i zero = _mm256_setzero_si256();
+        __m256i lo[2] = {zero, zero}, hi[2] = {zero, zero};  // set at each block's first row
+        for (int i = rows - 1; i >= 0; --i) {
+            const bool start = i % run == run - 1 || i == rows - 1;
+            for (int k = 0; k < vectors; ++k) {
+                const __m256i v = Avx2Ops::load(column + i * stride + 8 * k);
+                lo[k] = start ? v : _mm256_min_epu8(lo[k], v);
+                hi[k] = start ? v : _mm256_max_epu8(hi[k], v);
+                _mm256_storeu_si256(suffix + 4 * i + k, lo[k]);
+                _mm256_storeu_si256(suffix + 4 * i + 2 + k, hi[k]);
+            }
+        }
+        for (int i = 0; i < rows; ++i) {
+            const bool start = i % run == 0;
+            const int r = i - (run - 1);  // the run of rows r .. i
+            for (int k = 0; k < vectors; ++k) {
+                const __m256i v = Avx2Ops::load(column + i * stride + 8 * k);
+                lo[k] = start ? v : _mm256_min_epu8(lo[k], v);
+                hi[k] = start ? v : _mm256_max_epu8(hi[k], v);
+                if (r < 0) continue;
+                const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(r) * width + x + 8 * k;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(mn + at),
+                                    _mm256_min_epu8(_mm256_loadu_si256(suffix + 4 * r + k), lo[k]));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(mx + at),
+                                    _mm256_max_epu8(_mm256_loadu_si256(suffix + 4 * r + 2 + k), hi[k]));
+            }
+        }
+    };
     int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mn + x), _mm256_min_epu8(load(aMin + x), load(bMin + x)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mx + x), _mm256_max_epu8(load(aMax + x), load(bMax + x)));
-    }
-    if (x < n) {
-        // The last 1–7 pixels: one more block flush with the end. Its overlap is computed twice,
-        // harmlessly even in place (mn == aMin): min and max give the same again.
-        if (n >= 8) {
-            x = n - 8;
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(mn + x), _mm256_min_epu8(load(aMin + x), load(bMin + x)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(mx + x), _mm256_max_epu8(load(aMax + x), load(bMax + x)));
-            return;
-        }
-        for (; x < n; ++x) {
-            const __m128i lo = _mm_min_epu8(_mm_cvtsi32_si128(static_cast<int>(aMin[x])),
-                                            _mm_cvtsi32_si128(static_cast<int>(bMin[x])));
-            const __m128i hi = _mm_max_epu8(_mm_cvtsi32_si128(static_cast<int>(aMax[x])),
-                                            _mm_cvtsi32_si128(static_cast<int>(bMax[x])));
-            mn[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(lo));
-            mx[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(hi));
-        }
-    }
+    for (; x + 16 <= width; x += 16) strip(x, 2);
+    for (; x < width; x += 8) strip(x + 8 <= width ? x : width - 8, 1);  // the last strip flush with the end
 }
 
 BlockKernels MakeAvx2Kernels() {
     BlockKernels k = MakeBlockKernels<Avx2Ops>(true);
-    k.minMaxRows = MinMaxRowsAvx2;
+    k.runMinMax = RunMinMaxAvx2;
     return k;
 }
 
