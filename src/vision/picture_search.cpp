@@ -108,7 +108,7 @@ public:
 
 private:
     static constexpr int kFilterBits = 16;
-    static constexpr std::size_t kMaxDropScan = 1 << 14;
+    static constexpr std::size_t kMaxDropScan = 1 << 12;  // slots: up to 1024 colours
     static std::uint32_t filterHash(std::uint32_t c) { return (c * 0x2545F491u) >> (32 - kFilterBits); }
     static constexpr std::size_t kFilterWords = (std::size_t{1} << kFilterBits) / 64;
     std::size_t slot(std::uint32_t c) const { return (c * 0x9E3779B1u) >> shift_; }
@@ -176,7 +176,7 @@ struct detail::SearchScratch {
     // By countTable index: kRecorded, kUnrecorded (counted, positions not recorded) or
     // kSaturated (neither counted nor recorded past kMaxColourOccurrences: its count is an
     // estimate from the share of the region seen by then).
-    std::vector<std::uint8_t> unrecorded;
+    std::vector<std::uint8_t> recordState;
     std::vector<std::uint32_t> recIndex, recPos, occStart, occCursor, occPos;
     std::vector<std::int32_t> rowHits;
 
@@ -398,7 +398,7 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
 //     candidate by the remaining pixels alone (rarest colours first), clear the votes.
 
 // Phase 1. Fills scratch.counts (by countTable index) and the positions of each recorded
-// colour in scan order (occPos from occStart[i]; none for the colours marked unrecorded).
+// colour in scan order (occPos from occStart[i]; none for the colours not kRecorded).
 void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<const Picture* const> list,
                       std::size_t index) {
     const Clip& clip = job.clip;
@@ -417,7 +417,7 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
             for (const auto& group : list[i]->colourGroups()) scratch.countTable.insert(group.colour);
     const std::size_t colourCount = scratch.countTable.size();
     scratch.counts.assign(colourCount, 0);
-    scratch.unrecorded.assign(colourCount, 0);
+    scratch.recordState.assign(colourCount, detail::kRecorded);
     scratch.recIndex.clear();
     scratch.recPos.clear();
     scratch.rowHits.resize(clipWidth);
@@ -441,7 +441,7 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
             }
             const int colour = lastIndex;
             if (colour < 0) continue;
-            std::uint8_t& state = scratch.unrecorded[colour];
+            std::uint8_t& state = scratch.recordState[colour];
             if (state == detail::kSaturated) continue;
             const std::uint32_t seen = ++scratch.counts[colour];
             if (seen > detail::kMaxColourOccurrences) {
@@ -465,11 +465,11 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
     // Group the recorded positions of the fully recorded colours by colour, keeping scan order.
     scratch.occStart.assign(colourCount + 1, 0);
     for (std::size_t i = 0; i < colourCount; ++i)
-        scratch.occStart[i + 1] = scratch.occStart[i] + (scratch.unrecorded[i] ? 0 : scratch.counts[i]);
+        scratch.occStart[i + 1] = scratch.occStart[i] + (scratch.recordState[i] == detail::kRecorded ? scratch.counts[i] : 0);
     scratch.occCursor.assign(scratch.occStart.begin(), scratch.occStart.end() - 1);
     scratch.occPos.resize(scratch.occStart[colourCount]);
     for (std::size_t i = 0; i < scratch.recPos.size(); ++i)
-        if (const std::uint32_t colour = scratch.recIndex[i]; !scratch.unrecorded[colour])
+        if (const std::uint32_t colour = scratch.recIndex[i]; scratch.recordState[colour] == detail::kRecorded)
             scratch.occPos[scratch.occCursor[colour]++] = scratch.recPos[i];
     scratch.countsValid = true;
 }
@@ -529,7 +529,7 @@ VoteSearch::Plan VoteSearch::plan(bool forced, double scanCost) {
         s.groupTableIndex[g] = at;
         s.groupCounts[g] = at >= 0 ? s.counts[at] : 0;
         // A saturated colour's count is an estimate: it may cover all of its pixels.
-        const bool saturated = at >= 0 && s.unrecorded[at] == detail::kSaturated;
+        const bool saturated = at >= 0 && s.recordState[at] == detail::kSaturated;
         bound += saturated ? groups_[g].count : std::min<std::uint32_t>(groups_[g].count, s.groupCounts[g]);
     }
     if (bound < job_.required) return Plan::NoMatch;
@@ -634,7 +634,7 @@ void VoteSearch::gatherBand(int bandTop, int bandBottom) {
     detail::SearchScratch& s = scratch_;
     const int h = templateHeight_;
     const bool recorded = std::none_of(s.gatherGroups.begin(), s.gatherGroups.end(),
-                                       [&](int g) { return s.unrecorded[s.groupTableIndex[g]]; });
+                                       [&](int g) { return s.recordState[s.groupTableIndex[g]] != detail::kRecorded; });
     if (recorded) {
         const std::uint32_t lo = static_cast<std::uint32_t>(bandTop) << 16;
         const std::uint32_t hi = static_cast<std::uint32_t>(bandBottom + h) << 16;
