@@ -1,7 +1,7 @@
-// The AVX2 kernels: the shared kernel bodies and the row filter, compiled for AVX2 (only
-// called after a CPU check). Everything defined between the target push and pop gets the
-// instruction set; the standard headers come first so that none of their inline functions is
-// compiled for it.
+// The AVX2 kernels: the shared kernel bodies, the row filter and the run minima and maxima of
+// the tolerant pre-check, compiled for AVX2 (only called after a CPU check). Everything defined
+// between the target push and pop gets the instruction set; the standard headers come first so
+// that none of their inline functions is compiled for it.
 
 #include "search_kernels.h"
 
