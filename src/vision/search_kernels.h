@@ -45,7 +45,7 @@ struct BlockKernels {
 
 // Indexes i < n of `row` whose colour (top byte ignored) has its bit set in the
 // 2^16-bit filter `filter32` at hash (colour × kFilterMultiplier) >> 16; returns how
-// many were written to `out`.
+// many were written to `out`, which must hold n entries (those past the count are scratch).
 inline constexpr std::uint32_t kFilterMultiplier = 0x2545F491u;
 int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out);
 
