@@ -15,11 +15,19 @@ struct X11WindowSystem::Impl {
     mutable std::mutex poolMutex;
     std::vector<std::shared_ptr<x11::Channel>> channels;
 
+    bool lost = false;  // the server went away: no connection is opened again
+
     // The connection for a new surface: an idle one, else a new one while under the limit,
-    // else the one with the fewest surfaces.
+    // else the one with the fewest surfaces. None once the server is gone: by then its display
+    // name may belong to another server, and that server's windows are not ours.
     std::shared_ptr<x11::Channel> channel() {
         std::lock_guard lock(poolMutex);
-        std::erase_if(channels, [](const auto& c) { return !c->connection->alive(); });
+        lost = lost || !connection->checkAlive() ||
+               std::any_of(channels.begin(), channels.end(), [](const auto& c) { return !c->connection->alive(); });
+        if (lost) {
+            channels.clear();
+            return nullptr;
+        }
         auto fewest = std::min_element(channels.begin(), channels.end(), [](const auto& a, const auto& b) {
             return a.use_count() < b.use_count();
         });

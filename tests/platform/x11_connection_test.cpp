@@ -62,6 +62,14 @@ TEST_F(ConnectionTest, ALostServerFailsCallsInsteadOfEndingTheProgram) {
     std::thread other([&] { EXPECT_FALSE(WindowExists(system->connection(), system->connection().root())); });
     other.join();
     EXPECT_FALSE(system->bind(system->connection().root()));
+
+    // A new server soon takes the display number (the first free one): its windows are not
+    // ours, and nothing binds or reads them through the old window system.
+    auto successor = XvfbServer::Start({640, 480, 24}, &error);
+    ASSERT_TRUE(successor) << error;
+    EXPECT_FALSE(system->bind(system->connection().root()));
+    EXPECT_FALSE(system->openDesktop());
+    EXPECT_FALSE(desktop->capture(frame));
 }
 
 TEST_F(ConnectionTest, AWatchTellsOnceWhenTheServerGoesAndNeverWhileItRuns) {
