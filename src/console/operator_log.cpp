@@ -24,6 +24,9 @@ const char* KindWord(LogKind kind) {
 OperatorLog::OperatorLog(const QString& folder, QObject* parent)
     : QAbstractListModel(parent), folder_(folder), bridge_(std::make_shared<Bridge>()) {
     bridge_->target = this;
+    throttle_.setSingleShot(true);
+    connect(&throttle_, &QTimer::timeout, this, &OperatorLog::flush);
+    sinceFlush_.start();
     if (folder_.isEmpty()) return;
     QDir().mkpath(folder_);
     filePath_ = QDir(folder_).filePath(QString::fromLatin1(kFileName));
@@ -93,10 +96,19 @@ void OperatorLog::append(int row, LogKind kind, const QString& text) {
     if (bridge_->pending.exchange(true)) return;
     std::lock_guard lock(bridge_->mutex);
     if (OperatorLog* log = bridge_->target)
-        QMetaObject::invokeMethod(log, [log] { log->flush(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(log, [log] { log->scheduleFlush(); }, Qt::QueuedConnection);
+}
+
+// Lines coming all the time are moved into the list at most once per interval: each move
+// repaints the list, and a repaint lays out the text of every line in view.
+void OperatorLog::scheduleFlush() {
+    if (throttle_.isActive()) return;
+    throttle_.start(static_cast<int>(std::max<qint64>(0, kFlushIntervalMs - sinceFlush_.elapsed())));
 }
 
 void OperatorLog::flush() {
+    throttle_.stop();
+    sinceFlush_.restart();
     bridge_->pending.store(false);  // lines from here on ask for another flush
     std::vector<LogEntry> lines;
     {

@@ -133,6 +133,29 @@ private slots:
         QCOMPARE(log.entries().back().text, QStringLiteral("last line"));
     }
 
+    // Lines written all the time from other threads reach the list in batches, at most one
+    // per interval (each batch repaints the dock), in order and none lost.
+    void linesFromOtherThreadsArriveInFewBatches() {
+        OperatorLog log({});
+        int batches = 0;
+        connect(&log, &QAbstractItemModel::rowsInserted, &log, [&] { ++batches; });
+        constexpr int kLines = 200;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::thread writer([&] {
+            for (int i = 0; i < kLines; ++i) {
+                log.append(1, LogKind::Status, QString::number(i));
+                std::this_thread::sleep_for(1500us);
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(log.rowCount(), kLines, 10000);
+        const qint64 ms = elapsed.elapsed();
+        writer.join();
+        for (int i = 0; i < kLines; ++i) QCOMPARE(log.entries().at(static_cast<std::size_t>(i)).text, QString::number(i));
+        QVERIFY2(batches <= ms / OperatorLog::kFlushIntervalMs + 2,
+                 qPrintable(QStringLiteral("%1 batches in %2 ms").arg(batches).arg(ms)));
+    }
+
     void redaction_data() {
         QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("line");

@@ -21,8 +21,10 @@ namespace orlo {
 class AccountTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Shortest time between two refreshes; writes in between are gathered into the next.
-    static constexpr int kRefreshIntervalMs = 20;
+    // Shortest time between two refreshes; writes in between are gathered into the next. Ten
+    // refreshes a second read as live, and 200 rows changing status all the time cost the GUI
+    // thread ten repaints a second rather than fifty.
+    static constexpr int kRefreshIntervalMs = 100;
 
     explicit AccountTableModel(AccountTable& table, QObject* parent = nullptr);
     ~AccountTableModel() override;

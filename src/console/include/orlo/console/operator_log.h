@@ -6,8 +6,10 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -31,7 +33,9 @@ class OperatorLog final : public QAbstractListModel {
 public:
     static constexpr qint64 kRotateBytes = 2 * 1024 * 1024;  // a file past this starts a new one
     static constexpr int kKeptFiles = 4;                      // orlo.log and orlo.log.1 to .3
-    static constexpr int kMaxLines = 50000;                   // the dock keeps the latest lines
+    static constexpr int kMaxLines = 50000;
+    // Shortest time between two moves of new lines into the list (each one repaints it).
+    static constexpr int kFlushIntervalMs = 100;                   // the dock keeps the latest lines
     static constexpr const char* kFileName = "orlo.log";
     static constexpr const char* kMaskedSecret = "******";
 
@@ -68,6 +72,8 @@ public slots:
     void flush();
 
 private:
+    void scheduleFlush();  // GUI thread
+
     struct Bridge {
         std::mutex mutex;
         OperatorLog* target = nullptr;
@@ -85,6 +91,8 @@ private:
     qint64 rotateBytes_ = kRotateBytes;
     std::shared_ptr<Bridge> bridge_;
     std::vector<LogEntry> entries_;  // GUI thread
+    QTimer throttle_;                // GUI thread
+    QElapsedTimer sinceFlush_;       // GUI thread
 };
 
 }  // namespace orlo
