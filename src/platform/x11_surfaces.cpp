@@ -111,7 +111,7 @@ void Channel::onEvent(XEvent& ev) {
         std::lock_guard lock(waitMutex);
         w.generation.fetch_add(1);
     }
-    changed.notify_all();
+    w.changed.notify_all();
 }
 
 // Reads the connection's events as they arrive while no surface is making a request (a
@@ -133,8 +133,9 @@ void Channel::readEvents() {
         }
         if (!alive || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
             // The server is gone: wake the waiters, which then see the connection lost.
-            { std::lock_guard lock(waitMutex); }
-            changed.notify_all();
+            std::lock_guard lock(connection->mutex());
+            { std::lock_guard wait(waitMutex); }
+            for (auto& [window, watch] : watches_) watch->changed.notify_all();
             break;
         }
     }
@@ -322,7 +323,7 @@ public:
         if (!watch_) return 0;
         {
             std::unique_lock lock(channel_->waitMutex);
-            channel_->changed.wait_until(lock, stop, deadline, [&] {
+            watch_->changed.wait_until(lock, stop, deadline, [&] {
                 return watch_->generation.load() != seen || !conn().alive();
             });
         }

@@ -25,6 +25,9 @@ struct WindowWatch {
     int users = 0;             // surfaces of the connection bound to the window
     std::atomic<std::uint64_t> generation{1};
     unsigned long lastEventSerial = 0;  // request serial of the latest change event; connection lock
+    // Wakes the surfaces waiting for this window to change (waited on with the channel's
+    // waitMutex): a change of one window wakes no waiter of the connection's other windows.
+    std::condition_variable_any changed;
 };
 
 // One X connection with what its surfaces share: the capture segment, the extensions found on
@@ -47,9 +50,9 @@ struct Channel {
     std::shared_ptr<WindowWatch> watch(unsigned long window);
     void unwatch(unsigned long window);
 
-    // Waiting for a change: the event handler bumps a watch and notifies under waitMutex.
+    // Waiting for a change: the event handler bumps a watch and notifies its waiters under
+    // waitMutex; a lost connection notifies the waiters of every watch.
     std::mutex waitMutex;
-    std::condition_variable_any changed;
 
 private:
     void onEvent(XEvent& event);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace orlo {
@@ -70,6 +71,42 @@ TEST_F(ConnectionTest, ALostServerFailsCallsInsteadOfEndingTheProgram) {
     EXPECT_FALSE(system->bind(system->connection().root()));
     EXPECT_FALSE(system->openDesktop());
     EXPECT_FALSE(desktop->capture(frame));
+}
+
+// A search waiting for its window to change (a polling loop) ends when the server goes, not
+// at its deadline.
+TEST_F(ConnectionTest, WaitersForAChangeWakeWhenTheServerGoes) {
+    std::string error;
+    auto server = XvfbServer::Start({320, 240, 24}, &error);
+    ASSERT_TRUE(server) << error;
+    // The window's owner stays connected until the server goes: no event of the window's
+    // end reaches the waiter, only the lost connection.
+    auto painter = X11Connection::Open(server->display());
+    ASSERT_TRUE(painter);
+    Window window = 0;
+    {
+        std::lock_guard lock(painter->mutex());
+        window = XCreateSimpleWindow(painter->display(), painter->root(), 0, 0, 100, 80, 0, 0, 0);
+        XMapWindow(painter->display(), window);
+        XSync(painter->display(), False);
+    }
+    X11WindowSystemOptions options;
+    options.display = server->display();
+    auto system = X11WindowSystem::Open(options);
+    ASSERT_TRUE(system);
+    auto surface = system->bind(window);
+    ASSERT_TRUE(surface);
+    const std::uint64_t seen = surface->generation();
+    ASSERT_NE(seen, 0u) << "the window's changes are tracked";
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::thread waiter([&] { surface->waitForChange(seen, start + std::chrono::seconds(120), {}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the waiter is waiting
+    server.reset();
+    waiter.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(surface->generation(), 0u) << "a lost connection tracks nothing";
 }
 
 TEST_F(ConnectionTest, AWatchTellsOnceWhenTheServerGoesAndNeverWhileItRuns) {
