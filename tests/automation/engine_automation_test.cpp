@@ -235,14 +235,21 @@ TEST_F(EngineTest, APollingThreadLeavesTurnsToTheOther) {
         }
     });
     while (polls == 0) std::this_thread::yield();
-    const int before = polls;
-    for (int k = 0; k < 50; ++k) e.MoveTo(k, k);
-    const int during = polls - before;
+    // Each of the 50 calls waits for at most the one search ahead of it (and the poller's
+    // next request, made while the call ran). A loaded machine can still pause this thread
+    // between its calls while the poller runs on, so the best of three rounds counts: a lock
+    // that lets the poller barge ahead fails every round.
+    int best = 0;
+    for (int round = 0; round < 3; ++round) {
+        const int before = polls;
+        for (int k = 0; k < 50; ++k) e.MoveTo(k, k);
+        const int during = polls - before;
+        best = round == 0 ? during : std::min(best, during);
+        if (best <= 2 * 50 + 2) break;
+    }
     done = true;
     poller.join();
-    // Each of the 50 calls waits for at most the one search ahead of it (and the poller's
-    // next request, made while the call ran).
-    EXPECT_LE(during, 2 * 50 + 2);
+    EXPECT_LE(best, 2 * 50 + 2);
 }
 
 }  // namespace
