@@ -344,6 +344,39 @@ void EngineAutomation::remember(const Query& q, const std::optional<SearchHit>& 
     slot->hit = hit;
 }
 
+template <typename Prepare, typename Find>
+std::string EngineAutomation::pacedSearch(std::unique_lock<TurnLock>& lock, bool text, std::string_view what, int x1,
+                                          int y1, int x2, int y2, double sim, Prepare prepare, Find find) {
+    bool waitedForChange = false, waitedToCapture = false;
+    for (;;) {
+        // Looked up afresh on each pass: the instance may have been used while it waited.
+        const std::optional<Query> q = prepare();
+        Surface* s = surface();
+        if (!q || !s) {
+            note(text, what, x1, y1, x2, y2, sim, std::nullopt, false);
+            return std::string(kNotFound);
+        }
+        const Step step = pace(*q, waitedForChange, waitedToCapture);
+        if (step.kind == Step::WaitForChange || step.kind == Step::WaitToCapture) {
+            (step.kind == Step::WaitForChange ? waitedForChange : waitedToCapture) = true;
+            if (!waitOutsideTurn(lock, step)) return std::string(kNotFound);  // stopped: no search
+            continue;  // the instance may have been used meanwhile: look again
+        }
+        if (step.kind == Step::Reuse) {
+            note(text, what, x1, y1, x2, y2, sim, step.answer->hit, false);
+            return ToResult(step.answer->hit);
+        }
+        if (!currentFrame(*s, x1, y1, x2, y2)) {
+            note(text, what, x1, y1, x2, y2, sim, std::nullopt, false);
+            return std::string(kNotFound);
+        }
+        const auto hit = inWindow(find(inFrame(x1, y1, x2, y2)));
+        remember(*q, hit);
+        note(text, what, x1, y1, x2, y2, sim, hit, true);
+        return ToResult(hit);
+    }
+}
+
 std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::string_view picList,
                                        std::string_view deltaColor, double sim, int dir) {
     std::unique_lock lock(calls_);
@@ -354,8 +387,7 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
                  "' is not rrggbb; nothing found");
         return std::string(kNotFound);
     }
-    bool waitedForChange = false, waitedToCapture = false;
-    for (;;) {
+    auto prepare = [&]() -> std::optional<Query> {
         listPictures_.clear();
         querySources_.clear();
         bool any = false;
@@ -365,32 +397,12 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
             listPictures_.push_back(p);
             querySources_.push_back(p);
         }
-        Surface* s = surface();
-        if (!any || !s) {
-            note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
-            return std::string(kNotFound);
-        }
-        const Query q{false, picList, deltaColor, x1, y1, x2, y2, sim, dir, querySources_};
-        const Step step = pace(q, waitedForChange, waitedToCapture);
-        if (step.kind == Step::WaitForChange || step.kind == Step::WaitToCapture) {
-            (step.kind == Step::WaitForChange ? waitedForChange : waitedToCapture) = true;
-            if (!waitOutsideTurn(lock, step)) return std::string(kNotFound);  // stopped: no search
-            continue;  // the instance may have been used meanwhile: look again
-        }
-        if (step.kind == Step::Reuse) {
-            note(false, picList, x1, y1, x2, y2, sim, step.answer->hit, false);
-            return ToResult(step.answer->hit);
-        }
-        if (!currentFrame(*s, x1, y1, x2, y2)) {
-            note(false, picList, x1, y1, x2, y2, sim, std::nullopt, false);
-            return std::string(kNotFound);
-        }
-        const auto hit =
-            inWindow(pictureSearch_.find(frame(), inFrame(x1, y1, x2, y2), listPictures_, *delta, sim, dir));
-        remember(q, hit);
-        note(false, picList, x1, y1, x2, y2, sim, hit, true);
-        return ToResult(hit);
-    }
+        if (!any) return std::nullopt;
+        return Query{false, picList, deltaColor, x1, y1, x2, y2, sim, dir, querySources_};
+    };
+    return pacedSearch(lock, false, picList, x1, y1, x2, y2, sim, prepare, [&](SearchRect region) {
+        return pictureSearch_.find(frame(), region, listPictures_, *delta, sim, dir);
+    });
 }
 
 std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::string_view text,
@@ -403,36 +415,16 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
                  "' are not rrggbb-rrggbb|...; nothing found");
         return std::string(kNotFound);
     }
-    bool waitedForChange = false, waitedToCapture = false;
-    for (;;) {
-        const Dictionary* dict = dicts_[0].get();
-        Surface* s = surface();
-        if (!dict || !s) {
-            note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
-            return std::string(kNotFound);
-        }
-        const void* const source = dict;
-        const Query q{true, text, colors, x1, y1, x2, y2, sim, 0, {&source, 1}};
-        const Step step = pace(q, waitedForChange, waitedToCapture);
-        if (step.kind == Step::WaitForChange || step.kind == Step::WaitToCapture) {
-            (step.kind == Step::WaitForChange ? waitedForChange : waitedToCapture) = true;
-            if (!waitOutsideTurn(lock, step)) return std::string(kNotFound);
-            continue;
-        }
-        if (step.kind == Step::Reuse) {
-            note(true, text, x1, y1, x2, y2, sim, step.answer->hit, false);
-            return ToResult(step.answer->hit);
-        }
-        if (!currentFrame(*s, x1, y1, x2, y2)) {
-            note(true, text, x1, y1, x2, y2, sim, std::nullopt, false);
-            return std::string(kNotFound);
-        }
-        const auto hit =
-            inWindow(textSearch_.find(frame(), inFrame(x1, y1, x2, y2), text, *colours, sim, *dict));
-        remember(q, hit);
-        note(true, text, x1, y1, x2, y2, sim, hit, true);
-        return ToResult(hit);
-    }
+    const Dictionary* dict = nullptr;
+    auto prepare = [&]() -> std::optional<Query> {
+        dict = dicts_[0].get();
+        if (!dict) return std::nullopt;
+        querySources_.assign(1, dict);
+        return Query{true, text, colors, x1, y1, x2, y2, sim, 0, querySources_};
+    };
+    return pacedSearch(lock, true, text, x1, y1, x2, y2, sim, prepare, [&](SearchRect region) {
+        return textSearch_.find(frame(), region, text, *colours, sim, *dict);
+    });
 }
 
 int EngineAutomation::MoveTo(int x, int y) {

@@ -2,10 +2,10 @@
 
 #include "orlo/app/headless_login.h"
 #include "orlo/platform/xvfb_server.h"
+#include "run_control.h"
 #include "tool_command.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,38 +21,6 @@ constexpr const char* kUsage =
 int Usage(const char* problem) {
     std::fprintf(stderr, "orlo-tool demo: %s\nusage: orlo-tool demo %s\n", problem, kUsage);
     return 2;
-}
-
-// SIGINT, SIGTERM and SIGHUP end the run the orderly way: the run notices within a moment
-// and ends its clients, its Xvfb and its temporary folder before the program exits.
-std::atomic<bool> gInterrupted{false};
-volatile std::sig_atomic_t gSignal = 0;
-
-extern "C" void OnInterrupt(int signal) {
-    gSignal = signal;
-    gInterrupted.store(true);
-}
-
-void CatchInterrupts() {
-    static_assert(std::atomic<bool>::is_always_lock_free);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: waits wake up
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    // A reader that goes away (`orlo-tool demo | head`) must not end the run before it has
-    // ended its clients and its Xvfb: writes to it just fail from then on.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-int InterruptedStatus() { return 128 + static_cast<int>(gSignal); }
-
-bool ParseCount(const std::string& text, int lo, int hi, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < lo || value > hi) return false;
-    out = static_cast<int>(value);
-    return true;
 }
 
 int RunDemo(const std::vector<std::string>& args) {
@@ -88,8 +56,8 @@ int RunDemo(const std::vector<std::string>& args) {
             return Usage(("unknown option " + arg).c_str());
         }
     }
-    CatchInterrupts();
-    options.interrupted = &gInterrupted;
+    std::atomic<bool>& interrupted = CatchInterrupts();
+    options.interrupted = &interrupted;
 
     // Without a display, a private virtual one: the launch stage expects a 1920×1080 desktop.
     // It ends with this function, on every way out.
@@ -100,13 +68,13 @@ int RunDemo(const std::vector<std::string>& args) {
         xvfb = XvfbServer::Start(XvfbServer::Options{}, &error);
         if (!xvfb) {
             std::fprintf(stderr, "orlo-tool demo: no display and no private Xvfb: %s\n", error.c_str());
-            return gInterrupted ? InterruptedStatus() : 1;
+            return interrupted ? InterruptedStatus() : 1;
         }
         ::setenv("DISPLAY", xvfb->display().c_str(), 1);
         std::printf("no display: running on a private Xvfb at %s\n", xvfb->display().c_str());
         std::fflush(stdout);
     }
-    if (gInterrupted) return InterruptedStatus();
+    if (interrupted) return InterruptedStatus();
 
     options.print = [](std::string_view line) {
         std::printf("%.*s\n", static_cast<int>(line.size()), line.data());

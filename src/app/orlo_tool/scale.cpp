@@ -11,6 +11,7 @@
 #include "orlo/core/runtime.h"
 #include "orlo/platform/xvfb_server.h"
 #include "scale_console.h"
+#include "run_control.h"
 #include "tool_command.h"
 
 #include <sys/resource.h>
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -48,30 +48,9 @@ constexpr const char* kUsage = "--rows N [--seconds S] [--pulse MS] [--game PATH
 constexpr int kRegionX1 = 3, kRegionY1 = -10, kRegionX2 = 1272, kRegionY2 = 795;
 constexpr std::string_view kCloseButton = "叉号.bmp";
 
-std::atomic<bool> gInterrupted{false};
-extern "C" void OnScaleInterrupt(int) { gInterrupted.store(true); }
-
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnScaleInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    // A reader that goes away (`orlo-tool demo | head`) must not end the run before it has
-    // ended its clients and its Xvfb: writes to it just fail from then on.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
 int Usage(const char* problem) {
     std::fprintf(stderr, "orlo-tool scale: %s\nusage: orlo-tool scale %s\n", problem, kUsage);
     return 2;
-}
-
-bool ParseCount(const std::string& text, int lo, int hi, int& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < lo || value > hi) return false;
-    out = static_cast<int>(value);
-    return true;
 }
 
 std::int64_t NowUs() {
@@ -219,7 +198,7 @@ int RunScale(const std::vector<std::string>& args) {
         }
     }
     if (rows == 0) return Usage("--rows is needed");
-    CatchInterrupts();
+    std::atomic<bool>& interrupted = CatchInterrupts();
 
     // Always a private display: the figures must not depend on what else a desktop shows,
     // and the run must touch nothing but its own clients.
@@ -263,7 +242,7 @@ int RunScale(const std::vector<std::string>& args) {
     HeadlessLoginOptions options;
     options.rows = rows;
     options.game = game;
-    options.interrupted = &gInterrupted;
+    options.interrupted = &interrupted;
     // The launch pace: from the first client at its account/password screen to the last.
     std::mutex launchMutex;
     std::vector<Clock::time_point> atLoginScreen;
@@ -331,7 +310,7 @@ int RunScale(const std::vector<std::string>& args) {
             });
         }
         const auto pollEnd = pollStart + std::chrono::seconds(seconds);
-        f.gui = console.runUntil([&] { return Clock::now() >= pollEnd || gInterrupted; });
+        f.gui = console.runUntil([&] { return Clock::now() >= pollEnd || interrupted; });
         const std::int64_t pollEndUs = NowUs();
         f.wakeLateMs = probe.lateness();
         f.pollSeconds = std::chrono::duration<double>(Clock::now() - pollStart).count();
@@ -353,7 +332,7 @@ int RunScale(const std::vector<std::string>& args) {
         std::fprintf(stderr, "orlo-tool scale: %s\n", e.what());
         return 1;
     }
-    if (result.interrupted || gInterrupted) {
+    if (result.interrupted || interrupted) {
         std::fprintf(stderr, "orlo-tool scale: interrupted; the clients it launched are ended\n");
         return 130;
     }

@@ -182,6 +182,12 @@ private:
     // A hit in the frame's coordinates, in the window's.
     std::optional<SearchHit> inWindow(std::optional<SearchHit> hit) const;
     void remember(const Query& q, const std::optional<SearchHit>& hit);
+    // The loop both searches share: wait while the pacing says so, answer again from an unchanged
+    // window, else capture and search. `prepare` gives the query (none: nothing to search with),
+    // `find` searches the frame's part of the region.
+    template <typename Prepare, typename Find>
+    std::string pacedSearch(std::unique_lock<TurnLock>& lock, bool text, std::string_view what, int x1, int y1,
+                            int x2, int y2, double sim, Prepare prepare, Find find);
 
     std::shared_ptr<Surface> surface_;  // shared: a pacing wait holds it while another thread rebinds
     std::uint64_t surfaceEpoch_ = 0;    // counts the surfaces this instance has used
