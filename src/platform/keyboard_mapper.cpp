@@ -140,16 +140,22 @@ void KeyboardMapper::updateMap(unsigned keycode) {
     if (perKeycode_ > 1) map_[base + 1] = pair[1];
 }
 
-// Writes the local mapping of `keycodes` to the server in one burst.
+// Writes the local mapping of `keycodes` to the server in a single request, so every client
+// sees one MappingNotify for the whole text: a client that misses a change arriving while it
+// still reads the one before would type a wrong character. The request spans the keycodes
+// between the lowest and the highest changed one; those in between get their current keysyms
+// again, all of them (fewer per keycode would cut their upper levels).
 bool KeyboardMapper::apply(const std::vector<unsigned>& keycodes) {
+    if (keycodes.empty()) return true;
+    const auto [low, high] = std::minmax_element(keycodes.begin(), keycodes.end());
+    const std::size_t begin = static_cast<std::size_t>(*low - minKeycode_) * perKeycode_;
+    const std::size_t end = static_cast<std::size_t>(*high - minKeycode_ + 1) * perKeycode_;
+    std::vector<KeySym> syms(map_.begin() + begin, map_.begin() + end);
     std::lock_guard lock(connection_->mutex());
     if (!connection_->alive()) return false;
     X11ErrorTrap trap(*connection_);
-    for (unsigned kc : keycodes) {
-        const std::size_t base = static_cast<std::size_t>(kc - minKeycode_) * perKeycode_;
-        KeySym pair[2] = {map_[base], perKeycode_ > 1 ? map_[base + 1] : map_[base]};
-        XChangeKeyboardMapping(Dpy(*connection_), static_cast<int>(kc), 2, pair, 1);
-    }
+    XChangeKeyboardMapping(Dpy(*connection_), static_cast<int>(*low), perKeycode_, syms.data(),
+                           static_cast<int>(*high - *low + 1));
     return trap.sync() == 0;
 }
 

@@ -34,6 +34,13 @@ bool Checked(Console& c, int row) {
     return c.window->tableModel().index(row - 1, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
+// The check boxes as the table holds them, without waiting for the view's refresh.
+QStringList TableCheckStates(Console& c) {
+    QStringList states;
+    for (const auto& row : c.rt.table.snapshot()) states << (row.checked ? "1" : "0");
+    return states;
+}
+
 QStringList CheckStates(Console& c) {
     QStringList states;
     for (int row = 1; row <= c.window->tableModel().rowCount(); ++row)
@@ -266,12 +273,16 @@ private slots:
         QTest::mouseClick(invert, Qt::LeftButton);
         QTRY_COMPARE(CheckStates(c), QStringList({"0", "0", "1"}));
 
-        // A click below the last row selects nothing and toggles nothing.
+        // A click below the last row selects nothing and toggles nothing. The click is handled
+        // before mouseClick returns, so the table shows any toggle at once; a click on row 1
+        // afterwards reaches the view with nothing else changed.
         QTableView& view = c.window->tableView();
         view.clearSelection();
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(50, view.viewport()->height() - 5));
-        QTest::qWait(2 * AccountTableModel::kRefreshIntervalMs);
-        QCOMPARE(CheckStates(c), QStringList({"0", "0", "1"}));
+        QCOMPARE(TableCheckStates(c), QStringList({"0", "0", "1"}));
+        QVERIFY(view.selectionModel()->selectedRows().isEmpty());
+        ClickRow(c, 1);
+        QTRY_COMPARE(CheckStates(c), QStringList({"1", "0", "1"}));
     }
 
     void selectAllOnEmptyTableChangesNothing() {
@@ -313,7 +324,7 @@ private slots:
         Console c;
         c.import(Accounts(200));
         QTRY_COMPARE(c.window->tableModel().rowCount(), 200);
-        QTest::qWait(3 * AccountTableModel::kRefreshIntervalMs);  // let the import's refreshes settle
+        QTRY_VERIFY(!c.window->tableModel().refreshPending());  // the import's refreshes are done
         const int refreshesBefore = c.window->tableModel().refreshCount();
         QSignalSpy changed(&c.window->tableModel(), &QAbstractItemModel::dataChanged);
 
@@ -325,7 +336,9 @@ private slots:
 
         QTRY_COMPARE(Cell(c, 200, 4), U("第19999步"));
         QCOMPARE(Cell(c, 1, 4), U("第19800步"));
-        QTest::qWait(3 * AccountTableModel::kRefreshIntervalMs);
+        // The GUI thread was blocked for the whole burst, so however long it took, its first
+        // write posted the one refresh and the others found it pending.
+        QTRY_VERIFY(!c.window->tableModel().refreshPending());
         QVERIFY2(c.window->tableModel().refreshCount() - refreshesBefore <= 2,
                  qPrintable(QString::number(c.window->tableModel().refreshCount() - refreshesBefore)));
         QVERIFY(changed.size() >= 1 && changed.size() <= 2);

@@ -474,12 +474,15 @@ private slots:
         console->rt.table.setStatus(1, "游戏已登录");
         const auto before = console->rt.table.snapshot();
         const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+        const auto threadsBefore = console->rt.threads().startedCount();
 
         for (const char* id :
              {"全部继续", "全部暂停", "绑定", "解绑", "测试2", "测试1", "按钮9", "按钮_tab索人1"})
             console->control<QPushButton>(id)->click();
         for (QAction* action : console->window->menuBar()->actions()[0]->menu()->actions()) action->trigger();
-        QTest::qWait(50);
+        // A command would start its thread inside the click; what a handler posts runs here.
+        QCoreApplication::processEvents();
+        QCOMPARE(console->rt.threads().startedCount(), threadsBefore);
 
         const auto after = console->rt.table.snapshot();
         QCOMPARE(after.size(), before.size());

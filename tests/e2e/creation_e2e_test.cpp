@@ -123,6 +123,9 @@ protected:
 
     std::vector<std::string> statusesOf(int row) const { return statuses_->ofRow(row); }
 
+    // Below the suite's limit per test, so a login that never ends fails with a report.
+    static constexpr auto kLoginDeadline = 240s;
+
     static fs::path StandIn() { return fs::path(ProgramDirectory()) / std::string(kClientImageName); }
 
     std::unique_ptr<OwnClients> own_;  // over real_'s client services: goes before them
@@ -147,10 +150,12 @@ TEST_F(CreationEndToEnd, LoginWithOneClickCreationNamesEveryCharacterAfterItsRow
         for (const auto& line : ReadStandinLog(standin_.log())) n += line.kind == "enter";
         return n;
     };
-    ASSERT_TRUE(test::Eventually([&] { return entered() == 3; }, 300s))
+    ASSERT_TRUE(awaitState(
+        "three created characters entering the game", [&] { return entered() == 3; }, kLoginDeadline))
         << "clients that entered the game: " << entered();
-    ASSERT_TRUE(command->waitFinished(10s));
-    ASSERT_TRUE(test::Eventually([&] { return rt().threads().runningCount() == 0; }, 30s));
+    ASSERT_TRUE(command->waitFinished(10s)) << stateReport();
+    ASSERT_TRUE(awaitState(
+        "every worker ended", [&] { return rt().threads().runningCount() == 0; }, 30s));
 
     // The row of each client: the account it logged in with.
     const std::map<std::string, int> rowOfAccount = {{"alpha", 1}, {"bravo", 2}, {"charlie", 3}};
@@ -193,10 +198,9 @@ TEST_F(CreationEndToEnd, LevelToThirtyStartsTheAcceptThreadThatClicksTheQuestBut
         for (const auto& line : ReadStandinLog(standin_.log())) n += line.kind == kind;
         return n;
     };
-    ASSERT_TRUE(test::Eventually([&] { return clicked("quest-accept") >= 2; }, 120s))
-        << "complete: " << clicked("quest-complete") << ", accept: " << clicked("quest-accept")
-        << "\nrow 1: " << ::testing::PrintToString(statusesOf(1))
-        << "\nclient: " << ::testing::PrintToString(test::ReadLines(standin_.log()));
+    ASSERT_TRUE(awaitState(
+        "two quest accepts", [&] { return clicked("quest-accept") >= 2; }, 120s))
+        << "complete: " << clicked("quest-complete") << ", accept: " << clicked("quest-accept");
     const auto statuses = statusesOf(1);
     ASSERT_GE(statuses.size(), 2u);
     EXPECT_EQ(statuses[0], "开始运行1");

@@ -98,7 +98,9 @@ TEST_F(EventsEndToEnd, ExchangeTypesTheQuantityFromTheEditBoxIntoEveryClient) {
     options().setText(kExchangeModeBox, "封印换列仙传");
     options().setText(kExchangeQuantityBox, "37");
     rt().runCommand(ExchangeCommand);
-    ASSERT_TRUE(test::Eventually([&] { return workersDone() && sceneShown(a, "bag-liexian-used"); }, 150s))
+    ASSERT_TRUE(awaitState(
+        "the workers done and client A's bag showing the used items",
+        [&] { return workersDone() && sceneShown(a, "bag-liexian-used"); }, 150s))
         << standinLog();
     ASSERT_TRUE(test::Eventually([&] { return sceneShown(b, "bag-liexian-used"); }, 30s)) << standinLog();
     for (ProcessId pid : {a, b})
@@ -111,8 +113,10 @@ TEST_F(EventsEndToEnd, ArenaEntersTheNoviceBracketThenSignsUpUntilStopped) {
     const ProcessId pid = addClient("town");
     options().setText(kArenaModeBox, "初级场");
     rt().runCommand(RankedArenaCommand);
-    ASSERT_TRUE(test::Eventually([&] { return workersDone() && rt().table.status(1) == "已经进入初级场"; }, 90s))
-        << rt().table.status(1) << "\n" << standinLog();
+    ASSERT_TRUE(awaitState(
+        "the worker done with row 1 at 已经进入初级场",
+        [&] { return workersDone() && rt().table.status(1) == "已经进入初级场"; }, 90s))
+        << standinLog();
     EXPECT_TRUE(sceneShown(pid, "arena"));
 
     options().setText(kArenaModeBox, "会自动继续报名剩下所有场次");
@@ -131,7 +135,9 @@ TEST_F(EventsEndToEnd, DailyFeatureClaimsTheActivityChest) {
     const ProcessId pid = addClient("town");
     options().setText(kDailyFeatureBox, "活跃120宝箱领取");
     rt().runCommand(DailyFeatureCommand);
-    ASSERT_TRUE(test::Eventually([&] { return workersDone(); }, 90s)) << standinLog();
+    ASSERT_TRUE(awaitState(
+        "the worker done", [&] { return workersDone(); }, 90s))
+        << standinLog();
     EXPECT_TRUE(sceneShown(pid, "daily-chest-claimed")) << standinLog();
     EXPECT_TRUE(sceneShown(pid, "daily-tasks-done")) << "the confirmation was dismissed";
     // The panel was closed: the client's last scene is the town again.
@@ -143,7 +149,9 @@ TEST_F(EventsEndToEnd, FourthTierOpensItsExchangePage) {
     const ProcessId pid = addClient("town");
     options().setText(kFourthTierBox, "兑换风火蒲团*100券");
     rt().runCommand(FourthTierCommand);
-    ASSERT_TRUE(test::Eventually([&] { return workersDone(); }, 90s)) << standinLog();
+    ASSERT_TRUE(awaitState(
+        "the worker done", [&] { return workersDone(); }, 90s))
+        << standinLog();
     // The worker ends right after its last click; the client answers it a moment later.
     EXPECT_TRUE(test::Eventually([&] { return sceneShown(pid, "seal-tier4"); }, 10s)) << standinLog();
     EXPECT_EQ(rt().table.status(1), "所有号兑换到最大上限");

@@ -159,6 +159,37 @@ TEST_F(InputTest, TypedTextArrivesDecodedChineseIncluded) {
     EXPECT_EQ(TypedText(target), expected);
 }
 
+// Characters on no key are put on borrowed keycodes in one mapping change for the whole text:
+// a client that gets a second change while it still reads the first can decode a key wrongly.
+// The server may announce one change with several MappingNotify events (XKB does), so a text
+// of five new characters must cause as many as a text of one.
+TEST_F(InputTest, ATextOfNewCharactersChangesTheMappingOnce) {
+    TestClient target(dir_);
+    auto surface = system_->bind(target.main());
+    ASSERT_TRUE(surface);
+    auto mappingEvents = [&] {
+        std::size_t n = 0;
+        for (const auto& line : target.events()) n += line.rfind("mapping ", 0) == 0;
+        return n;
+    };
+    // A key on the keyboard first: the client decodes its first key before any change, as
+    // Xlib sets up its keyboard handling then. Then characters no earlier test typed, so each
+    // needs a keycode of its own.
+    const std::string plain = "a", one = "风", five = "春夏秋冬雪";
+    auto typeAndCount = [&](const std::string& text) {
+        const std::size_t before = mappingEvents();
+        const std::string expected = TypedText(target) + text;
+        EXPECT_TRUE(surface->typeText(text));
+        EXPECT_TRUE(test::Eventually([&] { return TypedText(target).size() >= expected.size(); }));
+        EXPECT_EQ(TypedText(target), expected);
+        return mappingEvents() - before;
+    };
+    EXPECT_EQ(typeAndCount(plain), 0u);
+    const std::size_t perChange = typeAndCount(one);
+    ASSERT_GE(perChange, 1u) << ::testing::PrintToString(target.events());
+    EXPECT_EQ(typeAndCount(five), perChange) << ::testing::PrintToString(target.events());
+}
+
 TEST_F(InputTest, DesktopMovesTheRealPointerAndTypesIntoTheWindowBelowIt) {
     TestClient target(dir_, {"--geometry", "200,150,400,300"});
     auto desktop = system_->openDesktop();

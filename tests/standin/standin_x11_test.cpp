@@ -163,7 +163,8 @@ TEST_F(StandinX11Test, LaunchesAndLogsInThroughItsScreens) {
         return game != 0 && game != launcher;
     }));
     EXPECT_EQ(WindowTitle(conn(), game), "征途");
-    EXPECT_FALSE(WindowExists(conn(), launcher));
+    // The launcher closes as the game opens; the server may show the one before the other ends.
+    EXPECT_TRUE(Eventually([&] { return !WindowExists(conn(), launcher); })) << "the launcher window closing";
 
     // The login worker's input: synthetic events to the bound game window.
     auto bound = ws_->bind(game);
@@ -324,11 +325,21 @@ TEST_F(StandinX11Test, CreationScreenTakesAChineseNameCountryAndGender) {
     ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
         return find(f, folder + "起号楚国白.bmp", countries, "505050").has_value();
     }));
+    // Each wheel step scrolls one row and redraws. 周国 (the seventh entry) shows on the last
+    // row after three steps and on the third row after the fourth: only the frame of the
+    // fourth step gives the point to click.
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(bound->wheelDown());
+    constexpr int kFirstRowY = 520, kRowHeight = 22, kScrolled = 4, kZhouIndex = 6;
     std::optional<SearchHit> zhou;
-    ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
-        return (zhou = find(f, folder + "起号周国白.bmp", countries, "505050")).has_value();
-    }));
+    std::optional<int> lastY;
+    ASSERT_TRUE(waitFor(*bound,
+                        [&](const Image& f) {
+                            zhou = find(f, folder + "起号周国白.bmp", countries, "505050");
+                            if (zhou) lastY = zhou->y;
+                            return zhou && (zhou->y - kFirstRowY) / kRowHeight == kZhouIndex - kScrolled;
+                        }))
+        << "周国 on the third row of the list scrolled four times; last seen at y="
+        << (lastY ? std::to_string(*lastY) : "nowhere");
     ClickAt(*bound, zhou->x, zhou->y);
     ASSERT_TRUE(waitFor(*bound, [&](const Image& f) {
         return find(f, folder + "起号周国蓝.bmp", countries, "505050").has_value();

@@ -7,7 +7,8 @@
 // Log lines: "ready MAIN DIALOG HELPER" (window ids, 0 when absent) once everything is shown,
 // then "press|release WINDOW BUTTON X Y STATE SYNTHETIC", "motion WINDOW X Y",
 // "key WINDOW KEYSYM STATE TEXT" and "keyup WINDOW KEYSYM" (WINDOW is main or dialog, KEYSYM
-// in hex, TEXT what Xutf8LookupString returns).
+// in hex, TEXT what Xutf8LookupString returns), and "mapping FIRST COUNT" for each change of
+// the keyboard mapping.
 #include "../pattern.h"
 
 #include <X11/Xatom.h>
@@ -191,7 +192,12 @@ int main(int argc, char** argv) {
                               XLookupKeysym(&ev.xkey, 0));
                 Log(line);
                 break;
-            case MappingNotify: XRefreshKeyboardMapping(&ev.xmapping); break;
+            case MappingNotify:
+                XRefreshKeyboardMapping(&ev.xmapping);
+                if (ev.xmapping.request == MappingKeyboard)
+                    Log("mapping " + std::to_string(ev.xmapping.first_keycode) + " " +
+                        std::to_string(ev.xmapping.count));
+                break;
             default: break;
         }
     }

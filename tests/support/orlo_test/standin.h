@@ -12,18 +12,24 @@
 #include "orlo/core/options.h"
 #include "orlo/core/runtime.h"
 #include "orlo/login/client_system.h"
+#include "orlo/platform/x11_window_system.h"
+#include "orlo/vision/image_codec.h"
 #include "orlo_test/eventually.h"
 #include "orlo_test/temp_dir.h"
 #include "orlo_test/x_server.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +154,52 @@ protected:
 
     Runtime& rt() { return *real_->rt; }
     MapOptions& options() { return real_->options; }
+
+    // Waits until `state` holds, at most `timeout` (keep it under the suite's per-test limit,
+    // so the test fails with this report instead of being killed). On failure the report
+    // says what was awaited, every row's statuses and the stand-in's last log lines, and the
+    // desktop's last frame is saved as a PNG beside the test's log (the working directory, or
+    // $ORLO_TEST_ARTIFACTS).
+    ::testing::AssertionResult awaitState(const std::string& what, const std::function<bool()>& state,
+                                          std::chrono::milliseconds timeout) {
+        if (Eventually(state, timeout)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "waited " << timeout.count() / 1000 << " s for " << what << "\n"
+               << stateReport();
+    }
+
+    // The rows' statuses, the stand-in's log tail and where the last frame went.
+    std::string stateReport(std::size_t logLines = 25) {
+        std::ostringstream out;
+        const int rows = real_ && real_->rt ? real_->rt->table.rowCount() : 0;
+        for (int row = 1; row <= rows; ++row) {
+            out << "row " << row << ":";
+            for (const auto& text : statuses_->ofRow(row)) out << " [" << text << "]";
+            out << "\n";
+        }
+        const auto lines = ReadLines(standin_.log());
+        out << "stand-in log, last " << std::min(logLines, lines.size()) << " of " << lines.size()
+            << " lines:\n";
+        for (std::size_t i = lines.size() > logLines ? lines.size() - logLines : 0; i < lines.size(); ++i)
+            out << "  " << lines[i] << "\n";
+        out << saveLastFrame();
+        return out.str();
+    }
+
+    std::string saveLastFrame() {
+        if (!real_ || !real_->services.windows) return "no display to save a frame of\n";
+        auto desktop = real_->services.windows->openDesktop();
+        Image frame;
+        if (!desktop || !desktop->capture(frame)) return "the desktop could not be captured\n";
+        const char* folder = std::getenv("ORLO_TEST_ARTIFACTS");
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path file =
+            std::filesystem::absolute(folder && *folder ? folder : ".") /
+            (std::string(info->test_suite_name()) + "." + info->name() + ".png");
+        std::string error;
+        if (!SavePng(file.string(), frame, error)) return "the last frame was not saved: " + error + "\n";
+        return "last frame: " + file.string() + "\n";
+    }
 
     StandinLogFolder standin_;
     std::unique_ptr<RealRuntime> real_;

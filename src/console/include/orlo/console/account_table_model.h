@@ -44,6 +44,9 @@ public:
     bool passwordsRevealed() const { return passwordsRevealed_; }
     // How many refreshes have run (each re-reads the table once).
     int refreshCount() const { return refreshCount_; }
+    // A write of the table has not reached the view yet: its refresh is posted or waits for
+    // the interval. GUI thread.
+    bool refreshPending() const { return bridge_->pending.load() || throttle_.isActive(); }
 
 public slots:
     // Re-reads the table now and reports the changes to the views. GUI thread.

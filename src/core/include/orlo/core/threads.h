@@ -117,6 +117,8 @@ public:
     // Waits until every thread started so far has ended; false on time-out.
     bool waitAll(std::chrono::milliseconds timeout);
     std::size_t runningCount() const;
+    // How many threads were ever started, ended ones included.
+    std::int64_t startedCount() const { return started_.load(); }
 
     // Listeners run whenever a thread starts or ends, on that thread, without the host's
     // lock held; they must not block.
