@@ -9,8 +9,8 @@
 // never make a transparent colour. A placeholder glyph is 11 cells a character wide and 12
 // tall, about half of them set, seeded from the word.
 
+#include "orlo/image/image.h"
 #include "orlo/vision/dictionary.h"
-#include "orlo/vision/image.h"
 
 #include <filesystem>
 #include <span>
