@@ -2,7 +2,7 @@
 // folder's own pictures with known sets of sea monsters, searched by the engine's AI calls
 // with the shipped model exactly as the "海妖AI打" task calls them, and by orlo-tool detect.
 
-#include "orlo/automation/engine_automation.h"
+#include "orlo/engine/engine_automation.h"
 
 #include "automation/fake_windows.h"
 #include "orlo/standin/render.h"

@@ -1,4 +1,4 @@
-#include "orlo/automation/engine_automation.h"
+#include "orlo/engine/engine_automation.h"
 
 #include "orlo/automation/find_result.h"
 #include "orlo/base/call_context.h"
