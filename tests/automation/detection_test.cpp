@@ -5,11 +5,11 @@
 #include "orlo/engine/engine_automation.h"
 
 #include "automation/fake_windows.h"
+#include "orlo/detection/yolo.h"
 #include "orlo/standin/render.h"
 #include "orlo/standin/scenes.h"
 #include "orlo/standin/sea.h"
 #include "orlo/vision/image_codec.h"
-#include "orlo/vision/yolo.h"
 #include "orlo_test/program_run.h"
 #include "vision/vision_fixtures.h"
 
