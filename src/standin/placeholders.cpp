@@ -12,7 +12,7 @@
 namespace orlo::standin {
 namespace {
 
-constexpr std::uint64_t kGlyphSalt = 0x6f726c6f2d676c79ull;    // "orlo-gly"
+constexpr std::uint64_t kGlyphSalt = 0x6f726c6f2d676c79ull;  // "orlo-gly"
 
 // Why a picture name cannot become a file inside the data folder; empty when it can.
 std::string RefuseName(std::string_view name) {
