@@ -5,8 +5,8 @@
 // by the same drawing code, so a template's colours do occur on screen (the button fill
 // of other buttons, the label ink, the panel colour) without the template being there.
 
+#include "orlo/image/image.h"
 #include "orlo/vision/dictionary.h"
-#include "orlo/vision/image.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,13 +3,13 @@
 // own figure for the same network: a plain Net::forward() on a ready input blob, and the
 // forward time that Net::getPerfProfile reports. Each case checks its answer first.
 
-#include "orlo/automation/engine_automation.h"
 #include "orlo/automation/still_image.h"
+#include "orlo/detection/yolo.h"
+#include "orlo/engine/engine_automation.h"
 #include "orlo/standin/render.h"
 #include "orlo/standin/scenes.h"
 #include "orlo/standin/sea.h"
 #include "orlo/vision/image_codec.h"
-#include "orlo/vision/yolo.h"
 
 #include <benchmark/benchmark.h>
 

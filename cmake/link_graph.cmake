@@ -1,9 +1,14 @@
 # The link graph between Orlo's own targets (the libraries and programs under src/), written
-# at configure time for the LinkGraph tests, which compare it with the arrows drawn in
-# docs/architecture.md (cmake/check_link_graph.cmake).
+# at configure time for the LinkGraph tests, which check it against docs/architecture.md and
+# against the targets' own sources (cmake/check_link_graph.cmake).
 #
-# The file holds one line "targets <name>..." with every target of the graph, then one line
-# "<target> -> <dependency>" per direct link between two of them, sorted.
+# The file holds, one per line:
+#   targets <name>...                 every target of the graph
+#   <target> -> <dependency>          every direct link between two of them, sorted
+#   public <target> -> <dependency>   those of the links the target's users get too (PUBLIC,
+#                                     or INTERFACE for a header-only library)
+#   includes <target> <folder>...     the target's public include folders in the source tree
+#   sources <target> <file>...        the target's source files, with their full paths
 
 function(_orlo_targets_below dir out)
   get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -30,15 +35,16 @@ function(orlo_write_link_graph file)
   list(SORT targets)
 
   set(arrows)
+  set(public_arrows)
+  set(folders)
+  set(files)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
     if(type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+      set(links ${interface})
     else()
       get_target_property(links ${target} LINK_LIBRARIES)
-    endif()
-    if(NOT links)
-      continue()
     endif()
     foreach(link IN LISTS links)
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
@@ -46,11 +52,49 @@ function(orlo_write_link_graph file)
         list(APPEND arrows "${target} -> ${link}")
       endif()
     endforeach()
+    # A PRIVATE link of a static library shows in its interface as $<LINK_ONLY:...>: not public.
+    foreach(link IN LISTS interface)
+      if(link IN_LIST targets)
+        list(APPEND public_arrows "public ${target} -> ${link}")
+      endif()
+    endforeach()
+
+    get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    set(own)
+    foreach(dir IN LISTS dirs)
+      string(REGEX REPLACE "^\\$<BUILD_INTERFACE:(.*)>$" "\\1" dir "${dir}")
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${dir}" NORMALIZE inside)
+      if(inside)
+        list(APPEND own "${dir}")
+      endif()
+    endforeach()
+    if(own)
+      list(JOIN own " " own)
+      list(APPEND folders "includes ${target} ${own}")
+    endif()
+
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(paths)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+      list(APPEND paths "${path}")
+    endforeach()
+    if(paths)
+      list(JOIN paths " " paths)
+      list(APPEND files "sources ${target} ${paths}")
+    endif()
   endforeach()
   list(REMOVE_DUPLICATES arrows)
   list(SORT arrows)
+  list(REMOVE_DUPLICATES public_arrows)
+  list(SORT public_arrows)
 
   list(JOIN targets " " names)
-  list(JOIN arrows "\n" lines)
+  set(lines ${arrows} ${public_arrows} ${folders} ${files})
+  list(JOIN lines "\n" lines)
   file(CONFIGURE OUTPUT ${file} CONTENT "targets ${names}\n${lines}\n" @ONLY)
 endfunction()

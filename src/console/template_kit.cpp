@@ -1,11 +1,11 @@
 #include "orlo/console/template_kit.h"
 
 #include "orlo/base/log.h"
-#include "orlo/standin/placeholders.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/picture.h"
 #include "orlo/vision/picture_cache.h"
 #include "orlo/vision/picture_search.h"
+#include "orlo/vision/placeholder.h"
 
 #include <unistd.h>
 
@@ -95,11 +95,7 @@ TemplateEntry TemplateKit::entry(std::string_view name) const {
     }
     e.width = image.width;
     e.height = image.height;
-    const Image placeholder = standin::PlaceholderPicture(name);
-    bool same = image.width == placeholder.width && image.height == placeholder.height;
-    for (int y = 0; same && y < image.height; ++y)
-        same = std::equal(image.row(y), image.row(y) + image.width, placeholder.row(y));
-    e.state = same ? TemplateState::Placeholder : TemplateState::Real;
+    e.state = IsPlaceholderPicture(image, name) ? TemplateState::Placeholder : TemplateState::Real;
     return e;
 }
 

@@ -3,7 +3,7 @@
 // the server can attach one, else with a plain GetImage request. One grabber serves one
 // connection; its segment grows to the largest picture read on it.
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 #include "x11_internal.h"
 
 #include <X11/extensions/XShm.h>

@@ -1,7 +1,7 @@
 #include "orlo/standin/carts.h"
 
+#include "orlo/image/image.h"
 #include "orlo/standin/scenes.h"
-#include "orlo/vision/image.h"
 
 #include <string>
 

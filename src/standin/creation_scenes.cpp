@@ -18,7 +18,7 @@
 
 #include "orlo/standin/scenes.h"
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <algorithm>
 #include <array>

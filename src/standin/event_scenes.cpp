@@ -23,7 +23,7 @@
 
 #include "orlo/standin/event_scenes.h"
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <string>
 

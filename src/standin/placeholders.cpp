@@ -12,28 +12,7 @@
 namespace orlo::standin {
 namespace {
 
-std::uint64_t Fnv1a(std::string_view text, std::uint64_t salt) {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ salt;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
-// SplitMix64: small, fast and well mixed; the pictures depend on nothing but the name.
-struct Generator {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-};
-
-constexpr std::uint64_t kPictureSalt = 0x6f726c6f2d706963ull;  // "orlo-pic"
-constexpr std::uint64_t kGlyphSalt = 0x6f726c6f2d676c79ull;    // "orlo-gly"
+constexpr std::uint64_t kGlyphSalt = 0x6f726c6f2d676c79ull;  // "orlo-gly"
 
 // Why a picture name cannot become a file inside the data folder; empty when it can.
 std::string RefuseName(std::string_view name) {
@@ -53,33 +32,12 @@ std::string RefuseName(std::string_view name) {
 
 }  // namespace
 
-Image PlaceholderPicture(std::string_view pictureName) {
-    Generator rng{Fnv1a(NormalizePictureName(pictureName), kPictureSalt)};
-    Image img(kPlaceholderWidth, kPlaceholderHeight);
-    std::uint64_t bits = 0;
-    int left = 0;
-    for (auto& px : img.pixels) {
-        if (left < 3) {
-            bits = rng.next();
-            left = 64;
-        }
-        const unsigned k = static_cast<unsigned>(bits & 7u);
-        bits >>= 3;
-        left -= 3;
-        px = Rgb(k & 4u ? 255 : 0, k & 2u ? 255 : 0, k & 1u ? 255 : 0);
-    }
-    // Two corners that differ: no transparent colour.
-    auto& topRight = img.at(kPlaceholderWidth - 1, 0);
-    if (topRight == img.at(0, 0)) topRight ^= 0x00FFFFFFu;
-    return img;
-}
-
 Glyph PlaceholderGlyph(std::string_view word) {
     const int chars = std::clamp(static_cast<int>(Utf8Length(word)), 1, kMaxGlyphSide / kGlyphCellWidth);
     Glyph g;
     g.name = std::string(word);
     g.resize(chars * kGlyphCellWidth, kGlyphHeight);
-    Generator rng{Fnv1a(word, kGlyphSalt)};
+    PlaceholderBits rng(word, kGlyphSalt);
     std::uint64_t bits = 0;
     int left = 0;
     for (int y = 0; y < g.height; ++y)

@@ -16,7 +16,7 @@
 #include "orlo/standin/carts.h"
 #include "orlo/standin/sea.h"
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <algorithm>
 #include <set>

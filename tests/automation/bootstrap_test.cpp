@@ -1,6 +1,6 @@
 // The version check as the pool is created and on the probe, and the installation behind it.
 
-#include "orlo/automation/bootstrap.h"
+#include "orlo/bootstrap/bootstrap.h"
 #include "orlo_test/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // folder's own pictures with known sets of sea monsters, searched by the engine's AI calls
 // with the shipped model exactly as the "海妖AI打" task calls them, and by orlo-tool detect.
 
-#include "orlo/automation/engine_automation.h"
+#include "orlo/engine/engine_automation.h"
 
 #include "automation/fake_windows.h"
+#include "orlo/detection/yolo.h"
 #include "orlo/standin/render.h"
 #include "orlo/standin/scenes.h"
 #include "orlo/standin/sea.h"
 #include "orlo/vision/image_codec.h"
-#include "orlo/vision/yolo.h"
 #include "orlo_test/program_run.h"
 #include "vision/vision_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "orlo/automation/engine_automation.h"
+#include "orlo/engine/engine_automation.h"
 
 #include "automation/fake_windows.h"
 #include "orlo/base/log.h"

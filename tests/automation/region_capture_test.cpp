@@ -1,7 +1,7 @@
 // Searches capture only the region they search, and reuse a capture of the unchanged window
 // that covers their region; the answers are those of a search over a whole-window capture.
 
-#include "orlo/automation/engine_automation.h"
+#include "orlo/engine/engine_automation.h"
 
 #include "automation/fake_windows.h"
 #include "orlo/vision/image_codec.h"

@@ -1,7 +1,7 @@
 // Repeated searches paced by the window's changes: the engine on a surface that tracks them,
 // with a pace clock the test drives (no real sleeps).
 
-#include "orlo/automation/engine_automation.h"
+#include "orlo/engine/engine_automation.h"
 
 #include "orlo/base/call_context.h"
 #include "orlo/vision/image_codec.h"

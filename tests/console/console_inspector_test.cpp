@@ -4,9 +4,9 @@
 
 #include "automation/fake_windows.h"
 #include "console/console_fixture.h"
-#include "orlo/automation/engine_automation.h"
 #include "orlo/automation/search_journal.h"
 #include "orlo/console/inspector_dock.h"
+#include "orlo/engine/engine_automation.h"
 #include "orlo/vision/image_codec.h"
 
 #include <QHeaderView>

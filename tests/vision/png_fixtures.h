@@ -2,7 +2,7 @@
 // PNG files for vision tests: real ones written by libpng, and bare headers that claim a size
 // their data cannot hold.
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for vision tests: deterministic images and templates (and temp folders).
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 #include "orlo_test/temp_dir.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // YOLOv5 output decoding, suppression, letterbox geometry, model facts and the result text,
 // on hand-made tensors and hand-made model bytes.
 
-#include "orlo/vision/yolo.h"
+#include "orlo/detection/yolo.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "search_args.h"
 #include "tool_command.h"
 
+#include "orlo/detection/yolo.h"
 #include "orlo/vision/image_codec.h"
-#include "orlo/vision/yolo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "search_args.h"
 #include "tool_command.h"
 
-#include "orlo/automation/engine_automation.h"
 #include "orlo/automation/still_image.h"
+#include "orlo/engine/engine_automation.h"
 
 namespace orlo::tool {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Argument helpers shared by the search sub-commands of orlo-tool (findpic, findstr, dict-add).
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 #include "orlo/vision/image_codec.h"
 
 #include <charconv>

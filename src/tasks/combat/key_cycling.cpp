@@ -2,6 +2,7 @@
 
 #include "orlo/core/commands.h"
 #include "orlo/core/keys.h"
+#include "orlo/recognition/errands.h"
 
 #include <array>
 
@@ -72,12 +73,6 @@ constexpr std::string_view kRotationLeftStatus = "退出F1-F3龙震无敌虎狼"
 void FightPause(const Row& row) { row.randomPause(100, 500); }
 
 }  // namespace
-
-void PressSingleKey(const Row& row, int key) {
-    row.longPause();
-    row.press(key);
-    row.longPause();
-}
 
 void KeyCyclingCommand(Runtime& rt) { RunCommandStart(rt, kKeyCyclingCommandStart, KeyCyclingDispatcher); }
 

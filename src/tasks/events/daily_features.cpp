@@ -3,10 +3,10 @@
 #include "orlo/core/commands.h"
 #include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
+#include "orlo/recognition/errands.h"
 #include "orlo/recognition/moves.h"
-#include "orlo/recognition/status_text.h"
 #include "orlo/recognition/regions.h"
-#include "orlo/tasks/card_route.h"
+#include "orlo/recognition/status_text.h"
 
 #include <array>
 #include <string>

@@ -3,9 +3,9 @@
 #include "orlo/core/commands.h"
 #include "orlo/core/keys.h"
 #include "orlo/recognition/clicks.h"
+#include "orlo/recognition/errands.h"
 #include "orlo/recognition/moves.h"
 #include "orlo/recognition/status_text.h"
-#include "orlo/tasks/key_cycling.h"
 #include "orlo/tasks/named_job.h"
 
 #include <algorithm>

@@ -118,24 +118,6 @@ TEST_F(CardRouteTest, RidingToCheckpoint1ClicksItsMapPoint) {
     EXPECT_LT(indexOf("MoveTo 939,558"), indexOf("走往1卡中"));
 }
 
-TEST_F(CardRouteTest, BoundSilverExchangeTypesFiveHundred) {
-    ScriptedScreen& s = screen(1);
-    s.show("a11.bmp", 120, 110);
-    s.show("蜻蜓王城.bmp", 600, 120);
-    s.show("逗号坐标.bmp", 650, 400);
-    s.show(R"(huanbangyintu\\福利姐姐2.bmp)", 700, 400);
-    s.onClick(R"(huanbangyintu\\福利姐姐2.bmp)",
-              [](ScriptedScreen& sc) { sc.show(R"(huanbangyintu\\工资兑换银子.bmp)", 100, 100); });
-    ASSERT_TRUE(runOnRow(1, BoundSilverExchange));
-    Texts keys;
-    for (const auto& input : log.inputs(1))
-        if (input.rfind("KeyPress", 0) == 0) keys.push_back(input);
-    EXPECT_EQ(keys, (Texts{"KeyPress 53", "KeyPress 48", "KeyPress 48", "KeyPress 27", "KeyPress 27", "KeyPress 27"}));
-    const auto statuses = log.statuses(1);
-    EXPECT_TRUE(contains(statuses, "找到福利姐姐"));
-    EXPECT_TRUE(contains(statuses, "换绑银中500"));
-}
-
 // The whole route, each checkpoint ending at once on the cultivation word (and the last on
 // the end-of-route word): riding with the chariot, and with the chariot lost, reviving and
 // flying to each flag point. The statuses and the time taken pin every checkpoint's steps.

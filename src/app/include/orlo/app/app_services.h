@@ -3,7 +3,7 @@
 // drives windows through, the game-client services of the login, and the factory of
 // automation instances (our engine, each checked for its version as it is created).
 
-#include "orlo/automation/bootstrap.h"
+#include "orlo/bootstrap/bootstrap.h"
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/runtime.h"
 #include "orlo/login/platform_client_system.h"

@@ -9,7 +9,7 @@
 // it was), and the picture cache is told at once, so the engines' next search uses the new
 // picture instead of the placeholder they had loaded.
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <span>
 #include <string>

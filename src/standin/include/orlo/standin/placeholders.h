@@ -3,14 +3,13 @@
 // every word that the task code searches for. Real operators replace them with captures of
 // their own client; nothing may rely on a placeholder's look beyond being findable and distinct.
 //
-// A placeholder picture is 24 × 16 pixels of colours whose channels are all 0 or 255, drawn
-// from a generator seeded with a hash of the picture's file name (its host form, so "a\\b.bmp"
-// and "a/b.bmp" are the same picture). Its top-left and top-right pixels differ, so the corners
-// never make a transparent colour. A placeholder glyph is 11 cells a character wide and 12
-// tall, about half of them set, seeded from the word.
+// The pictures come from vision (orlo/vision/placeholder.h), where the console's template kit
+// tells them from captures. A placeholder glyph is 11 cells a character wide and 12 tall,
+// about half of them set, seeded from the word.
 
+#include "orlo/image/image.h"
 #include "orlo/vision/dictionary.h"
-#include "orlo/vision/image.h"
+#include "orlo/vision/placeholder.h"
 
 #include <filesystem>
 #include <span>
@@ -20,12 +19,13 @@
 
 namespace orlo::standin {
 
-inline constexpr int kPlaceholderWidth = 24;
-inline constexpr int kPlaceholderHeight = 16;
+using orlo::kPlaceholderHeight;
+using orlo::kPlaceholderWidth;
+using orlo::PlaceholderPicture;
+
 inline constexpr int kGlyphCellWidth = 11;  // per character
 inline constexpr int kGlyphHeight = 12;
 
-Image PlaceholderPicture(std::string_view pictureName);
 Glyph PlaceholderGlyph(std::string_view word);
 
 // The dictionary text ("zk.txt") for the words, one entry each, in the given order.

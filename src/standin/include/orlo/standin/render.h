@@ -2,9 +2,9 @@
 // Drawing a frame of the stand-in client into an image, from the picture files and the
 // glyph dictionary of a data folder (the same files the tasks search with).
 
+#include "orlo/image/image.h"
 #include "orlo/standin/client_state.h"
 #include "orlo/vision/dictionary.h"
-#include "orlo/vision/image.h"
 
 #include <filesystem>
 #include <map>

@@ -3,7 +3,7 @@
 // top-down); PNG is accepted too. Decoders never trust a header: sizes, offsets and their
 // products are checked before anything is allocated or read.
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <cstdint>
 #include <span>

@@ -6,7 +6,7 @@
 // than its decoded image. Otherwise immutable, so one Picture is shared read-only by every
 // automation instance and thread.
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <atomic>
 #include <cstdint>

@@ -8,7 +8,7 @@
 //  - a list is tried entry by entry; the first entry that matches anywhere wins.
 // Every answer is exact: the fast paths only skip positions that provably cannot match.
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 #include "orlo/vision/picture.h"
 
 #include <cstdint>

@@ -13,8 +13,8 @@
 // character, H tall, widened by max(2, H/4) above and below (H: the tallest glyph of the run).
 // The reported position is the top-left corner of the (first) glyph.
 
+#include "orlo/image/image.h"
 #include "orlo/vision/dictionary.h"
-#include "orlo/vision/image.h"
 #include "orlo/vision/picture_search.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The card route: the account follows the war chariot through five checkpoints over 王城,
 // 南郊 and 边境, takes each checkpoint's mini-game (finger-guessing or a cultivation check)
-// and the red packet at the last one. Also the bound-silver exchange at the welfare NPC.
+// and the red packet at the last one.
 //
 // Run-state protocol: "停止" stops, "下一点" (from the field action "下一点") makes a
 // waiting check-in give up its checkpoint, and the check-in that takes the signal writes
@@ -22,7 +22,5 @@ void WalkToSouthSuburb(const Row& row);
 void WalkToBorder(const Row& row);
 // The flag point 5 trip and the check-in at checkpoint 5 that follows it.
 void FlyToFlagPoint5AndCheckIn(const Row& row);
-// Flies to the welfare NPC and exchanges wages for 500 bound silver.
-void BoundSilverExchange(const Row& row);
 
 }  // namespace orlo

@@ -17,9 +17,6 @@ void KeyCyclingCommand(Runtime& rt);
 // own in StoppableThreads, and the dispatcher ends.
 void KeyCyclingDispatcher(Runtime& rt, int row);
 
-// One key between two long pauses: the single-key modes ("1键", "F1键", ...).
-void PressSingleKey(const Row& row, int key);
-
 // The endless routines. Each ends at its stop checks with its closing status texts.
 void TargetFightLoop(const Row& row);  // "战天斗地自动打人"
 void HoldAFightLoop(const Row& row);   // "战天斗地自动打怪"

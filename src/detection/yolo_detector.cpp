@@ -1,7 +1,7 @@
 // YoloDetector: an ONNX network run by OpenCV's DNN module on a region of a capture.
 
 #include "orlo/vision/image_codec.h"
-#include "orlo/vision/yolo.h"
+#include "orlo/detection/yolo.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>

@@ -12,7 +12,7 @@
 // The pure parts (letterbox geometry, decoding, suppression, reading a model file's input
 // size and class names, the result text) need no OpenCV and are tested on their own.
 
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <cstdint>
 #include <memory>

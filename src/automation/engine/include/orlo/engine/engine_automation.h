@@ -21,11 +21,11 @@
 // every search, as before.
 
 #include "orlo/automation/automation_object.h"
-#include "orlo/base/turn_lock.h"
 #include "orlo/automation/search_journal.h"
 #include "orlo/automation/surface.h"
+#include "orlo/base/turn_lock.h"
+#include "orlo/image/image.h"
 #include "orlo/vision/dictionary.h"
-#include "orlo/vision/image.h"
 #include "orlo/vision/picture_cache.h"
 #include "orlo/vision/picture_search.h"
 #include "orlo/vision/text_search.h"

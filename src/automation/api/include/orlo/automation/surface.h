@@ -6,7 +6,7 @@
 // in-memory surfaces.
 
 #include "orlo/automation/automation_object.h"
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <chrono>
 #include <cstdint>

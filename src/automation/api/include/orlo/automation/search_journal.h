@@ -6,7 +6,7 @@
 // watched.
 
 #include "orlo/automation/automation_object.h"
-#include "orlo/vision/image.h"
+#include "orlo/image/image.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "orlo/automation/bootstrap.h"
+#include "orlo/bootstrap/bootstrap.h"
 
 #include "orlo/base/log.h"
 

@@ -1,9 +1,9 @@
-#include "orlo/automation/engine_automation.h"
+#include "orlo/engine/engine_automation.h"
 
 #include "orlo/automation/find_result.h"
 #include "orlo/base/call_context.h"
 #include "orlo/base/log.h"
-#include "orlo/vision/yolo.h"
+#include "orlo/detection/yolo.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // The parts of YOLOv5 detection that need no OpenCV: letterbox geometry, decoding the
 // output rows, per-class suppression, the model file's facts and the result text.
 
-#include "orlo/vision/yolo.h"
+#include "orlo/detection/yolo.h"
 
 #include <algorithm>
 #include <cmath>

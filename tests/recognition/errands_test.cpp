@@ -1,0 +1,43 @@
+#include "orlo/recognition/errands.h"
+#include "orlo_test/task_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orlo::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class ErrandsTest : public TaskTest {
+protected:
+    void SetUp() override {
+        addRows(3);
+        screen(1).show("地图显.bmp", 1200, 40);  // the world map opens at once
+    }
+    bool contains(const Texts& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+};
+
+TEST_F(ErrandsTest, BoundSilverExchangeTypesFiveHundred) {
+    ScriptedScreen& s = screen(1);
+    s.show("a11.bmp", 120, 110);
+    s.show("蜻蜓王城.bmp", 600, 120);
+    s.show("逗号坐标.bmp", 650, 400);
+    s.show(R"(huanbangyintu\\福利姐姐2.bmp)", 700, 400);
+    s.onClick(R"(huanbangyintu\\福利姐姐2.bmp)",
+              [](ScriptedScreen& sc) { sc.show(R"(huanbangyintu\\工资兑换银子.bmp)", 100, 100); });
+    ASSERT_TRUE(runOnRow(1, BoundSilverExchange));
+    Texts keys;
+    for (const auto& input : log.inputs(1))
+        if (input.rfind("KeyPress", 0) == 0) keys.push_back(input);
+    EXPECT_EQ(keys, (Texts{"KeyPress 53", "KeyPress 48", "KeyPress 48", "KeyPress 27", "KeyPress 27", "KeyPress 27"}));
+    const auto statuses = log.statuses(1);
+    EXPECT_TRUE(contains(statuses, "找到福利姐姐"));
+    EXPECT_TRUE(contains(statuses, "换绑银中500"));
+}
+
+}  // namespace
+}  // namespace orlo::test
