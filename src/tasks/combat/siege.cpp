@@ -2,6 +2,7 @@
 
 #include "orlo/core/commands.h"
 #include "orlo/core/keys.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
 #include "orlo/recognition/regions.h"
@@ -13,12 +14,6 @@ namespace {
 
 // Siege workers live in SideThreads: the stop command leaves them to their own stop checks.
 constexpr CommandStart kSiegeCommandStart{StartMarker::OwnRow, ThreadListKind::Side, 200};
-
-// The stages of 组合框3.
-constexpr std::string_view kToTotemStage = "到图腾";
-constexpr std::string_view kToGeneralStage = "到大将";
-constexpr std::string_view kOccupyStage = "占领";
-constexpr std::string_view kLeaveSecretRoomStage = "出密室";
 
 // Status texts.
 constexpr std::string_view kOccupyingStatus = "占领中";
@@ -417,24 +412,29 @@ void OccupyStage(const Row& row) {
     }
 }
 
+void ToTotemStage(const Row& row) { ReachStagePoint(row, kTotemRoute); }
+
+// The stages of 组合框3. Any other text is a short pause.
+constexpr ModeEntry<FlowJob> kSiegeStages[]{
+    {"到图腾", {ToTotemStage}},
+    {"到大将", {ToGeneralStage}},
+    {"占领", {OccupyStage}},
+    {"出密室", {LeaveSecretRoom}},
+};
+
 }  // namespace
 
 void SiegeCommand(Runtime& rt) { RunCommandStart(rt, kSiegeCommandStart, SiegeDispatcher); }
 
 void SiegeDispatcher(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    const std::string stage = row.option(kSiegeStageBox);
-    if (stage == kToTotemStage)
-        ReachStagePoint(row, kTotemRoute);
-    else if (stage == kToGeneralStage)
-        ToGeneralStage(row);
-    else if (stage == kOccupyStage)
-        OccupyStage(row);
-    else if (stage == kLeaveSecretRoomStage)
-        LeaveSecretRoom(row);
+    if (const FlowJob* stage = SiegeStageTable().find(row.option(kSiegeStageBox)))
+        RunFlowJob(row, *stage);
     else
         row.shortPause();
 }
+
+ModeTable<FlowJob> SiegeStageTable() { return kSiegeStages; }
 
 void EnterSecretRoom(const Row& row) {
     for (;;) {

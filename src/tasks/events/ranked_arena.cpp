@@ -1,9 +1,9 @@
 #include "orlo/tasks/ranked_arena.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
-#include "orlo/tasks/named_job.h"
 
 #include <array>
 #include <optional>
@@ -93,14 +93,16 @@ std::optional<Found> WaitFor(const Row& row, const Region& region, std::string_v
     }
 }
 
-void HighBracket(const Row&) {}  // no flow in the game: only the status
+void HighBracket(const Row&) {}    // no flow in the game: only the status
+void MiddleBracket(const Row&) {}  // the box lists it, and it does nothing: no flow, no status
 
-const std::array<NamedJob, 4> kArenaFlows{{
-    {"初级场", EnterNoviceBracket, "已经进入初级场"},
-    {"会自动继续报名剩下所有场次", AutoContinueSignUp, "已经打完"},
-    {"高级场", HighBracket, "已经进入段位高级场"},
-    {"出段位场", LeaveArena, "已返回王城"},
-}};
+constexpr ModeEntry<FlowJob> kArenaFlows[]{
+    {"初级场", {EnterNoviceBracket, "已经进入初级场"}},
+    {"会自动继续报名剩下所有场次", {AutoContinueSignUp, "已经打完"}},
+    {"高级场", {HighBracket, "已经进入段位高级场"}},
+    {"出段位场", {LeaveArena, "已返回王城"}},
+    {"中级场", {MiddleBracket}},
+};
 
 }  // namespace
 
@@ -108,8 +110,10 @@ void RankedArenaCommand(Runtime& rt) { RunCommandStart(rt, kArenaCommandStart, R
 
 void RankedArenaTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    if (const NamedJob* flow = FindNamedJob(kArenaFlows, row.option(kArenaModeBox))) RunNamedJob(row, *flow);
+    if (const FlowJob* flow = ArenaFlowTable().find(row.option(kArenaModeBox))) RunFlowJob(row, *flow);
 }
+
+ModeTable<FlowJob> ArenaFlowTable() { return kArenaFlows; }
 
 void EnterNoviceBracket(const Row& row) {
     ClosePopups(row);
