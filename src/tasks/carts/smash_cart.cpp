@@ -36,9 +36,17 @@ constexpr std::string_view kLeaveText = "离开";
 constexpr std::string_view kLeaveColours = "cca50a-874c21";
 constexpr std::string_view kRewardText = "接受奖励";
 constexpr std::string_view kRewardColours = "00ff00-7e4c21";
+// The middle of the game window, clicked after the hand-in.
+constexpr Point kWindowCentre{640, 400};
 
 // The escort master stands in 王城.
-constexpr DragonflyTrip kEscortTrip{kKingCity, "792,486", kRandomPacing, TripStopRule::None, false, true, 200};
+constexpr DragonflyTrip kEscortTrip{.destination = kKingCity,
+                                    .coordinates = "792,486",
+                                    .pacing = kRandomPacing,
+                                    .stopRule = TripStopRule::None,
+                                    .shortPauseBeforeChecks = false,
+                                    .moveOffListAfterSelect = true,
+                                    .delayBeforeConfirm = 200};
 
 constexpr Region kAiDetectionRegion{0, 0, 1280, 800};
 constexpr double kAiConfidence = 0.6;
@@ -227,9 +235,9 @@ void RaiseProsperity(const Row& row) {
             break;
         case State::HandIn:
             ClickChatText(row, *at, kCartArrivedStatus, "离开x：", "离开y:");
-            row.automation().MoveTo(640, 400);
+            row.automation().MoveTo(kWindowCentre.x, kWindowCentre.y);
             row.pause(800);
-            ClickAt(row, 640, 400);
+            ClickAt(row, kWindowCentre.x, kWindowCentre.y);
             at = row.findText(kEscortTextRegion, kRewardText, kRewardColours);
             state = at ? State::Reward : State::WatchReward;
             break;

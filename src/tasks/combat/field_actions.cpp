@@ -15,7 +15,12 @@ namespace {
 
 constexpr CommandStart kFieldActionCommandStart{StartMarker::OwnRow, ThreadListKind::Stoppable, 50};
 
-constexpr std::string_view kChariotIcon = "战车1.bmp";
+// Only the first of the chariot bar's icons starts an invitation (the card route takes either).
+constexpr std::string_view kInvitingChariotIcon = "战车1.bmp";
+// The invitation's clicks, in order.
+constexpr Point kInvitationClicks[]{{483, 722}, {255, 150}, {377, 438}};
+// The task-card claim's clicks in the daily-activities panel, in order.
+constexpr Point kTaskCardClicks[]{{391, 659}, {349, 457}};
 
 constexpr std::string_view kCardRouteRunningStatus = "猜拳运行中";
 
@@ -112,12 +117,13 @@ void TargetLock(const Row& row) {
 }
 
 void InviteIntoChariot(const Row& row) {
-    if (!row.find(kChariotBarRegion, kChariotIcon, kTolerantColour, 0.9, 3)) return;
-    ClickAt(row, 483, 722);
+    if (!row.find(kChariotBarRegion, kInvitingChariotIcon, kTolerantColour, 0.9, 3)) return;
+    const auto& [first, second, third] = kInvitationClicks;
+    ClickAt(row, first.x, first.y);
     row.pause(1000);
-    ClickAt(row, 255, 150);
+    ClickAt(row, second.x, second.y);
     row.pause(1000);
-    ClickAt(row, 377, 438);
+    ClickAt(row, third.x, third.y);
     row.pause(500);
     ClosePopups(row);
     row.pause(500);
@@ -128,9 +134,10 @@ void ClaimTaskCard(const Row& row) {
     row.shortPause();
     OpenDailyActivities(row);
     row.shortPause();
-    ClickAt(row, 391, 659);
+    const auto& [first, second] = kTaskCardClicks;
+    ClickAt(row, first.x, first.y);
     row.pause(1500);
-    ClickAt(row, 349, 457);
+    ClickAt(row, second.x, second.y);
     row.pause(1500);
     DismissConfirmations(row);
     row.pause(1000);
