@@ -74,8 +74,8 @@ struct Target {
     std::string_view pictures;
     bool aimTwice;
 };
-constexpr Target kMinisterTarget{kMinister, true};
-constexpr Target kFamilyCartTarget{kFamilyCart, false};
+constexpr Target kMinisterTarget{.pictures = kMinister, .aimTwice = true};
+constexpr Target kFamilyCartTarget{.pictures = kFamilyCart, .aimTwice = false};
 
 void Attack(const Row& row, const Target& target) {
     std::optional<Found> hit;

@@ -123,8 +123,18 @@ struct Offer {
     bool showCoordinates;
     int confirmationPasses;
 };
-constexpr Offer kLiexian{kLiexianOfferRegion, kLiexianOffer, kExactColour, false, false, 1};
-constexpr Offer kSalaryPack{kSalaryOfferRegion, kSalaryPacks, kTolerantColour, true, true, 2};
+constexpr Offer kLiexian{.region = kLiexianOfferRegion,
+                         .pictures = kLiexianOffer,
+                         .delta = kExactColour,
+                         .pauseBeforeLook = false,
+                         .showCoordinates = false,
+                         .confirmationPasses = 1};
+constexpr Offer kSalaryPack{.region = kSalaryOfferRegion,
+                            .pictures = kSalaryPacks,
+                            .delta = kTolerantColour,
+                            .pauseBeforeLook = true,
+                            .showCoordinates = true,
+                            .confirmationPasses = 2};
 
 // The exchange phase: choose the offer, open the custom quantity, type the quantity and
 // confirm. A missing picture starts the phase again from the offer.

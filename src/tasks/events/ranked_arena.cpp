@@ -51,7 +51,10 @@ struct ReturnClick {
     std::string_view status;
     int dy;
 };
-constexpr std::array<ReturnClick, 2> kReturnClicks{{{"进入找返回功能程序", 7}, {"进入找返王城程序", 8}}};
+constexpr std::array<ReturnClick, 2> kReturnClicks{{
+    {.status = "进入找返回功能程序", .dy = 7},
+    {.status = "进入找返王城程序", .dy = 8},
+}};
 constexpr int kReturnDx = 10;
 
 // Status texts. Those ending in x or y are followed by the match's coordinate.
