@@ -1,8 +1,23 @@
 #include "orlo/console/control_defs.h"
 
+#include "orlo/core/mode_items.h"
+
+#include <span>
+
 namespace orlo {
 
 using K = ControlKind;
+
+namespace {
+
+// A mode box's items, the texts its dispatcher's table maps to jobs (orlo/core/mode_items.h).
+std::vector<const char*> ModeItems(std::span<const std::string_view> texts) {
+    std::vector<const char*> items;
+    for (std::string_view text : texts) items.push_back(text.data());  // literals: NUL-terminated
+    return items;
+}
+
+}  // namespace
 
 const std::vector<ControlDef>& ControlDefs() {
     static const std::vector<ControlDef> defs{
@@ -11,18 +26,15 @@ const std::vector<ControlDef>& ControlDefs() {
         {kLoginButton, 0, 10, 259, 64, 32, "一键登录"},
         {kCreateCharactersBox, 0, 73, 274, 16, 16},
         {kFieldActionButton, 0, 132, 259, 64, 25, "开始执行"},
-        {kFieldActionBox, 0, 198, 261, 120, 25, "",
-         {"一键猜拳", "一键所有号自动打怪", "下一点", "原地复活", "安全复活", "上马", "锁人tab", "叉号",
-          "一键点数车", "国旗1", "国旗2", "国旗3", "国旗4", "国旗5", "召唤战车", "邀请坐车", "确定", "下战车"}},
+        {kFieldActionBox, 0, 198, 261, 120, 25, "", ModeItems(kFieldActionItems)},
         {kStopAllButton, 0, 17, 300, 55, 32, "停止"},
         {kArenaButton, 0, 89, 296, 45, 21, "段位"},
-        {kArenaModeBox, 0, 136, 297, 64, 20, "",
-         {"初级场", "中级场", "高级场", "会自动继续报名剩下所有场次", "出段位场"}},
+        {kArenaModeBox, 0, 136, 297, 64, 20, "", ModeItems(kArenaModeItems)},
         {kSelectAllLabel, 0, 223, 301, 24, 16, "全选"},
         {kSelectAllBox, 0, 257, 302, 16, 16},
         {kInvertSelectionButton, 0, 280, 294, 32, 21, "反选"},
         {kSiegeButton, 0, 88, 323, 45, 21, "枪王"},
-        {kSiegeStageBox, 0, 135, 323, 64, 20, "", {"到图腾", "到大将", "占领", "出密室"}},
+        {kSiegeStageBox, 0, 135, 323, 64, 20, "", ModeItems(kSiegeStageItems)},
         {kEndlessReviveBox, 0, 72, 327, 16, 16},
         {kNumberTitlesButton, 0, 232, 328, 83, 24, "开标题序号"},
         {kKeyCyclingButton, 0, 8, 352, 32, 24, "按"},
@@ -32,13 +44,11 @@ const std::vector<ControlDef>& ControlDefs() {
         {kAccountFileButton, 0, 4, 379, 64, 24, "账密路径"},
         {kAccountFileBox, 0, 72, 379, 88, 24},
         {kSmashCartButton, 0, 160, 408, 40, 25, "砸车"},
-        {kSmashCartTaskBox, 0, 208, 408, 96, 20, "", {"发家致富功能", "海妖AI打", "拉繁荣度"}},
+        {kSmashCartTaskBox, 0, 208, 408, 96, 20, "", ModeItems(kSmashCartTaskItems)},
         {kGamePathButton, 0, 4, 412, 64, 24, "游戏路径"},
         {kGamePathBox, 0, 72, 414, 88, 25},
         {kDailyFeatureButton, 0, 160, 440, 40, 25, "功能"},
-        {kDailyFeatureBox, 0, 208, 440, 96, 20, "",
-         {"兄弟会砍家族车", "兄弟会砍大臣", "领奇遇宝箱开启", "活跃120宝箱领取", "换绑银", "日日惊喜宝箱30天",
-          "无限原地复活", "按ESC点叉号集合"}},
+        {kDailyFeatureBox, 0, 208, 440, 96, 20, "", ModeItems(kDailyFeatureItems)},
         {kCloseClientsButton, 0, 0, 440, 72, 24, "关所有游戏"},
         {kStopLoginButton, 0, 3, 588, 64, 25, "停止登录"},
         // Beside the visible area: they work, but the operator sees them only in a wider window.
@@ -47,17 +57,17 @@ const std::vector<ControlDef>& ControlDefs() {
 
         // Page 1.
         {kExchangeButton, 1, 0, 25, 32, 16, "执行"},
-        {kExchangeModeBox, 1, 35, 25, 269, 20, "", {"换一阶工资包", "封印换列仙传", "11龙星套镶嵌带鉴定", "测试"}},
+        {kExchangeModeBox, 1, 35, 25, 269, 20, "", ModeItems(kExchangeModeItems)},
         {kExchangeQuantityBox, 1, 0, 48, 24, 18},
         // Page 2.
         {kCreationButton, 2, 2, 28, 32, 22, "起号"},
-        {kCreationModeBox, 2, 37, 29, 80, 20, "", {"到30级", "凤凰城任务合集"}},
+        {kCreationModeBox, 2, 37, 29, 80, 20, "", ModeItems(kCreationModeItems)},
         {kNamePrefixBox, 2, 2, 56, 32, 18},
         {kCountryBox, 2, 36, 56, 46, 20, "",
          {"楚国", "吴国", "魏国", "燕国", "齐国", "宋国", "周国", "唐国", "赵国", "汉国"}},
         // Page 4.
         {kFourthTierButton, 4, 8, 32, 32, 22, "装改"},
-        {kFourthTierBox, 4, 48, 32, 168, 20, "", {"兑换风火蒲团*100券"}},
+        {kFourthTierBox, 4, 48, 32, 168, 20, "", ModeItems(kFourthTierItems)},
 
         // Controls without a command and read by none: only this table knows them. Their places
         // are our own choice: page controls in free space of their page, the rest beside the

@@ -2,13 +2,12 @@
 
 #include "orlo/core/commands.h"
 #include "orlo/core/keys.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
 #include "orlo/recognition/status_text.h"
 #include "orlo/tasks/daily_features.h"
 
-#include <array>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -37,9 +36,17 @@ constexpr std::string_view kLeaveText = "离开";
 constexpr std::string_view kLeaveColours = "cca50a-874c21";
 constexpr std::string_view kRewardText = "接受奖励";
 constexpr std::string_view kRewardColours = "00ff00-7e4c21";
+// The middle of the game window, clicked after the hand-in.
+constexpr Point kWindowCentre{640, 400};
 
 // The escort master stands in 王城.
-constexpr DragonflyTrip kEscortTrip{kKingCity, "792,486", kRandomPacing, TripStopRule::None, false, true, 200};
+constexpr DragonflyTrip kEscortTrip{.destination = kKingCity,
+                                    .coordinates = "792,486",
+                                    .pacing = kRandomPacing,
+                                    .stopRule = TripStopRule::None,
+                                    .shortPauseBeforeChecks = false,
+                                    .moveOffListAfterSelect = true,
+                                    .delayBeforeConfirm = 200};
 
 constexpr Region kAiDetectionRegion{0, 0, 1280, 800};
 constexpr double kAiConfidence = 0.6;
@@ -92,22 +99,17 @@ void ClickChatText(const Row& row, const Found& at, std::string_view status, std
 
 std::string DetectOnWindow1(const Row& row);
 
-struct SmashCartEntry {
-    std::string_view text;
-    bool chestJob;  // compared with 组合框11 (kFourthTierBox), else with 组合框12
-    std::function<void(const Row&)> task;
+// The tasks of 组合框12 come first; the chest jobs named in 组合框11 (kFourthTierBox) run only
+// when 组合框12 names no task. Neither writes a closing status.
+constexpr ModeEntry<FlowJob> kSmashCartTasks[]{
+    {"发家致富功能", {SmashNationalCarts}},
+    {"海妖AI打", {RunAiDetection}},
+    {"拉繁荣度", {RaiseProsperity}},
 };
-
-const std::array<SmashCartEntry, 5>& SmashCartEntries() {
-    static const std::array<SmashCartEntry, 5> entries{{
-        {"发家致富功能", false, SmashNationalCarts},
-        {"海妖AI打", false, RunAiDetection},
-        {"拉繁荣度", false, RaiseProsperity},
-        {"领奇遇宝箱开启", true, ClaimEncounterChest},
-        {"活跃120宝箱领取", true, ClaimActivityChest},
-    }};
-    return entries;
-}
+constexpr ModeEntry<FlowJob> kSmashCartChestJobs[]{
+    {"领奇遇宝箱开启", {ClaimEncounterChest}},
+    {"活跃120宝箱领取", {ClaimActivityChest}},
+};
 
 }  // namespace
 
@@ -117,12 +119,12 @@ void SmashCartTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
     const std::string task = row.option(kSmashCartTaskBox);
     const std::string chestJob = row.option(kFourthTierBox);
-    for (const auto& entry : SmashCartEntries()) {
-        if ((entry.chestJob ? chestJob : task) != entry.text) continue;
-        entry.task(row);
-        return;
-    }
+    const FlowJob* job = SmashCartTaskTable().find(task);
+    if (!job) job = ModeTable<FlowJob>(kSmashCartChestJobs).find(chestJob);
+    if (job) RunFlowJob(row, *job);
 }
+
+ModeTable<FlowJob> SmashCartTaskTable() { return kSmashCartTasks; }
 
 void SmashNationalCarts(const Row& row) {
     for (;;) {
@@ -233,9 +235,9 @@ void RaiseProsperity(const Row& row) {
             break;
         case State::HandIn:
             ClickChatText(row, *at, kCartArrivedStatus, "离开x：", "离开y:");
-            row.automation().MoveTo(640, 400);
+            row.automation().MoveTo(kWindowCentre.x, kWindowCentre.y);
             row.pause(800);
-            ClickAt(row, 640, 400);
+            ClickAt(row, kWindowCentre.x, kWindowCentre.y);
             at = row.findText(kEscortTextRegion, kRewardText, kRewardColours);
             state = at ? State::Reward : State::WatchReward;
             break;

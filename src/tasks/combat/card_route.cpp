@@ -11,13 +11,20 @@
 namespace orlo {
 namespace {
 
-constexpr std::string_view kChariotIcon = "战车1.bmp|战车2.bmp";
+// Either icon in the chariot bar: the row still rides with the chariot.
+constexpr std::string_view kRidingChariotIcons = "战车1.bmp|战车2.bmp";
 constexpr Region kRevivePromptRegion{238, 125, 1148, 656};
 constexpr std::string_view kRevivePrompt = "复活.bmp";
 constexpr Region kScissorsRegion{436, 121, 952, 654};
 constexpr std::string_view kScissors = "剪刀.bmp|剪刀2.bmp|cq.bmp";
+constexpr Point kScissorsChoice{661, 576};
 constexpr Region kRedPacketRegion{1026, 378, 1079, 558};
 constexpr std::string_view kRedPacket = "红包橙色.bmp";
+// Claiming the red packet: the first click, then the second twice.
+constexpr Point kRedPacketFirstClick{912, 452};
+constexpr Point kRedPacketSecondClick{639, 490};
+// The middle of the game window (CentreClick).
+constexpr Point kWindowCentre{640, 397};
 constexpr Region kCultivationRegion{1082, 500, 1260, 656};
 constexpr std::string_view kCultivationWords = "jc|jc1|jc3|检测|检测1";
 constexpr Region kEndOfRouteRegion{1088, 437, 1260, 656};
@@ -278,7 +285,7 @@ CheckInEnd AwaitMiniGame(const Row& row, int n) {
         if (row.find(kScissorsRegion, kScissors)) {
             ReviveIfDead(row);
             row.shortPause();
-            ClickAt(row, 661, 576);  // the scissors choice
+            ClickAt(row, kScissorsChoice.x, kScissorsChoice.y);
         } else {
             ClosePopups(row);
             row.shortPause();
@@ -313,11 +320,11 @@ CheckInEnd ClaimRedPackets(const Row& row) {
                 }
                 DismissConfirmations(row);
                 row.pause(50);
-                ClickAt(row, 912, 452);
+                ClickAt(row, kRedPacketFirstClick.x, kRedPacketFirstClick.y);
                 row.shortPause();
-                ClickAt(row, 639, 490);
+                ClickAt(row, kRedPacketSecondClick.x, kRedPacketSecondClick.y);
                 row.shortPause();
-                ClickAt(row, 639, 490);
+                ClickAt(row, kRedPacketSecondClick.x, kRedPacketSecondClick.y);
                 row.shortPause();
                 row.setStatus(kRedPacketClaimedStatus);
                 row.shortPause();
@@ -346,7 +353,7 @@ void CardRoute(const Row& row) {
         row.shortPause();
     }
     for (const Checkpoint& cp : kCheckpoints) {
-        if (row.find(kChariotBarRegion, kChariotIcon, kTolerantColour)) {
+        if (row.find(kChariotBarRegion, kRidingChariotIcons, kTolerantColour)) {
             cp.ride(row, cp);
         } else if (!ReviveAndFly(row, cp)) {
             return;
@@ -376,9 +383,9 @@ void GoToCardPoint(const Row& row, int x, int y) {
 }
 
 void CentreClick(const Row& row) {
-    ClickAt(row, 640, 397);
+    ClickAt(row, kWindowCentre.x, kWindowCentre.y);
     row.pause(200);
-    ClickAt(row, 640, 397);
+    ClickAt(row, kWindowCentre.x, kWindowCentre.y);
     row.pause(200);
     ClosePopups(row);
 }

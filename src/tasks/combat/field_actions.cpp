@@ -9,15 +9,19 @@
 #include "orlo/tasks/card_route.h"
 #include "orlo/tasks/siege.h"
 
-#include <array>
-#include <functional>
+#include "orlo/core/mode_table.h"
 
 namespace orlo {
 namespace {
 
 constexpr CommandStart kFieldActionCommandStart{StartMarker::OwnRow, ThreadListKind::Stoppable, 50};
 
-constexpr std::string_view kChariotIcon = "战车1.bmp";
+// Only the first of the chariot bar's icons starts an invitation (the card route takes either).
+constexpr std::string_view kInvitingChariotIcon = "战车1.bmp";
+// The invitation's clicks, in order.
+constexpr Point kInvitationClicks[]{{483, 722}, {255, 150}, {377, 438}};
+// The task-card claim's clicks in the daily-activities panel, in order.
+constexpr Point kTaskCardClicks[]{{391, 659}, {349, 457}};
 
 constexpr std::string_view kCardRouteRunningStatus = "猜拳运行中";
 
@@ -35,37 +39,29 @@ void StartCardRoute(const Row& row) {
     CardRoute(row);
 }
 
-struct FieldAction {
-    std::string_view text;
-    std::function<void(const Row&)> action;
-    std::string_view closingStatus;
+// 组合框1 lists all but "无敌测试" and "换绑银", which are typed into its edit field.
+constexpr ModeEntry<FlowJob> kFieldActions[]{
+    {"上马", {Mount, "上马完毕"}},
+    {"国旗1", {[](const Row& r) { FlyByDragonfly(r, kFlagPoint1); }, "国旗1到达"}},
+    {"国旗2", {[](const Row& r) { FlyByDragonfly(r, kFlagPoint2); }, "国旗2到达"}},
+    {"一键猜拳", {StartCardRoute, "猜拳完毕"}},
+    {"叉号", {ClosePopups, "叉号完毕"}},
+    {"国旗3", {[](const Row& r) { FlyByDragonfly(r, kFlagPoint3); }, "国旗3到达"}},
+    {"国旗4", {[](const Row& r) { FlyByDragonfly(r, kFlagPoint4); }, "国旗4到达"}},
+    {"国旗5", {FlyToFlagPoint5AndCheckIn, "国旗5到达"}},
+    {"下一点", {NextPointSignal}},
+    {"确定", {DismissConfirmations, "点击确定完毕"}},
+    {"召唤战车", {SummonChariot, "召唤战车完毕"}},
+    {"锁人tab", {TargetLock, "打人中！"}},
+    {"安全复活", {SafeRevive, "回王城复活"}},
+    {"原地复活", {ReviveIfDead, "原地复活"}},
+    {"邀请坐车", {InviteIntoChariot, "已发送"}},
+    {"下战车", {LeaveChariot, "下车成功"}},
+    {"一键点数车", {ClaimTaskCard, "任务卡一键成功"}},
+    {"无敌测试", {InvincibilitySkillLoop, "无敌释放成功"}},
+    {"一键所有号自动打怪", {AutoFight, "自动打怪中"}},
+    {"换绑银", {BoundSilverExchange, "所有号兑换到最大上限"}},
 };
-
-const std::array<FieldAction, 20>& FieldActions() {
-    static const std::array<FieldAction, 20> actions{{
-        {"上马", Mount, "上马完毕"},
-        {"国旗1", [](const Row& r) { FlyByDragonfly(r, kFlagPoint1); }, "国旗1到达"},
-        {"国旗2", [](const Row& r) { FlyByDragonfly(r, kFlagPoint2); }, "国旗2到达"},
-        {"一键猜拳", StartCardRoute, "猜拳完毕"},
-        {"叉号", ClosePopups, "叉号完毕"},
-        {"国旗3", [](const Row& r) { FlyByDragonfly(r, kFlagPoint3); }, "国旗3到达"},
-        {"国旗4", [](const Row& r) { FlyByDragonfly(r, kFlagPoint4); }, "国旗4到达"},
-        {"国旗5", FlyToFlagPoint5AndCheckIn, "国旗5到达"},
-        {"下一点", NextPointSignal, {}},
-        {"确定", DismissConfirmations, "点击确定完毕"},
-        {"召唤战车", SummonChariot, "召唤战车完毕"},
-        {"锁人tab", TargetLock, "打人中！"},
-        {"安全复活", SafeRevive, "回王城复活"},
-        {"原地复活", ReviveIfDead, "原地复活"},
-        {"邀请坐车", InviteIntoChariot, "已发送"},
-        {"下战车", LeaveChariot, "下车成功"},
-        {"一键点数车", ClaimTaskCard, "任务卡一键成功"},
-        {"无敌测试", InvincibilitySkillLoop, "无敌释放成功"},
-        {"一键所有号自动打怪", AutoFight, "自动打怪中"},
-        {"换绑银", BoundSilverExchange, "所有号兑换到最大上限"},
-    }};
-    return actions;
-}
 
 }  // namespace
 
@@ -77,14 +73,11 @@ void FieldActionCommand(Runtime& rt) {
 
 void FieldActionDispatcher(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    const std::string text = row.option(kFieldActionBox);
-    for (const auto& entry : FieldActions()) {
-        if (text != entry.text) continue;
-        entry.action(row);
-        if (!entry.closingStatus.empty()) row.setStatus(entry.closingStatus);
-        return;
-    }
+    if (const FlowJob* action = FieldActionTable().find(row.option(kFieldActionBox)))
+        RunFlowJob(row, *action);
 }
+
+ModeTable<FlowJob> FieldActionTable() { return kFieldActions; }
 
 void NextPointSignal(const Row& row) {
     const std::vector<Row> rows = row.workerRows();
@@ -125,12 +118,13 @@ void TargetLock(const Row& row) {
 }
 
 void InviteIntoChariot(const Row& row) {
-    if (!row.find(kChariotBarRegion, kChariotIcon, kTolerantColour, 0.9, 3)) return;
-    ClickAt(row, 483, 722);
+    if (!row.find(kChariotBarRegion, kInvitingChariotIcon, kTolerantColour, 0.9, 3)) return;
+    const auto& [first, second, third] = kInvitationClicks;
+    ClickAt(row, first.x, first.y);
     row.pause(1000);
-    ClickAt(row, 255, 150);
+    ClickAt(row, second.x, second.y);
     row.pause(1000);
-    ClickAt(row, 377, 438);
+    ClickAt(row, third.x, third.y);
     row.pause(500);
     ClosePopups(row);
     row.pause(500);
@@ -141,9 +135,10 @@ void ClaimTaskCard(const Row& row) {
     row.shortPause();
     OpenDailyActivities(row);
     row.shortPause();
-    ClickAt(row, 391, 659);
+    const auto& [first, second] = kTaskCardClicks;
+    ClickAt(row, first.x, first.y);
     row.pause(1500);
-    ClickAt(row, 349, 457);
+    ClickAt(row, second.x, second.y);
     row.pause(1500);
     DismissConfirmations(row);
     row.pause(1000);

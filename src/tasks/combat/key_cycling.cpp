@@ -25,11 +25,13 @@ struct Skill {
     bool pauseAfter;
     std::string_view status;
 };
+// clang-format off
 constexpr std::array<Skill, 3> kRotation{{
-    {R"(新区功能\\打架\\龙震.bmp)", keys::kF1, 2, false, "释放龙震"},
-    {R"(新区功能\\打架\\无敌.bmp)", keys::kF2, 3, false, "释放无敌"},
-    {R"(新区功能\\打架\\虎狼.bmp)", keys::kF3, 1, true, "释放虎狼"},
+    {.icon = R"(新区功能\\打架\\龙震.bmp)", .key = keys::kF1, .presses = 2, .pauseAfter = false, .status = "释放龙震"},
+    {.icon = R"(新区功能\\打架\\无敌.bmp)", .key = keys::kF2, .presses = 3, .pauseAfter = false, .status = "释放无敌"},
+    {.icon = R"(新区功能\\打架\\虎狼.bmp)", .key = keys::kF3, .presses = 1, .pauseAfter = true, .status = "释放虎狼"},
 }};
+// clang-format on
 
 struct SingleKey {
     std::string_view mode;
@@ -52,11 +54,11 @@ struct EndlessMode {
 // "无限按A" ("hold A forever") runs the hold-A loop of "战天斗地自动打怪": that is what
 // an operator picking it expects.
 constexpr std::array<EndlessMode, 5> kEndlessModes{{
-    {"战天斗地自动打人", 500, TargetFightLoop},
-    {"循环按F1到F9", 500, F1ToF9Cycle},
-    {"战天斗地自动打怪", 500, HoldAFightLoop},
-    {"循环按F1到F3", 0, SkillRotation},
-    {"无限按A", 500, HoldAFightLoop},
+    {.mode = "战天斗地自动打人", .delayBeforeStart = 500, .routine = TargetFightLoop},
+    {.mode = "循环按F1到F9", .delayBeforeStart = 500, .routine = F1ToF9Cycle},
+    {.mode = "战天斗地自动打怪", .delayBeforeStart = 500, .routine = HoldAFightLoop},
+    {.mode = "循环按F1到F3", .delayBeforeStart = 0, .routine = SkillRotation},
+    {.mode = "无限按A", .delayBeforeStart = 500, .routine = HoldAFightLoop},
 }};
 
 // Status texts of the endless routines.

@@ -2,6 +2,7 @@
 
 #include "orlo/core/commands.h"
 #include "orlo/core/keys.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
 #include "orlo/recognition/regions.h"
@@ -13,12 +14,6 @@ namespace {
 
 // Siege workers live in SideThreads: the stop command leaves them to their own stop checks.
 constexpr CommandStart kSiegeCommandStart{StartMarker::OwnRow, ThreadListKind::Side, 200};
-
-// The stages of 组合框3.
-constexpr std::string_view kToTotemStage = "到图腾";
-constexpr std::string_view kToGeneralStage = "到大将";
-constexpr std::string_view kOccupyStage = "占领";
-constexpr std::string_view kLeaveSecretRoomStage = "出密室";
 
 // Status texts.
 constexpr std::string_view kOccupyingStatus = "占领中";
@@ -65,39 +60,62 @@ constexpr std::string_view kTotemConfirm = "图腾双击.bmp";
 constexpr std::string_view kGuildName = "帮会f名字.bmp";
 constexpr std::string_view kOccupying = "占领中.bmp";
 
-// GoToTotem's per-row point near the totem and its pacing; kShort means a short pause.
-constexpr int kShort = -1, kNone = 0;
-struct TotemApproach {
-    int x, y;
-    int afterMap, afterClick, wait;
-};
-constexpr std::array<TotemApproach, 17> kTotemApproaches{{
-    {402, 362, kShort, kNone, 3000},  // row 1
-    {404, 285, kShort, kShort, 3000},
-    {555, 264, 100, kNone, 3000},
-    {556, 379, 100, kNone, 3000},
-    {402, 362, 1000, 1000, 3000},  // row 5
-    {404, 285, 1000, 1000, 3000},
-    {555, 264, 1000, 1000, 3000},
-    {556, 379, 100, kNone, 3000},
-    {536, 355, 100, kNone, 3000},
-    {466, 386, 100, kNone, 3000},  // row 10
-    {556, 379, 100, kNone, 3000},
-    {420, 314, 100, kNone, 5000},
-    {436, 334, 100, kNone, 5000},
-    {491, 374, 100, kNone, 5000},
-    {556, 379, 100, kNone, 5000},  // row 15
-    {437, 369, 100, kNone, 5000},
-    {476, 330, 100, kNone, 5000},  // row 17 and above
-}};
-constexpr int kFirstAnnouncingTotemRow = 17;
+// Points clicked on the world map.
+constexpr Point kTeleporterOnMap{597, 371};
+constexpr Point kGeneralOnMap{737, 493};
+constexpr Point kSecretRoomExitOnMap{152, 306};
 
-void Pace(const Row& row, int ms) {
-    if (ms == kShort)
-        row.shortPause();
-    else if (ms > 0)
-        row.pause(ms);
+// A pause a table names: none, a short pause (100–300 ms) or a fixed one.
+struct Pause {
+    enum class Kind { None, Short, Fixed } kind = Kind::None;
+    int ms = 0;
+};
+constexpr Pause kNoPause{};
+constexpr Pause kShortPause{Pause::Kind::Short};
+constexpr Pause Ms(int ms) { return {Pause::Kind::Fixed, ms}; }
+
+void Take(const Row& row, const Pause& pause) {
+    switch (pause.kind) {
+        case Pause::Kind::None:
+            break;
+        case Pause::Kind::Short:
+            row.shortPause();
+            break;
+        case Pause::Kind::Fixed:
+            row.pause(pause.ms);
+            break;
+    }
 }
+
+// GoToTotem's per-row point near the totem on the world map, the pauses after opening the
+// map and after the click, and the wait once there.
+struct TotemApproach {
+    Point point;
+    Pause afterMap, afterClick;
+    int waitMs;
+};
+// clang-format off
+constexpr std::array<TotemApproach, 17> kTotemApproaches{{
+    {.point = {402, 362}, .afterMap = kShortPause, .afterClick = kNoPause,    .waitMs = 3000},  // row 1
+    {.point = {404, 285}, .afterMap = kShortPause, .afterClick = kShortPause, .waitMs = 3000},
+    {.point = {555, 264}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 3000},
+    {.point = {556, 379}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 3000},
+    {.point = {402, 362}, .afterMap = Ms(1000),    .afterClick = Ms(1000),    .waitMs = 3000},  // row 5
+    {.point = {404, 285}, .afterMap = Ms(1000),    .afterClick = Ms(1000),    .waitMs = 3000},
+    {.point = {555, 264}, .afterMap = Ms(1000),    .afterClick = Ms(1000),    .waitMs = 3000},
+    {.point = {556, 379}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 3000},
+    {.point = {536, 355}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 3000},
+    {.point = {466, 386}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 3000},  // row 10
+    {.point = {556, 379}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 3000},
+    {.point = {420, 314}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 5000},
+    {.point = {436, 334}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 5000},
+    {.point = {491, 374}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 5000},
+    {.point = {556, 379}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 5000},  // row 15
+    {.point = {437, 369}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 5000},
+    {.point = {476, 330}, .afterMap = Ms(100),     .afterClick = kNoPause,    .waitMs = 5000},  // row 17 and above
+}};
+// clang-format on
+constexpr int kFirstAnnouncingTotemRow = 17;
 
 std::optional<Found> FindTolerant(const Row& row, const Region& region, std::string_view pictures) {
     return row.find(region, pictures, kTolerantColour);
@@ -127,7 +145,11 @@ void WalkOverCarpet(const Row& row) {
 
 bool PortraitShows(const Row& row) { return FindTolerant(row, kPortraitRegion, kTeleporterPortrait).has_value(); }
 
-// Gets near the teleporter: true once its portrait may show, false on a stop request.
+// Gets near the teleporter. True once its portrait may show (or the secret room's title
+// does), and also on a stop request seen before a look: at the top of a pass over the carpet
+// or right after opening the map; the caller then looks for the portrait once more, and
+// clicks it if it shows, before it stops. False on a stop request seen after a look that
+// found no portrait: the caller stops at once.
 bool ReachTeleporter(const Row& row) {
     if (FindTolerant(row, kCarpetRegion, kCarpetList)) {
         for (;;) {
@@ -142,7 +164,7 @@ bool ReachTeleporter(const Row& row) {
         OpenWorldMap(row);
         if (row.stopRequested()) return true;
         row.shortPause();
-        ClickAt(row, 597, 371);
+        ClickAt(row, kTeleporterOnMap.x, kTeleporterOnMap.y);
         row.shortPause();
         ClosePopups(row);
         if (FindTolerant(row, kCarpetRegion, kCarpetList)) break;
@@ -176,7 +198,7 @@ void FightFromTotemPrompt(const Row& row, const Found& prompt) {
     FightWhileInvincible(row);
 }
 
-// Clicks the guild name's occupy option and fights; false on a stop request.
+// Clicks the guild name's occupy option and fights; false on a stop request after the fight.
 bool OccupyThroughGuildName(const Row& row, const Found& name) {
     row.shortPause();
     ClickAt(row, name.x + 255, name.y - 57);
@@ -192,7 +214,7 @@ struct OccupyStyle {
     bool (*prepare)(const Row&);  // false: nothing to take now
     bool waitEachRound;           // a random 0.5–1.5 s before each look for the prompt
     bool stopCheckEachPass;       // a stop check and a short pause before each F press and name look
-    int pauseAfterOccupy;         // after an occupation through the guild name (ms or kShort)
+    Pause pauseAfterOccupy;       // after an occupation through the guild name
     bool (*recover)(const Row&);  // after a miss; false ends the attempt
 };
 
@@ -228,10 +250,19 @@ bool GoOnWhileAlive(const Row& row) {
     return true;
 }
 
-constexpr OccupyStyle kOccupyWithEndlessRevive{PrepareWithEndlessRevive, false, true, 50, ReviveAndGoOn};
-constexpr OccupyStyle kOccupyWhileInvincible{PrepareWhileInvincible, true, false, kShort, GoOnWhileAlive};
+constexpr OccupyStyle kOccupyWithEndlessRevive{.prepare = PrepareWithEndlessRevive,
+                                               .waitEachRound = false,
+                                               .stopCheckEachPass = true,
+                                               .pauseAfterOccupy = Ms(50),
+                                               .recover = ReviveAndGoOn};
+constexpr OccupyStyle kOccupyWhileInvincible{.prepare = PrepareWhileInvincible,
+                                             .waitEachRound = true,
+                                             .stopCheckEachPass = false,
+                                             .pauseAfterOccupy = kShortPause,
+                                             .recover = GoOnWhileAlive};
 
-// Occupies through the guild name while it shows; false on a stop request.
+// Occupies through the guild name while it shows. False on a stop request after an
+// occupation's fight; one seen before a look for the name ends the loop as a miss does (true).
 bool OccupyThroughGuildNames(const Row& row, const OccupyStyle& style) {
     for (;;) {
         if (style.stopCheckEachPass) {
@@ -241,15 +272,18 @@ bool OccupyThroughGuildNames(const Row& row, const OccupyStyle& style) {
         const auto name = FindTolerant(row, kTotemRegion, kGuildName);
         if (!name) break;
         if (!OccupyThroughGuildName(row, *name)) return false;
-        Pace(row, style.pauseAfterOccupy);
+        Take(row, style.pauseAfterOccupy);
     }
     row.shortPause();
     style.recover(row);
     return true;
 }
 
-// Presses F and claims the totem through the guild name until the totem confirms it;
-// false when the attempt ends.
+// Presses F and claims the totem through the guild name until the totem confirms it, then
+// occupies through the guild name. False ends the rounds at once: a stop request seen after a
+// claim the totem did not confirm, or after an occupation's fight. True goes on to the round's
+// look for the occupied totem: after the occupation, but also on a stop request seen at the
+// top of a pass, and when `recover` gives up.
 bool ClaimTotem(const Row& row, const OccupyStyle& style) {
     for (;;) {
         if (style.stopCheckEachPass) {
@@ -374,8 +408,16 @@ struct StageRoute {
     int pausesBeforeClick;   // short pauses before that click
     bool pauseAfterArrival;
 };
-constexpr StageRoute kTotemRoute{GoToTotem, false, true, 2, false};
-constexpr StageRoute kGeneralRoute{GoToGeneral, true, false, 1, true};
+constexpr StageRoute kTotemRoute{.goTo = GoToTotem,
+                                 .pauseBeforeFlight = false,
+                                 .clickInSecretRoom = true,
+                                 .pausesBeforeClick = 2,
+                                 .pauseAfterArrival = false};
+constexpr StageRoute kGeneralRoute{.goTo = GoToGeneral,
+                                   .pauseBeforeFlight = true,
+                                   .clickInSecretRoom = false,
+                                   .pausesBeforeClick = 1,
+                                   .pauseAfterArrival = true};
 
 void ReachStagePoint(const Row& row, const StageRoute& route) {
     const auto location = FindTolerant(row, kLocationRegion, kLocationList);
@@ -417,24 +459,29 @@ void OccupyStage(const Row& row) {
     }
 }
 
+void ToTotemStage(const Row& row) { ReachStagePoint(row, kTotemRoute); }
+
+// The stages of 组合框3. Any other text is a short pause.
+constexpr ModeEntry<FlowJob> kSiegeStages[]{
+    {"到图腾", {ToTotemStage}},
+    {"到大将", {ToGeneralStage}},
+    {"占领", {OccupyStage}},
+    {"出密室", {LeaveSecretRoom}},
+};
+
 }  // namespace
 
 void SiegeCommand(Runtime& rt) { RunCommandStart(rt, kSiegeCommandStart, SiegeDispatcher); }
 
 void SiegeDispatcher(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    const std::string stage = row.option(kSiegeStageBox);
-    if (stage == kToTotemStage)
-        ReachStagePoint(row, kTotemRoute);
-    else if (stage == kToGeneralStage)
-        ToGeneralStage(row);
-    else if (stage == kOccupyStage)
-        OccupyStage(row);
-    else if (stage == kLeaveSecretRoomStage)
-        LeaveSecretRoom(row);
+    if (const FlowJob* stage = SiegeStageTable().find(row.option(kSiegeStageBox)))
+        RunFlowJob(row, *stage);
     else
         row.shortPause();
 }
+
+ModeTable<FlowJob> SiegeStageTable() { return kSiegeStages; }
 
 void EnterSecretRoom(const Row& row) {
     for (;;) {
@@ -463,11 +510,11 @@ void GoToTotem(const Row& row) {
     const TotemApproach& approach = kTotemApproaches[index];
     row.shortPause();
     OpenWorldMap(row);
-    Pace(row, approach.afterMap);
-    ClickAt(row, approach.x, approach.y);
-    Pace(row, approach.afterClick);
+    Take(row, approach.afterMap);
+    ClickAt(row, approach.point.x, approach.point.y);
+    Take(row, approach.afterClick);
     ClosePopups(row);
-    row.pause(approach.wait);
+    row.pause(approach.waitMs);
     if (row.number() >= kFirstAnnouncingTotemRow) row.setStatusUnlessStopped(kAtTotemStatus);
 }
 
@@ -477,7 +524,7 @@ void GoToGeneral(const Row& row) {
         row.shortPause();
         OpenWorldMap(row);
         row.shortPause();
-        ClickAt(row, 737, 493);
+        ClickAt(row, kGeneralOnMap.x, kGeneralOnMap.y);
         row.shortPause();
         ClosePopups(row);
         row.shortPause();
@@ -523,7 +570,7 @@ void FightWhileInvincible(const Row& row) {
 void LeaveSecretRoom(const Row& row) {
     OpenWorldMap(row);
     row.shortPause();
-    ClickAt(row, 152, 306);
+    ClickAt(row, kSecretRoomExitOnMap.x, kSecretRoomExitOnMap.y);
     row.shortPause();
     ClosePopups(row);
     row.pause(10000);

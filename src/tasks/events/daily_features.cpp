@@ -57,16 +57,16 @@ constexpr std::string_view kTargetYStatus = "大臣y";
 constexpr std::string_view kTargetAttackedStatus = "已经攻击大臣";
 constexpr std::string_view kChestClaimedStatus = "宝箱已领取哦";
 
-const std::array<NamedJob, 8> kDailyJobs{{
-    {"换绑银", BoundSilverExchange, "所有号兑换到最大上限"},
-    {"日日惊喜宝箱30天", OpenSurpriseChest, "抽奖完成"},
-    {"无限原地复活", ReviveLoop, "打架结束了？"},
-    {"领奇遇宝箱开启", ClaimEncounterChest, {}},
-    {"活跃120宝箱领取", ClaimActivityChest, {}},
-    {"兄弟会砍大臣", AttackMinister, {}},
-    {"兄弟会砍家族车", AttackFamilyCart, {}},
-    {"按ESC点叉号集合", EscapeAndClosePopups, {}},
-}};
+constexpr ModeEntry<FlowJob> kDailyJobs[]{
+    {"换绑银", {BoundSilverExchange, "所有号兑换到最大上限"}},
+    {"日日惊喜宝箱30天", {OpenSurpriseChest, "抽奖完成"}},
+    {"无限原地复活", {ReviveLoop, "打架结束了？"}},
+    {"领奇遇宝箱开启", {ClaimEncounterChest}},
+    {"活跃120宝箱领取", {ClaimActivityChest}},
+    {"兄弟会砍大臣", {AttackMinister}},
+    {"兄弟会砍家族车", {AttackFamilyCart}},
+    {"按ESC点叉号集合", {EscapeAndClosePopups}},
+};
 
 // The minister is aimed at twice with a 2 s pause and its position shown; the family cart is
 // clicked twice in a row.
@@ -74,8 +74,8 @@ struct Target {
     std::string_view pictures;
     bool aimTwice;
 };
-constexpr Target kMinisterTarget{kMinister, true};
-constexpr Target kFamilyCartTarget{kFamilyCart, false};
+constexpr Target kMinisterTarget{.pictures = kMinister, .aimTwice = true};
+constexpr Target kFamilyCartTarget{.pictures = kFamilyCart, .aimTwice = false};
 
 void Attack(const Row& row, const Target& target) {
     std::optional<Found> hit;
@@ -211,10 +211,12 @@ void DailyFeatureCommand(Runtime& rt) { RunCommandStart(rt, kDailyFeatureCommand
 
 void DailyFeatureTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    if (const NamedJob* job = FindDailyJob(row.option(kDailyFeatureBox))) RunNamedJob(row, *job);
+    if (const FlowJob* job = FindDailyJob(row.option(kDailyFeatureBox))) RunFlowJob(row, *job);
 }
 
-const NamedJob* FindDailyJob(std::string_view text) { return FindNamedJob(kDailyJobs, text); }
+ModeTable<FlowJob> DailyJobTable() { return kDailyJobs; }
+
+const FlowJob* FindDailyJob(std::string_view text) { return DailyJobTable().find(text); }
 
 void AttackMinister(const Row& row) { Attack(row, kMinisterTarget); }
 

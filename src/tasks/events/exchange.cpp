@@ -2,11 +2,11 @@
 
 #include "orlo/core/commands.h"
 #include "orlo/core/keys.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/errands.h"
 #include "orlo/recognition/moves.h"
 #include "orlo/recognition/status_text.h"
-#include "orlo/tasks/named_job.h"
 
 #include <algorithm>
 #include <array>
@@ -85,16 +85,16 @@ void ClosePopupsBetweenLongPauses(const Row& row) {
     row.longPause();
 }
 
-// "11龙星套镶嵌带鉴定" is offered in 组合框15 but names no job: like any unknown text it does
-// nothing.
-const std::array<NamedJob, 6> kExchangeJobs{{
-    {"封印换列仙传", ExchangeForLiexian, {}},
-    {"测试", WatchSalaryText, {}},
-    {"换一阶工资包", ExchangeForSalaryPacks, {}},
-    {"F1键", PressF1, "已经按F1了"},
-    {"无限按A", DoNothing, {}},
-    {"识别功能开启", ClosePopupsBetweenLongPauses, {}},
-}};
+constexpr ModeEntry<FlowJob> kExchangeJobs[]{
+    {"封印换列仙传", {ExchangeForLiexian}},
+    {"测试", {WatchSalaryText}},
+    {"换一阶工资包", {ExchangeForSalaryPacks}},
+    {"F1键", {PressF1, "已经按F1了"}},
+    {"无限按A", {DoNothing}},
+    {"识别功能开启", {ClosePopupsBetweenLongPauses}},
+    // Offered in 组合框15, and does nothing, as an unknown text does.
+    {"11龙星套镶嵌带鉴定", {DoNothing}},
+};
 
 enum class Button { Left, Right };
 
@@ -123,8 +123,18 @@ struct Offer {
     bool showCoordinates;
     int confirmationPasses;
 };
-constexpr Offer kLiexian{kLiexianOfferRegion, kLiexianOffer, kExactColour, false, false, 1};
-constexpr Offer kSalaryPack{kSalaryOfferRegion, kSalaryPacks, kTolerantColour, true, true, 2};
+constexpr Offer kLiexian{.region = kLiexianOfferRegion,
+                         .pictures = kLiexianOffer,
+                         .delta = kExactColour,
+                         .pauseBeforeLook = false,
+                         .showCoordinates = false,
+                         .confirmationPasses = 1};
+constexpr Offer kSalaryPack{.region = kSalaryOfferRegion,
+                            .pictures = kSalaryPacks,
+                            .delta = kTolerantColour,
+                            .pauseBeforeLook = true,
+                            .showCoordinates = true,
+                            .confirmationPasses = 2};
 
 // The exchange phase: choose the offer, open the custom quantity, type the quantity and
 // confirm. A missing picture starts the phase again from the offer.
@@ -211,8 +221,10 @@ void ExchangeCommand(Runtime& rt) { RunCommandStart(rt, kExchangeCommandStart, E
 
 void ExchangeTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    if (const NamedJob* job = FindNamedJob(kExchangeJobs, row.option(kExchangeModeBox))) RunNamedJob(row, *job);
+    if (const FlowJob* job = ExchangeJobTable().find(row.option(kExchangeModeBox))) RunFlowJob(row, *job);
 }
+
+ModeTable<FlowJob> ExchangeJobTable() { return kExchangeJobs; }
 
 bool IsExchangeQuantity(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&

@@ -3,7 +3,6 @@
 #include "orlo/core/commands.h"
 #include "orlo/tasks/daily_features.h"
 #include "orlo/tasks/exchange.h"
-#include "orlo/tasks/named_job.h"
 
 #include <array>
 
@@ -16,20 +15,13 @@ constexpr CommandStart kFourthTierCommandStart{StartMarker::TaskRows, ThreadList
 constexpr Region kFourthTierTabRegion{495, 189, 580, 215};
 constexpr std::string_view kFourthTierTab = R"(新区功能\\封印兑换\\四阶\\标题4.bmp)";
 
-constexpr std::array<NamedJob, 1> kFourthTierJobs{{
-    {"兑换风火蒲团*100券", OpenFourthTierExchange, "所有号兑换到最大上限"},
-}};
+constexpr ModeEntry<FlowJob> kFourthTierJobs[]{
+    {"兑换风火蒲团*100券", {OpenFourthTierExchange, "所有号兑换到最大上限"}},
+};
 
 // The daily jobs 组合框11 also names; each runs as "功能" runs it, closing status included.
 constexpr std::array<std::string_view, 4> kDailyJobsNamed{
     "日日惊喜宝箱30天", "无限原地复活", "领奇遇宝箱开启", "活跃120宝箱领取"};
-
-const NamedJob* FindFourthTierJob(std::string_view text) {
-    if (const NamedJob* job = FindNamedJob(kFourthTierJobs, text)) return job;
-    for (std::string_view daily : kDailyJobsNamed)
-        if (daily == text) return FindDailyJob(text);
-    return nullptr;
-}
 
 }  // namespace
 
@@ -37,7 +29,14 @@ void FourthTierCommand(Runtime& rt) { RunCommandStart(rt, kFourthTierCommandStar
 
 void FourthTierTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    if (const NamedJob* job = FindFourthTierJob(row.option(kFourthTierBox))) RunNamedJob(row, *job);
+    if (const FlowJob* job = FindFourthTierJob(row.option(kFourthTierBox))) RunFlowJob(row, *job);
+}
+
+const FlowJob* FindFourthTierJob(std::string_view text) {
+    if (const FlowJob* job = ModeTable<FlowJob>(kFourthTierJobs).find(text)) return job;
+    for (std::string_view daily : kDailyJobsNamed)
+        if (daily == text) return FindDailyJob(text);
+    return nullptr;
 }
 
 void OpenFourthTierExchange(const Row& row) {

@@ -1,9 +1,9 @@
 #include "orlo/tasks/ranked_arena.h"
 
 #include "orlo/core/commands.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/recognition/clicks.h"
 #include "orlo/recognition/moves.h"
-#include "orlo/tasks/named_job.h"
 
 #include <array>
 #include <optional>
@@ -51,7 +51,10 @@ struct ReturnClick {
     std::string_view status;
     int dy;
 };
-constexpr std::array<ReturnClick, 2> kReturnClicks{{{"进入找返回功能程序", 7}, {"进入找返王城程序", 8}}};
+constexpr std::array<ReturnClick, 2> kReturnClicks{{
+    {.status = "进入找返回功能程序", .dy = 7},
+    {.status = "进入找返王城程序", .dy = 8},
+}};
 constexpr int kReturnDx = 10;
 
 // Status texts. Those ending in x or y are followed by the match's coordinate.
@@ -93,14 +96,16 @@ std::optional<Found> WaitFor(const Row& row, const Region& region, std::string_v
     }
 }
 
-void HighBracket(const Row&) {}  // no flow in the game: only the status
+void HighBracket(const Row&) {}    // no flow in the game: only the status
+void MiddleBracket(const Row&) {}  // the box lists it, and it does nothing: no flow, no status
 
-const std::array<NamedJob, 4> kArenaFlows{{
-    {"初级场", EnterNoviceBracket, "已经进入初级场"},
-    {"会自动继续报名剩下所有场次", AutoContinueSignUp, "已经打完"},
-    {"高级场", HighBracket, "已经进入段位高级场"},
-    {"出段位场", LeaveArena, "已返回王城"},
-}};
+constexpr ModeEntry<FlowJob> kArenaFlows[]{
+    {"初级场", {EnterNoviceBracket, "已经进入初级场"}},
+    {"会自动继续报名剩下所有场次", {AutoContinueSignUp, "已经打完"}},
+    {"高级场", {HighBracket, "已经进入段位高级场"}},
+    {"出段位场", {LeaveArena, "已返回王城"}},
+    {"中级场", {MiddleBracket}},
+};
 
 }  // namespace
 
@@ -108,8 +113,10 @@ void RankedArenaCommand(Runtime& rt) { RunCommandStart(rt, kArenaCommandStart, R
 
 void RankedArenaTask(Runtime& rt, int rowNumber) {
     const Row row(rt, rowNumber);
-    if (const NamedJob* flow = FindNamedJob(kArenaFlows, row.option(kArenaModeBox))) RunNamedJob(row, *flow);
+    if (const FlowJob* flow = ArenaFlowTable().find(row.option(kArenaModeBox))) RunFlowJob(row, *flow);
 }
+
+ModeTable<FlowJob> ArenaFlowTable() { return kArenaFlows; }
 
 void EnterNoviceBracket(const Row& row) {
     ClosePopups(row);

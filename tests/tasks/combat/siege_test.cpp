@@ -22,6 +22,31 @@ protected:
     static std::size_t count(const Texts& texts, const std::string& text) {
         return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
     }
+    // The row's searches (F: the list's first name), inputs (I:) and statuses (S:) in order.
+    Texts eventsOf(int row) {
+        Texts events;
+        for (const auto& e : log.all()) {
+            if (e.row != row) continue;
+            switch (e.kind) {
+                case Kind::Find:
+                    events.push_back("F:" + e.text.substr(0, e.text.find('|')));
+                    break;
+                case Kind::FindText:
+                    events.push_back("T:" + e.text);
+                    break;
+                case Kind::Input:
+                    events.push_back("I:" + e.text);
+                    break;
+                case Kind::Status:
+                    events.push_back("S:" + e.text);
+                    break;
+            }
+        }
+        return events;
+    }
+    void stopOn(ScriptedScreen& s, int row, const std::string& picture) {
+        s.onSearch(picture, [this, row](ScriptedScreen&) { rt->runStates.set(row, "停止"); });
+    }
 };
 
 TEST_F(SiegeTest, OccupyStageKeepsItsHelpersStoppableAndItselfOnSideThreads) {
@@ -195,6 +220,75 @@ TEST_F(SiegeTest, OccupyTotemThroughTheGuildName) {
         }
         EXPECT_EQ(events, c.events) << c.endlessRevive;
         EXPECT_EQ(now() - start, c.elapsed) << c.endlessRevive;
+    }
+}
+
+// A stop request on the way to the teleporter: one seen before a look (at the top of a pass
+// over the carpet, or right after opening the map) lets EnterSecretRoom look for the portrait
+// once more and click it; one seen after a look that found no portrait ends it at once.
+TEST_F(SiegeTest, EnterSecretRoomOnAStopRequest) {
+    struct Case {
+        const char* what;
+        bool carpet, portrait;
+        bool stopFirst;  // else the stop comes with the first look for the portrait
+        Texts events;
+    };
+    const std::string carpet = "F:皇宫地毯.bmp", map = "F:地图显.bmp", portrait = "F:密室传送者头像.bmp";
+    // clang-format off
+    const Case cases[] = {
+        {"on the carpet, stopped before",
+         true, true, true,
+         {carpet, portrait, "I:MoveTo 260,360", "I:MoveTo 260,360", "I:LeftClick"}},
+        {"off the carpet, stopped before",
+         false, true, true,
+         {carpet, map, portrait, "I:MoveTo 260,360", "I:MoveTo 260,360", "I:LeftClick"}},
+        {"on the carpet, stopped at a look that finds no portrait",
+         true, false, false,
+         {carpet, carpet, "I:MoveTo 520,144", "I:MoveTo 520,144", "I:LeftClick", portrait}},
+    };
+    // clang-format on
+    addRows(static_cast<int>(std::size(cases)));
+    for (const auto& c : cases) {
+        const int r = static_cast<int>(&c - cases) + 1;  // a fresh screen for each case
+        ScriptedScreen& s = screen(r);
+        s.show("地图显.bmp", 1200, 40);
+        if (c.carpet) s.show("皇宫地毯.bmp", 100, 100);
+        if (c.portrait) s.show("密室传送者头像.bmp", 200, 200);
+        if (c.stopFirst)
+            rt->runStates.set(r, "停止");
+        else
+            stopOn(s, r, "密室传送者头像.bmp");
+        log.clear();
+        ASSERT_TRUE(runOnRow(r, EnterSecretRoom)) << c.what;
+        EXPECT_EQ(eventsOf(r), c.events) << c.what;
+    }
+}
+
+// A stop request while claiming the totem: with endless revives one seen at the top of a
+// claim pass still looks for the occupied totem before the rounds end; while invincible one
+// seen after a claim the totem did not confirm ends them at once.
+TEST_F(SiegeTest, OccupyTotemOnAStopRequestWhileClaiming) {
+    struct Case {
+        bool endlessRevive;
+        std::string stopAt;  // the search after which the stop comes
+        Texts events;
+    };
+    const std::string revive = "F:帮会原地.bmp", prompt = "F:双击图腾.bmp", name = "F:帮会f名字.bmp",
+                      confirm = "F:图腾双击.bmp", occupied = "F:占领中.bmp", ready = "F:占无敌.bmp";
+    const Case cases[] = {
+        {true, "双击图腾.bmp", {revive, prompt, occupied}},
+        {false, "图腾双击.bmp", {ready, revive, prompt, "I:KeyPress 70", name, confirm}},
+    };
+    addRows(2);
+    for (const auto& c : cases) {
+        const int r = static_cast<int>(&c - cases) + 1;
+        ScriptedScreen& s = screen(r);
+        s.show("占无敌.bmp", 300, 700);
+        stopOn(s, r, c.stopAt);
+        options.setChecked("选择框4", c.endlessRevive);
+        log.clear();
+        ASSERT_TRUE(runOnRow(r, OccupyTotem)) << c.endlessRevive;
+        EXPECT_EQ(eventsOf(r), c.events) << c.endlessRevive;
     }
 }
 

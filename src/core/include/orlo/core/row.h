@@ -18,6 +18,11 @@ struct Region {
     int x1, y1, x2, y2;
 };
 
+// A point in client pixels: where a flow clicks.
+struct Point {
+    int x, y;
+};
+
 inline constexpr std::string_view kExactColour = "000000";
 inline constexpr std::string_view kTolerantColour = "505050";
 

@@ -5,6 +5,7 @@
 // (kSmashCartTaskBox and kFourthTierBox of orlo/core/control_ids.h).
 
 #include "orlo/core/control_ids.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
@@ -26,6 +27,8 @@ inline constexpr CommandInfo kSmashCartCommand{"砸车"};
 
 void SmashCartCommand(Runtime& rt);
 void SmashCartTask(Runtime& rt, int row);
+// The tasks of 组合框12.
+ModeTable<FlowJob> SmashCartTaskTable();
 
 // Attacks the national carts in view one by one until none is left or the row is stopped.
 void SmashNationalCarts(const Row& row);

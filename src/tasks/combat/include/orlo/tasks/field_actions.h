@@ -4,6 +4,7 @@
 // confirming, auto-fight, the card route, ...) followed by its closing status. The item
 // "下一点" is a signal to the card route running in other workers, not a game action.
 
+#include "orlo/core/mode_table.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
@@ -16,6 +17,8 @@ inline constexpr std::string_view kUnfinishedRowsStatus = "有未完成遍历的
 // get the signal worker beside it; any other action leaves such rows alone.
 void FieldActionCommand(Runtime& rt);
 void FieldActionDispatcher(Runtime& rt, int row);
+// The actions of 组合框1, each with its closing status.
+ModeTable<FlowJob> FieldActionTable();
 
 // Tells rows 1 to N (N = the kept thread handles) that are checked to move on: their
 // status and run-state read "下一点", except that a stopped row keeps its run-state.

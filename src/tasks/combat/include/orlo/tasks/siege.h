@@ -4,6 +4,7 @@
 // are listed in SideThreads (the "占领" helpers in StoppableThreads); the stop command ends
 // them all the same.
 
+#include "orlo/core/mode_table.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
@@ -13,6 +14,8 @@ inline constexpr CommandInfo kSiegeCommand{"枪王"};
 
 void SiegeCommand(Runtime& rt);
 void SiegeDispatcher(Runtime& rt, int row);
+// The stages of 组合框3.
+ModeTable<FlowJob> SiegeStageTable();
 
 void EnterSecretRoom(const Row& row);
 void GoToTotem(const Row& row);

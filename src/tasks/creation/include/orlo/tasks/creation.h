@@ -10,6 +10,7 @@
 // ends only on a stop.
 
 #include "orlo/core/control_ids.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
@@ -28,6 +29,8 @@ inline constexpr CommandInfo kCreationCommand{"起号"};
 void CreationCommand(Runtime& rt);
 // Runs the flow that the text of 组合框5 names, then writes the mode's closing status.
 void CreationWorker(Runtime& rt, int row);
+// The modes of 组合框5, each with its closing status.
+ModeTable<FlowJob> CreationModeTable();
 
 // From the login screen into the game with a new character (mode "一键创号", and the login
 // command with 选择框7 checked).

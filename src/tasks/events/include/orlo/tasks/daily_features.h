@@ -6,9 +6,9 @@
 // window with Escape. The chest jobs, the surprise chest and endless revive are also started by
 // the "装改" and "砸车" commands.
 
+#include "orlo/core/mode_table.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
-#include "orlo/tasks/named_job.h"
 
 #include <string_view>
 
@@ -19,8 +19,10 @@ inline constexpr CommandInfo kDailyFeatureCommand{"功能"};
 void DailyFeatureCommand(Runtime& rt);
 void DailyFeatureTask(Runtime& rt, int row);
 
-// The job 组合框9 offers under `text` (with its closing status), or null.
-const NamedJob* FindDailyJob(std::string_view text);
+// The jobs of 组合框9, each with its closing status.
+ModeTable<FlowJob> DailyJobTable();
+// The job 组合框9 offers under `text`, or null.
+const FlowJob* FindDailyJob(std::string_view text);
 
 // Looks for the target until it shows (a short pause between looks) or the row is asked to
 // stop; clicks it, then presses 1 and A.

@@ -5,6 +5,7 @@
 // salary message; or a key press or a popup sweep. Also the steps that open the seal exchange,
 // its tier-1 page and the bag, which the fourth-tier exchange shares.
 
+#include "orlo/core/mode_table.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
@@ -16,6 +17,8 @@ inline constexpr CommandInfo kExchangeCommand{"执行"};
 
 void ExchangeCommand(Runtime& rt);
 void ExchangeTask(Runtime& rt, int row);
+// The jobs of 组合框15, each with its closing status.
+ModeTable<FlowJob> ExchangeJobTable();
 
 // A quantity the game's quantity box can take: one or more digits, not all zeros.
 bool IsExchangeQuantity(std::string_view text);

@@ -4,6 +4,7 @@
 // following matches, or leave the arena and travel back to the king city.
 
 #include "orlo/core/clock.h"
+#include "orlo/core/mode_table.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 
@@ -18,6 +19,8 @@ inline constexpr CommandInfo kRankedArenaCommand{"段位"};
 
 void RankedArenaCommand(Runtime& rt);
 void RankedArenaTask(Runtime& rt, int row);
+// The flows of 组合框2, each with its closing status.
+ModeTable<FlowJob> ArenaFlowTable();
 
 // Activities button, competition tab, ranked entry, novice bracket. A stop request abandons
 // the step that waits and runs the rest with one look each.
