@@ -170,7 +170,7 @@ void ScheduleScreenshot(orlo::MainWindow& window, const CommandLine& cl) {
 void StartUpActions(orlo::MainWindow& window, const CommandLine& cl) {
     if (cl.parser.isSet(cl.importOption)) window.importAccounts();
     if (cl.parser.isSet(cl.loginOption))
-        QTimer::singleShot(0, &window, [&window] { window.control<QPushButton>("一键登录")->click(); });
+        QTimer::singleShot(0, &window, [&window] { window.control(orlo::kLoginButton)->click(); });
     if (cl.parser.isSet(cl.selectOption)) {
         const int row = cl.parser.value(cl.selectOption).toInt();
         QTimer::singleShot(0, &window, [&window, row] { window.selectRow(row); });

@@ -311,9 +311,10 @@ void MainWindow::dockPanel(QWidget* panel) {
 namespace {
 
 // The buttons that start a command, as the operator reads them in the log.
-constexpr const char* kCommandButtons[] = {"一键登录", "按钮_开始游戏", "全部停止", "段位1", "枪王", "开标题序号",
-                                           "键2", "按钮_功能1", "按钮_功能", "按钮2", "停止登录", "测试",
-                                           "一阶装改", "起号", "装改"};
+constexpr ButtonId kCommandButtons[] = {
+    kLoginButton,        kFieldActionButton, kStopAllButton,   kArenaButton,        kSiegeButton,
+    kNumberTitlesButton, kKeyCyclingButton,  kSmashCartButton, kDailyFeatureButton, kCloseClientsButton,
+    kStopLoginButton,    kTestButton,        kExchangeButton,  kCreationButton,     kFourthTierButton};
 
 }  // namespace
 
@@ -498,8 +499,8 @@ void MainWindow::restoreLayout() {
 
 void MainWindow::wireTable() {
     // First connected, so the start line comes before anything the command writes.
-    for (const char* id : kCommandButtons) {
-        auto* button = control<QPushButton>(id);
+    for (const ButtonId id : kCommandButtons) {
+        auto* button = control(id);
         connect(button, &QPushButton::clicked, journal_, [this, button] { journal_->commandPressed(button->text()); });
     }
     connect(view_, &QTableView::clicked, this, [this] { toggleSelectedRow(); });
