@@ -152,6 +152,126 @@ void PollRows(Runtime& rt, int rows, std::chrono::seconds length, Interrupted in
         " searches per second per row; RSS " + Fixed(rssAfter, 1) + " MB, peak " + Fixed(peakAfter, 1) + " MB");
 }
 
+// A listener of the table's changes for as long as it lives.
+class TableSubscription {
+public:
+    TableSubscription(AccountTable& table, AccountTable::Listener listener)
+        : table_(table), id_(table.subscribe(std::move(listener))) {}
+    ~TableSubscription() { table_.unsubscribe(id_); }
+    TableSubscription(const TableSubscription&) = delete;
+    TableSubscription& operator=(const TableSubscription&) = delete;
+
+private:
+    AccountTable& table_;
+    int id_;
+};
+
+// A lost display ends every command at once: the rows say so, the operator is told once,
+// whether the watch or the launch stage notices it first.
+class LostDisplay {
+public:
+    // Starts watching `display`.
+    LostDisplay(Runtime& rt, std::string display, std::function<void(std::string_view)> tell)
+        : rt_(rt),
+          display_(std::move(display)),
+          tell_(std::move(tell)),
+          watch_(DisplayWatch::Start(display_, [this] { handle(); })) {}
+
+    void handle() {
+        std::call_once(handled_, [&] {
+            EndCommandsOnLostDisplay(rt_, display_, tell_);
+            lost_ = true;
+        });
+    }
+    bool happened() const { return lost_; }
+    // At the end of the run: handles a display found gone that the watch has not reported, and
+    // ends the watch, so that a lost display is handled in full before the table is read.
+    void settle(PlatformClientSystem& clients) {
+        if (!lost_ && !clients.DisplayAvailable()) handle();
+        watch_.reset();
+    }
+
+private:
+    Runtime& rt_;
+    const std::string display_;
+    const std::function<void(std::string_view)> tell_;
+    std::atomic<bool> lost_{false};
+    std::once_flag handled_;
+    std::unique_ptr<DisplayWatch> watch_;  // last: it goes first
+};
+
+// Waits until every row is in the game, the login has nothing left to wait for, `ended()`, or
+// the time is up. Without a time limit of its own the run may take longer the more rows the
+// table has (known once the account file is imported).
+template <typename Ended>
+void AwaitLogin(Runtime& rt, const WorkerHandle& command, std::optional<std::chrono::seconds> timeout,
+                Ended ended) {
+    const auto started = std::chrono::steady_clock::now();
+    auto deadline = [&] { return started + (timeout ? *timeout : DefaultLoginTimeout(rt.table.rowCount())); };
+    while (std::chrono::steady_clock::now() < deadline()) {
+        if (ended()) break;
+        if (AllLoggedIn(rt.table.snapshot())) break;
+        if (command.finished() && rt.threads().runningCount() == 0) break;  // nothing left to wait for
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Why a run that ended did not bring every row into the game; empty when it did.
+std::string WhyNotAllIn(const HeadlessLoginResult& result, const std::string& display, bool commandFinished) {
+    if (result.displayLost) return "the X display " + display + " was lost; the login ended";
+    if (result.interrupted) return "interrupted";
+    if (!result.allLoggedIn)
+        return commandFinished ? "the login ended before every row was in the game"
+                               : "timed out waiting for every row to reach " + std::string(kLoggedIn);
+    return {};
+}
+
+// The login command on `rt`, its rows' statuses printed as they change, until it is done;
+// then, with every row in the game, the polling and the caller's task. How it went goes into
+// `result`; false when the login could not start.
+template <typename Say, typename Interrupted>
+bool LogIn(Runtime& rt, AppServices& services, const HeadlessLoginOptions& options, const Say& say,
+           const Interrupted& interrupted, HeadlessLoginResult& result) {
+    const std::string display = services.windows->connection().name();
+    const TableSubscription statusLines(rt.table, [&](const TableChange& change) {
+        if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn) return;
+        say("row " + std::to_string(change.row) + "\t" + change.text);
+    });
+    auto tell = [&](std::string_view text) { say(std::string("message: ") + std::string(text)); };
+    LostDisplay lost(rt, display, tell);
+
+    LoginServices login;
+    login.clients = services.clients.get();
+    login.tell = tell;
+    auto command = StartLoginCommand(rt, login);
+    if (!command) {
+        result.error = "the login could not start";
+        return false;
+    }
+    AwaitLogin(rt, *command, options.timeout, [&] { return interrupted() || lost.happened(); });
+    if (options.poll.count() > 0 && AllLoggedIn(rt.table.snapshot()) && !interrupted() && !lost.happened())
+        PollRows(rt, static_cast<int>(rt.table.snapshot().size()), options.poll, interrupted, say);
+    lost.settle(*services.clients);
+    result.displayLost = lost.happened();
+    result.interrupted = !result.displayLost && interrupted();
+    result.table = rt.table.snapshot();
+    result.allLoggedIn = !result.displayLost && !result.interrupted && AllLoggedIn(result.table);
+    if (result.allLoggedIn && options.whileLoggedIn) options.whileLoggedIn(rt);
+    result.error = WhyNotAllIn(result, display, command->finished());
+    return true;
+}
+
+// The desktop as a PNG at the end of the run, when asked for.
+template <typename Say>
+void SaveScreenshot(const std::filesystem::path& file, const Say& say) {
+    if (file.empty()) return;
+    std::string error;
+    if (SaveDesktopPng(file, error))
+        say("screenshot: " + file.string());
+    else
+        say("screenshot failed: " + error);
+}
+
 }  // namespace
 
 std::vector<std::string> FormatTable(const std::vector<TableRow>& table, bool showPasswords) {
@@ -198,7 +318,6 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
         result.error = problem;
         return result;
     }
-    const std::string display = services.windows->connection().name();
 
     const std::string programDir = ProgramDirectory();
     const auto game = options.game.empty() ? std::filesystem::path(programDir) / kClientImage : options.game;
@@ -216,74 +335,10 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
         Runtime rt(clock, controls, services.checked);
         rt.programDirectory = programDir;
         PrepareRuntime(rt, services);
-
-        const int listener = rt.table.subscribe([&](const TableChange& change) {
-            if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn)
-                return;
-            say("row " + std::to_string(change.row) + "\t" + change.text);
-        });
-        auto tell = [&](std::string_view text) { say(std::string("message: ") + std::string(text)); };
-
-        // A lost display ends every command at once: the rows say so, the operator is told
-        // once, whether the watch or the launch stage notices it first.
-        std::atomic<bool> displayLost{false};
-        std::once_flag lostHandled;
-        auto onLost = [&] {
-            std::call_once(lostHandled, [&] {
-                EndCommandsOnLostDisplay(rt, display, tell);
-                displayLost = true;
-            });
-        };
-        auto watch = DisplayWatch::Start(display, onLost);
-
-        LoginServices login;
-        login.clients = services.clients.get();
-        login.tell = tell;
-        auto command = StartLoginCommand(rt, login);
-        if (!command) {
-            rt.table.unsubscribe(listener);
-            result.error = "the login could not start";
-            return result;
-        }
-
-        // Without a time limit of its own the run may take longer the more rows the table
-        // has (known once the account file is imported).
-        const auto started = std::chrono::steady_clock::now();
-        auto deadline = [&] {
-            return started + (options.timeout ? *options.timeout : DefaultLoginTimeout(rt.table.rowCount()));
-        };
-        while (std::chrono::steady_clock::now() < deadline()) {
-            if (interrupted() || displayLost) break;
-            if (AllLoggedIn(rt.table.snapshot())) break;
-            if (command->finished() && rt.threads().runningCount() == 0) break;  // nothing left to wait for
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (options.poll.count() > 0 && AllLoggedIn(rt.table.snapshot()) && !interrupted() && !displayLost)
-            PollRows(rt, static_cast<int>(rt.table.snapshot().size()), options.poll, interrupted, say);
-        if (!displayLost && !services.clients->DisplayAvailable()) onLost();
-        watch.reset();  // a lost display is handled in full before the table is read
-        result.displayLost = displayLost;
-        result.interrupted = !result.displayLost && interrupted();
-        result.table = rt.table.snapshot();
-        result.allLoggedIn = !result.displayLost && !result.interrupted && AllLoggedIn(result.table);
-        if (result.allLoggedIn && options.whileLoggedIn) options.whileLoggedIn(rt);
-        rt.table.unsubscribe(listener);
-        if (result.displayLost)
-            result.error = "the X display " + display + " was lost; the login ended";
-        else if (result.interrupted)
-            result.error = "interrupted";
-        else if (!result.allLoggedIn)
-            result.error = command->finished() ? "the login ended before every row was in the game"
-                                               : "timed out waiting for every row to reach " + std::string(kLoggedIn);
+        if (!LogIn(rt, services, options, say, interrupted, result)) return result;
     }  // the runtime asks its threads to stop and waits for them
 
-    if (!options.screenshot.empty() && !result.displayLost && !result.interrupted) {
-        std::string error;
-        if (SaveDesktopPng(options.screenshot, error))
-            say("screenshot: " + options.screenshot.string());
-        else
-            say("screenshot failed: " + error);
-    }
+    if (!result.displayLost && !result.interrupted) SaveScreenshot(options.screenshot, say);
     if (options.keepClients && !result.interrupted) endClients.keep();
     return result;
 }

@@ -65,40 +65,146 @@ void ShowAPictureOnTheFrame(orlo::MainWindow& window, orlo::TemplateKitDialog& k
     }
 }
 
+// The console's command line.
+struct CommandLine {
+    QCommandLineParser parser;
+    const QCommandLineOption importOption{
+        QStringLiteral("import"), QStringLiteral("Import the account file named in the settings at start.")};
+    const QCommandLineOption screenshotOption{
+        QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to FILE and quit."),
+        QStringLiteral("FILE")};
+    const QCommandLineOption loginOption{QStringLiteral("login"),
+                                         QStringLiteral("Press 一键登录 once the window shows.")};
+    const QCommandLineOption delayOption{
+        QStringLiteral("screenshot-delay"),
+        QStringLiteral("Take the --screenshot picture after MS milliseconds (500)."), QStringLiteral("MS"),
+        QStringLiteral("500")};
+    const QCommandLineOption sizeOption{QStringLiteral("size"), QStringLiteral("Open the window at WxH."),
+                                        QStringLiteral("WxH")};
+    const QCommandLineOption posOption{QStringLiteral("pos"), QStringLiteral("Place the window at X,Y."),
+                                       QStringLiteral("X,Y")};
+    const QCommandLineOption selectOption{QStringLiteral("select-row"),
+                                          QStringLiteral("Select row N (its inspector follows)."),
+                                          QStringLiteral("N")};
+    const QCommandLineOption kitOption{
+        QStringLiteral("template-kit"),
+        QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try a picture "
+                       "that is on it, and save the kit's window instead.")};
+
+    // Reads the application's arguments; --help (or an unknown option) ends the program here.
+    explicit CommandLine(const QApplication& app) {
+        parser.setApplicationDescription(QStringLiteral("Orlo operator console"));
+        parser.addHelpOption();
+        for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption,
+                                   &posOption, &selectOption, &kitOption})
+            parser.addOption(*option);
+        parser.process(app);
+    }
+};
+
+// The row menu and the inspector reach the rows' game windows on the game display.
+void GiveClientWindowAccess(orlo::MainWindow& window, orlo::X11Connection& x) {
+    window.setClientWindowAccess({[&x](orlo::WindowHandle w) {
+                                      orlo::ClientWindowInfo info;
+                                      info.title = orlo::WindowTitle(x, w);
+                                      info.pid = static_cast<std::uint32_t>(orlo::WindowPid(x, w));
+                                      info.exists = info.pid != 0 || !info.title.empty();
+                                      return info;
+                                  },
+                                  [&x](orlo::WindowHandle w) { return orlo::RaiseWindow(x, w); }});
+}
+
+// A lost game display ends every command, every row says so, the window tells once.
+std::unique_ptr<orlo::DisplayWatch> WatchGameDisplay(orlo::Runtime& runtime, const std::string& display,
+                                                     orlo::MainWindow& window) {
+    QPointer<orlo::MainWindow> guarded(&window);
+    return orlo::DisplayWatch::Start(display, [&runtime, display, guarded] {
+        orlo::EndCommandsOnLostDisplay(runtime, display, [guarded](std::string_view text) {
+            const QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            QMetaObject::invokeMethod(
+                guarded.data(),
+                [guarded, message] {
+                    if (guarded) guarded->showMessage(message);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+// --size and --pos.
+void PlaceWindow(orlo::MainWindow& window, const CommandLine& cl) {
+    if (cl.parser.isSet(cl.sizeOption)) {
+        const QStringList wh = cl.parser.value(cl.sizeOption).split(QLatin1Char('x'));
+        if (wh.size() == 2) window.resize(wh[0].toInt(), wh[1].toInt());
+    }
+    if (cl.parser.isSet(cl.posOption)) {
+        const QStringList xy = cl.parser.value(cl.posOption).split(QLatin1Char(','));
+        if (xy.size() == 2) window.move(xy[0].toInt(), xy[1].toInt());
+    }
+}
+
+// --screenshot (with --template-kit): after the delay, a picture of the window (or of the
+// kit) saved to the file, then the program ends.
+void ScheduleScreenshot(orlo::MainWindow& window, const CommandLine& cl) {
+    const QString file = cl.parser.value(cl.screenshotOption);
+    const bool kitShot = cl.parser.isSet(cl.kitOption);
+    QTimer::singleShot(cl.parser.value(cl.delayOption).toInt(), &window, [&window, file, kitShot] {
+        QWidget* shown = &window;
+        if (kitShot) {
+            orlo::TemplateKitDialog* kit = window.openTemplateKit();
+            ShowAPictureOnTheFrame(window, *kit);
+            QApplication::processEvents();
+            shown = kit;
+        }
+        if (!shown->grab().save(file)) {
+            std::fprintf(stderr, "orlo: cannot save %s\n", qPrintable(file));
+            QApplication::exit(1);
+            return;
+        }
+        window.close();
+    });
+}
+
+// What the command line asks for once the window shows: import, login, a row selected, a
+// screenshot.
+void StartUpActions(orlo::MainWindow& window, const CommandLine& cl) {
+    if (cl.parser.isSet(cl.importOption)) window.importAccounts();
+    if (cl.parser.isSet(cl.loginOption))
+        QTimer::singleShot(0, &window, [&window] { window.control(orlo::kLoginButton)->click(); });
+    if (cl.parser.isSet(cl.selectOption)) {
+        const int row = cl.parser.value(cl.selectOption).toInt();
+        QTimer::singleShot(0, &window, [&window, row] { window.selectRow(row); });
+    }
+    if (cl.parser.isSet(cl.screenshotOption)) ScheduleScreenshot(window, cl);
+}
+
+// The main window over the runtime, until the operator closes it; the exit status. The window
+// saves the settings files as it goes.
+int RunConsole(orlo::Runtime& runtime, orlo::ControlOptions& options, orlo::AppServices& services,
+               const CommandLine& cl) {
+    orlo::MainWindow window(runtime, options);
+    orlo::BindCommands(window, runtime, *services.clients);
+    window.setTemplateNames({orlo::TaskPictureNames().begin(), orlo::TaskPictureNames().end()});
+    // The watch goes before the window and the runtime.
+    std::unique_ptr<orlo::DisplayWatch> displayWatch;
+    if (services.windows) {
+        GiveClientWindowAccess(window, services.windows->connection());
+        displayWatch = WatchGameDisplay(runtime, services.windows->connection().name(), window);
+    }
+    OfferBundledDefaults(window, runtime.programDirectory);
+    PlaceWindow(window, cl);
+    window.show();
+    StartUpActions(window, cl);
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orlo"));
     orlo::InstallQtChineseTranslations(app);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Orlo operator console"));
-    parser.addHelpOption();
-    const QCommandLineOption importOption(
-        QStringLiteral("import"), QStringLiteral("Import the account file named in the settings at start."));
-    const QCommandLineOption screenshotOption(
-        QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to FILE and quit."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption loginOption(QStringLiteral("login"),
-                                         QStringLiteral("Press 一键登录 once the window shows."));
-    const QCommandLineOption delayOption(QStringLiteral("screenshot-delay"),
-                                         QStringLiteral("Take the --screenshot picture after MS milliseconds (500)."),
-                                         QStringLiteral("MS"), QStringLiteral("500"));
-    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Open the window at WxH."),
-                                        QStringLiteral("WxH"));
-    const QCommandLineOption posOption(QStringLiteral("pos"), QStringLiteral("Place the window at X,Y."),
-                                       QStringLiteral("X,Y"));
-    const QCommandLineOption selectOption(QStringLiteral("select-row"),
-                                          QStringLiteral("Select row N (its inspector follows)."), QStringLiteral("N"));
-    const QCommandLineOption kitOption(
-        QStringLiteral("template-kit"),
-        QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try a picture "
-                       "that is on it, and save the kit's window instead."));
-    for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &posOption,
-                               &selectOption, &kitOption})
-        parser.addOption(*option);
-    parser.process(app);
+    const CommandLine commandLine(app);
 
     std::string displayProblem;
     orlo::AppServices services = orlo::AppServices::Open({}, displayProblem);
@@ -109,80 +215,5 @@ int main(int argc, char** argv) {
     orlo::Runtime runtime(clock, options, services.checked);
     orlo::RecheckProbe(runtime.pool, services.engines, services.bootstrap);
     runtime.programDirectory = orlo::ProgramDirectory();
-
-    int status = 0;
-    {
-        orlo::MainWindow window(runtime, options);
-        orlo::BindCommands(window, runtime, *services.clients);
-        window.setTemplateNames({orlo::TaskPictureNames().begin(), orlo::TaskPictureNames().end()});
-        if (services.windows) {
-            orlo::X11Connection& x = services.windows->connection();
-            window.setClientWindowAccess(
-                {[&x](orlo::WindowHandle w) {
-                     orlo::ClientWindowInfo info;
-                     info.title = orlo::WindowTitle(x, w);
-                     info.pid = static_cast<std::uint32_t>(orlo::WindowPid(x, w));
-                     info.exists = info.pid != 0 || !info.title.empty();
-                     return info;
-                 },
-                 [&x](orlo::WindowHandle w) { return orlo::RaiseWindow(x, w); }});
-        }
-        // A lost game display ends every command, every row says so, the window tells once.
-        // The watch goes before the window and the runtime.
-        std::unique_ptr<orlo::DisplayWatch> displayWatch;
-        if (services.windows) {
-            const std::string display = services.windows->connection().name();
-            QPointer<orlo::MainWindow> guarded(&window);
-            displayWatch = orlo::DisplayWatch::Start(display, [&runtime, display, guarded] {
-                orlo::EndCommandsOnLostDisplay(runtime, display, [guarded](std::string_view text) {
-                    const QString message =
-                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-                    QMetaObject::invokeMethod(
-                        guarded.data(),
-                        [guarded, message] {
-                            if (guarded) guarded->showMessage(message);
-                        },
-                        Qt::QueuedConnection);
-                });
-            });
-        }
-        OfferBundledDefaults(window, runtime.programDirectory);
-        if (parser.isSet(sizeOption)) {
-            const QStringList wh = parser.value(sizeOption).split(QLatin1Char('x'));
-            if (wh.size() == 2) window.resize(wh[0].toInt(), wh[1].toInt());
-        }
-        if (parser.isSet(posOption)) {
-            const QStringList xy = parser.value(posOption).split(QLatin1Char(','));
-            if (xy.size() == 2) window.move(xy[0].toInt(), xy[1].toInt());
-        }
-        window.show();
-        if (parser.isSet(importOption)) window.importAccounts();
-        if (parser.isSet(loginOption))
-            QTimer::singleShot(0, &window, [&window] { window.control<QPushButton>("一键登录")->click(); });
-        if (parser.isSet(selectOption)) {
-            const int row = parser.value(selectOption).toInt();
-            QTimer::singleShot(0, &window, [&window, row] { window.selectRow(row); });
-        }
-        if (parser.isSet(screenshotOption)) {
-            const QString file = parser.value(screenshotOption);
-            const bool kitShot = parser.isSet(kitOption);
-            QTimer::singleShot(parser.value(delayOption).toInt(), &window, [&window, file, kitShot] {
-                QWidget* shown = &window;
-                if (kitShot) {
-                    orlo::TemplateKitDialog* kit = window.openTemplateKit();
-                    ShowAPictureOnTheFrame(window, *kit);
-                    QApplication::processEvents();
-                    shown = kit;
-                }
-                if (!shown->grab().save(file)) {
-                    std::fprintf(stderr, "orlo: cannot save %s\n", qPrintable(file));
-                    QApplication::exit(1);
-                    return;
-                }
-                window.close();
-            });
-        }
-        status = QApplication::exec();
-    }  // the window saves the settings files as it goes
-    return status;
+    return RunConsole(runtime, options, services, commandLine);
 }

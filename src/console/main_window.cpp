@@ -126,6 +126,50 @@ QHBoxLayout* LayOutLine(const PanelLine& line, const std::map<QString, QWidget*>
     return row;
 }
 
+// The tab control 选择夹1: a page for each of its pages, their lines laid out.
+QTabWidget* LayOutTabs(QWidget* panel, const std::map<QString, QWidget*>& controls) {
+    auto* tabs = new QTabWidget(panel);
+    tabs->setObjectName(Utf8(kTabControlId));
+    tabs->setUsesScrollButtons(false);
+    tabs->tabBar()->setExpanding(false);
+    const auto& pages = TabPageLines();
+    for (int page = 1; page <= kTabPages; ++page) {
+        auto* pageWidget = new QWidget;
+        pageWidget->setObjectName(QStringLiteral("%1_%2").arg(Utf8(kTabControlId)).arg(page));
+        tabs->addTab(pageWidget, QString::number(page));
+        if (pages[page - 1].empty()) continue;  // pages 5 to 9 hold nothing, not even a layout
+        auto* lines = new QVBoxLayout(pageWidget);
+        for (const PanelLine& line : pages[page - 1])
+            lines->addLayout(LayOutLine(line, controls, pageWidget));
+        lines->addStretch(1);
+    }
+    return tabs;
+}
+
+// The command panel: a column of its groups, then the tab control.
+void LayOutPanel(QWidget* panel, const std::map<QString, QWidget*>& controls) {
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(6);
+    for (const PanelGroup& group : PanelGroups()) {
+        QWidget* box = group.title[0] ? new QGroupBox(Utf8(group.title), panel) : new QWidget(panel);
+        auto* lines = new QVBoxLayout(box);
+        if (!group.title[0]) lines->setContentsMargins(0, 0, 0, 0);
+        for (const PanelLine& line : group.lines) lines->addLayout(LayOutLine(line, controls, box));
+        column->addWidget(box);
+    }
+    column->addWidget(LayOutTabs(panel, controls));
+    column->addStretch(1);
+}
+
+// The stop button is the one an operator looks for in a hurry.
+void EmphasizeStopButton(QWidget* stop) {
+    QFont bold = stop->font();
+    bold.setBold(true);
+    stop->setFont(bold);
+    stop->setMinimumHeight(stop->sizeHint().height() + 8);
+}
+
 }  // namespace
 
 QString DefaultLogFolder() {
@@ -180,6 +224,23 @@ void MainWindow::buildControls() {
     QMenu* menu = menuBar()->addMenu(Utf8("菜单"));
     for (const char* item : {"打开", "关闭", "更换"}) menu->addAction(Utf8(item));  // no commands
 
+    buildAccountTable();
+
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("命令面板"));
+    const std::map<QString, QWidget*> controls = createPanelControls(panel);
+    LayOutPanel(panel, controls);
+    for (std::string_view id : HiddenControls()) controls.at(Utf8(id))->hide();
+    EmphasizeStopButton(controls.at(Utf8(kStopAllButton.name)));
+    dockPanel(panel);
+
+    auto* clock = new QTimer(this);  // the window's timer; nothing starts it
+    clock->setObjectName(Utf8("时钟1"));
+
+    setGeometry(kWindowX, kWindowY, kDefaultWidth, kDefaultHeight);
+}
+
+void MainWindow::buildAccountTable() {
     model_ = new AccountTableModel(rt_.table, this);
     view_ = new QTableView(this);
     setCentralWidget(view_);
@@ -205,11 +266,10 @@ void MainWindow::buildControls() {
     connect(model_, &AccountTableModel::accountCellsChanged, this, &MainWindow::fitColumns);
     fitColumns();
     view_->setMinimumWidth(240);
+}
 
-    // Every control of the window, by identifier, before it finds its place.
+std::map<QString, QWidget*> MainWindow::createPanelControls(QWidget* panel) {
     std::map<QString, QWidget*> controls;
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("命令面板"));
     for (const ControlDef& def : ControlDefs()) {
         QWidget* widget = CreateControl(def, panel);
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) SizeEditBox(edit);
@@ -221,44 +281,10 @@ void MainWindow::buildControls() {
     connect(reveal, &QCheckBox::toggled, model_, &AccountTableModel::setPasswordsRevealed);
     connect(reveal, &QCheckBox::toggled, this, &MainWindow::fitColumns);
     controls[reveal->objectName()] = reveal;
+    return controls;
+}
 
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(6, 6, 6, 6);
-    column->setSpacing(6);
-    for (const PanelGroup& group : PanelGroups()) {
-        QWidget* box = group.title[0] ? new QGroupBox(Utf8(group.title), panel) : new QWidget(panel);
-        auto* lines = new QVBoxLayout(box);
-        if (!group.title[0]) lines->setContentsMargins(0, 0, 0, 0);
-        for (const PanelLine& line : group.lines) lines->addLayout(LayOutLine(line, controls, box));
-        column->addWidget(box);
-    }
-
-    auto* tabs = new QTabWidget(panel);
-    tabs->setObjectName(Utf8(kTabControlId));
-    tabs->setUsesScrollButtons(false);
-    tabs->tabBar()->setExpanding(false);
-    const auto& pages = TabPageLines();
-    for (int page = 1; page <= kTabPages; ++page) {
-        auto* pageWidget = new QWidget;
-        pageWidget->setObjectName(QStringLiteral("%1_%2").arg(Utf8(kTabControlId)).arg(page));
-        tabs->addTab(pageWidget, QString::number(page));
-        if (pages[page - 1].empty()) continue;  // pages 5 to 9 hold nothing, not even a layout
-        auto* lines = new QVBoxLayout(pageWidget);
-        for (const PanelLine& line : pages[page - 1]) lines->addLayout(LayOutLine(line, controls, pageWidget));
-        lines->addStretch(1);
-    }
-    column->addWidget(tabs);
-    column->addStretch(1);
-
-    for (std::string_view id : HiddenControls()) controls.at(Utf8(id))->hide();
-
-    // The stop button is the one an operator looks for in a hurry.
-    QWidget* stop = controls.at(Utf8(kStopAllButton.name));
-    QFont bold = stop->font();
-    bold.setBold(true);
-    stop->setFont(bold);
-    stop->setMinimumHeight(stop->sizeHint().height() + 8);
-
+void MainWindow::dockPanel(QWidget* panel) {
     // A very short window scrolls the panel rather than cutting controls off.
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("命令面板滚动"));
@@ -280,19 +306,15 @@ void MainWindow::buildControls() {
     setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, panelDock_);
-
-    auto* clock = new QTimer(this);  // the window's timer; nothing starts it
-    clock->setObjectName(Utf8("时钟1"));
-
-    setGeometry(kWindowX, kWindowY, kDefaultWidth, kDefaultHeight);
 }
 
 namespace {
 
 // The buttons that start a command, as the operator reads them in the log.
-constexpr const char* kCommandButtons[] = {"一键登录", "按钮_开始游戏", "全部停止", "段位1", "枪王", "开标题序号",
-                                           "键2", "按钮_功能1", "按钮_功能", "按钮2", "停止登录", "测试",
-                                           "一阶装改", "起号", "装改"};
+constexpr ButtonId kCommandButtons[] = {
+    kLoginButton,        kFieldActionButton, kStopAllButton,   kArenaButton,        kSiegeButton,
+    kNumberTitlesButton, kKeyCyclingButton,  kSmashCartButton, kDailyFeatureButton, kCloseClientsButton,
+    kStopLoginButton,    kTestButton,        kExchangeButton,  kCreationButton,     kFourthTierButton};
 
 }  // namespace
 
@@ -477,8 +499,8 @@ void MainWindow::restoreLayout() {
 
 void MainWindow::wireTable() {
     // First connected, so the start line comes before anything the command writes.
-    for (const char* id : kCommandButtons) {
-        auto* button = control<QPushButton>(id);
+    for (const ButtonId id : kCommandButtons) {
+        auto* button = control(id);
         connect(button, &QPushButton::clicked, journal_, [this, button] { journal_->commandPressed(button->text()); });
     }
     connect(view_, &QTableView::clicked, this, [this] { toggleSelectedRow(); });

@@ -53,60 +53,75 @@ std::int64_t PngLeastDataBytes(std::span<const std::uint8_t> b, std::uint32_t wi
     return rowBytes * height;
 }
 
-}  // namespace
+// What DecodeBmp reads from the file and DIB headers.
+struct BmpHeader {
+    std::uint64_t offBits = 0;  // where the pixel data starts
+    std::uint32_t dibSize = 0;
+    std::int64_t width = 0, height = 0;
+    bool topDown = false;  // the file's rows run top-down (a negative height in the file)
+    std::uint32_t planes = 0, bpp = 0, compression = 0;
+};
 
-bool DecodeBmp(std::span<const std::uint8_t> b, Image& out, std::string& error) {
+bool ReadBmpHeader(std::span<const std::uint8_t> b, BmpHeader& h, std::string& error) {
     if (b.size() < 14 + 12 || b[0] != 'B' || b[1] != 'M') {
         error = "not a BMP file";
         return false;
     }
-    const std::uint64_t offBits = U32(b, 10);
-    const std::uint32_t dibSize = U32(b, 14);
-    std::int64_t width = 0, height = 0;
-    std::uint32_t planes = 0, bpp = 0, compression = 0;
-    if (dibSize == 12) {
-        width = static_cast<std::int16_t>(U16(b, 18));
-        height = static_cast<std::int16_t>(U16(b, 20));
-        planes = U16(b, 22);
-        bpp = U16(b, 24);
-    } else if (dibSize == 40 || dibSize == 52 || dibSize == 56 || dibSize == 64 || dibSize == 108 ||
-               dibSize == 124) {
-        if (b.size() < 14 + static_cast<std::size_t>(dibSize)) {
+    h.offBits = U32(b, 10);
+    h.dibSize = U32(b, 14);
+    if (h.dibSize == 12) {
+        h.width = static_cast<std::int16_t>(U16(b, 18));
+        h.height = static_cast<std::int16_t>(U16(b, 20));
+        h.planes = U16(b, 22);
+        h.bpp = U16(b, 24);
+    } else if (h.dibSize == 40 || h.dibSize == 52 || h.dibSize == 56 || h.dibSize == 64 || h.dibSize == 108 ||
+               h.dibSize == 124) {
+        if (b.size() < 14 + static_cast<std::size_t>(h.dibSize)) {
             error = "truncated BMP header";
             return false;
         }
-        width = I32(b, 18);
-        height = I32(b, 22);
-        planes = U16(b, 26);
-        bpp = U16(b, 28);
-        compression = U32(b, 30);
+        h.width = I32(b, 18);
+        h.height = I32(b, 22);
+        h.planes = U16(b, 26);
+        h.bpp = U16(b, 28);
+        h.compression = U32(b, 30);
     } else {
-        error = "unsupported BMP header size " + std::to_string(dibSize);
+        error = "unsupported BMP header size " + std::to_string(h.dibSize);
         return false;
     }
-    if (planes != 1) {
+    h.topDown = h.height < 0;
+    if (h.topDown) h.height = -h.height;
+    return true;
+}
+
+// Planes, bit depth and size within what Orlo decodes.
+bool CheckBmpFormat(const BmpHeader& h, std::string& error) {
+    if (h.planes != 1) {
         error = "corrupt BMP header (planes)";
         return false;
     }
-    if (bpp != 24 && bpp != 32) {
-        error = "unsupported BMP bit depth " + std::to_string(bpp) + " (24 or 32 needed)";
+    if (h.bpp != 24 && h.bpp != 32) {
+        error = "unsupported BMP bit depth " + std::to_string(h.bpp) + " (24 or 32 needed)";
         return false;
     }
-    const bool topDown = height < 0;
-    if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        width * height > kMaxImagePixels) {
+    if (h.width <= 0 || h.height <= 0 || h.width > kMaxImageSide || h.height > kMaxImageSide ||
+        h.width * h.height > kMaxImagePixels) {
         error = "corrupt or oversized BMP dimensions";
         return false;
     }
+    return true;
+}
 
-    Field fields[3];  // red, green, blue
+// The red, green and blue fields of a pixel: the usual ones, or a 32-bit BI_BITFIELDS file's
+// own masks. `custom` tells whether they differ from the usual ones.
+bool ReadBmpFields(std::span<const std::uint8_t> b, const BmpHeader& h, Field (&fields)[3], bool& custom,
+                   std::string& error) {
     fields[0].set(0x00FF0000u);
     fields[1].set(0x0000FF00u);
     fields[2].set(0x000000FFu);
-    bool customFields = false;
-    if (compression == 3 && bpp == 32) {  // BI_BITFIELDS
-        const std::size_t at = 14 + 40;   // masks follow the 40-byte part of the header
+    custom = false;
+    if (h.compression == 3 && h.bpp == 32) {  // BI_BITFIELDS
+        const std::size_t at = 14 + 40;       // masks follow the 40-byte part of the header
         if (b.size() < at + 12) {
             error = "truncated BMP colour masks";
             return false;
@@ -117,29 +132,42 @@ bool DecodeBmp(std::span<const std::uint8_t> b, Image& out, std::string& error) 
                 return false;
             }
         }
-        customFields =
+        custom =
             fields[0].mask != 0x00FF0000u || fields[1].mask != 0x0000FF00u || fields[2].mask != 0x000000FFu;
-    } else if (compression != 0) {
-        error = "unsupported BMP compression " + std::to_string(compression);
+    } else if (h.compression != 0) {
+        error = "unsupported BMP compression " + std::to_string(h.compression);
         return false;
     }
+    return true;
+}
 
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
-    const std::uint64_t lastRowBytes = static_cast<std::uint64_t>(width) * (bpp / 8);
-    if (offBits < 14 + static_cast<std::uint64_t>(dibSize) || offBits > b.size() ||
-        (b.size() - offBits) < rowBytes * static_cast<std::uint64_t>(height - 1) + lastRowBytes) {
+// Bytes of one stored row of pixels: rows are padded to 4 bytes.
+std::uint64_t BmpRowBytes(const BmpHeader& h) {
+    return (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
+}
+
+// The pixel data starts after the headers and holds every row (the last one unpadded).
+bool CheckBmpPixelData(std::span<const std::uint8_t> b, const BmpHeader& h, std::string& error) {
+    const std::uint64_t lastRowBytes = static_cast<std::uint64_t>(h.width) * (h.bpp / 8);
+    if (h.offBits < 14 + static_cast<std::uint64_t>(h.dibSize) || h.offBits > b.size() ||
+        (b.size() - h.offBits) < BmpRowBytes(h) * static_cast<std::uint64_t>(h.height - 1) + lastRowBytes) {
         error = "corrupt BMP (pixel data offset or size)";
         return false;
     }
+    return true;
+}
 
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    out = Image(w, h);
-    const std::size_t bytesPerPixel = bpp / 8;
-    for (int y = 0; y < h; ++y) {
-        const int fileRow = topDown ? y : h - 1 - y;
-        const std::uint8_t* src = b.data() + offBits + static_cast<std::size_t>(fileRow) * rowBytes;
+void CopyBmpPixels(std::span<const std::uint8_t> b, const BmpHeader& h, const Field (&fields)[3], bool custom,
+                   Image& out) {
+    const int w = static_cast<int>(h.width), height = static_cast<int>(h.height);
+    const std::uint64_t rowBytes = BmpRowBytes(h);
+    out = Image(w, height);
+    const std::size_t bytesPerPixel = h.bpp / 8;
+    for (int y = 0; y < height; ++y) {
+        const int fileRow = h.topDown ? y : height - 1 - y;
+        const std::uint8_t* src = b.data() + h.offBits + static_cast<std::size_t>(fileRow) * rowBytes;
         std::uint32_t* dst = out.row(y);
-        if (bytesPerPixel == 3 || !customFields) {
+        if (bytesPerPixel == 3 || !custom) {
             for (int x = 0; x < w; ++x, src += bytesPerPixel) dst[x] = Rgb(src[2], src[1], src[0]);
         } else {
             for (int x = 0; x < w; ++x, src += 4) {
@@ -151,6 +179,18 @@ bool DecodeBmp(std::span<const std::uint8_t> b, Image& out, std::string& error) 
             }
         }
     }
+}
+
+}  // namespace
+
+bool DecodeBmp(std::span<const std::uint8_t> b, Image& out, std::string& error) {
+    BmpHeader h;
+    Field fields[3];  // red, green, blue
+    bool customFields = false;
+    if (!ReadBmpHeader(b, h, error) || !CheckBmpFormat(h, error) ||
+        !ReadBmpFields(b, h, fields, customFields, error) || !CheckBmpPixelData(b, h, error))
+        return false;
+    CopyBmpPixels(b, h, fields, customFields, out);
     return true;
 }
 

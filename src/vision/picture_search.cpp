@@ -291,18 +291,12 @@ bool Scan(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int
 // faster than 8 (32 again slower: the ranges grow too wide).
 constexpr int kGroupRows = 16;
 
-bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, const std::uint32_t* cols,
-              int& outX, int& outY) {
-    constexpr int kLanes = 8;
-    constexpr int kRows = kGroupRows;
-    constexpr int kBandGroups = 32 / kRows;
+// Per template pixel, for the pre-check: its offset in the min and max images (which have the
+// clip's width as stride) and the range of colours its tolerance accepts.
+void PreparePairRanges(detail::SearchScratch& s, const Job& j, const std::int32_t* offs,
+                       const std::uint32_t* cols) {
     const int n = j.pic.pixelCount();
-    const int h = j.pic.height();
     const int clipW = j.clip.x1 - j.clip.x0 + 1;
-    const Area& a = j.area;
-    const int rows = a.height(), groups = rows / kRows;
-    const int blocks = a.width() / kLanes;
-
     s.pairOffs.resize(n);
     s.pairLo.resize(n);
     s.pairHi.resize(n);
@@ -322,68 +316,111 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
         s.pairLo[k] = lo;
         s.pairHi[k] = hi;
     }
-    s.blockAlive.resize(static_cast<std::size_t>(blocks) + 1);
+}
 
+// A row of the area as blocks of kLanes positions, in column order. The positions past the
+// full blocks go in one more block, placed flush with the area's far end; its lanes that
+// belong to the last full block take no part.
+struct PairBlocks {
+    static constexpr int kLanes = 8;
+    const Area& a;
+    bool colsRight;
+    int full;   // full blocks
+    int rest;   // positions past them
+    int count;  // blocks in all
+
+    explicit PairBlocks(const Job& j)
+        : a(j.area),
+          colsRight(j.order.colsRight),
+          full(a.width() / kLanes),
+          rest(a.width() - kLanes * full),
+          count(full + (rest > 0 ? 1 : 0)) {}
+    // Left end of block b.
+    int x(int b) const {
+        if (b == full) return colsRight ? a.x1 - kLanes + 1 : a.x0;
+        return colsRight ? a.x0 + kLanes * b : a.x1 - kLanes * b - kLanes + 1;
+    }
+    // The lanes of block b that take part.
+    std::uint32_t lanes(int b) const {
+        if (b < full) return (1u << kLanes) - 1;
+        return colsRight ? ((1u << kLanes) - 1) & ~((1u << (kLanes - rest)) - 1) : (1u << rest) - 1;
+    }
+    // The first of the lanes in `m` in column order.
+    int firstLane(std::uint32_t m) const {
+        return colsRight ? std::countr_zero(m) : 31 - std::countl_zero(m);
+    }
+};
+
+// Top row of group g (kGroupRows rows) in direction order.
+int GroupTop(const Job& j, int g) {
+    return j.order.rowsDown ? j.area.y0 + kGroupRows * g : j.area.y1 - kGroupRows * g - kGroupRows + 1;
+}
+
+// Fills the min and max images of groups g0 .. g0 + ng − 1: row r of them holds the min and
+// max of screen rows r .. r + kGroupRows − 1, from the groups' highest top row on. Returns
+// that row.
+int FillBandRanges(detail::SearchScratch& s, const Job& j, int g0, int ng) {
+    const int clipW = j.clip.x1 - j.clip.x0 + 1;
+    const int tMin = std::min(GroupTop(j, g0), GroupTop(j, g0 + ng - 1));
+    const int rEnd = std::max(GroupTop(j, g0), GroupTop(j, g0 + ng - 1)) + j.pic.height() - 1;
+    const int outRows = rEnd - tMin + 1;
+    const std::size_t cells = static_cast<std::size_t>(outRows) * clipW;
+    s.pairMin.resize(cells);
+    s.pairMax.resize(cells);
+    s.runScratch.resize(static_cast<std::size_t>(outRows + kGroupRows - 1) * 32);
+    j.k.runMinMax(j.screen.row(tMin) + j.clip.x0, j.screen.stride, clipW, outRows, kGroupRows,
+                  s.pairMin.data(), s.pairMax.data(), s.runScratch.data());
+    return tMin;
+}
+
+// The group of rows from `top`, in direction order: on its first row each block is pre-checked
+// against the group's min and max images (row `rangeRow` of them); the blocks that survive get
+// the full check on every row.
+bool ScanGroup(detail::SearchScratch& s, const Job& j, const PairBlocks& blocks, const std::int32_t* offs,
+               const std::uint32_t* cols, int top, int rangeRow, int& outX, int& outY) {
+    const int n = j.pic.pixelCount();
+    const int clipW = j.clip.x1 - j.clip.x0 + 1;
     const auto block = j.k.tolerant;
-    // The positions past the full blocks go in one more block, placed flush with the area's far
-    // end; its lanes that belong to the last full block take no part.
-    const int rest = a.width() - kLanes * blocks;
-    const int allBlocks = blocks + (rest > 0 ? 1 : 0);
-    auto blockX = [&](int b) {
-        if (b == blocks) return j.order.colsRight ? a.x1 - kLanes + 1 : a.x0;
-        return j.order.colsRight ? a.x0 + kLanes * b : a.x1 - kLanes * b - kLanes + 1;
-    };
-    auto lanesOf = [&](int b) -> std::uint32_t {
-        if (b < blocks) return (1u << kLanes) - 1;
-        return j.order.colsRight ? ((1u << kLanes) - 1) & ~((1u << (kLanes - rest)) - 1) : (1u << rest) - 1;
-    };
-    auto firstLane = [&](std::uint32_t m) {
-        return j.order.colsRight ? std::countr_zero(m) : 31 - std::countl_zero(m);
-    };
-    for (int g0 = 0; g0 < groups; g0 += kBandGroups) {
-        const int ng = std::min(kBandGroups, groups - g0);
-        // Top rows of the band's groups and the image rows they reach.
-        auto topOf = [&](int g) {
-            return j.order.rowsDown ? a.y0 + kRows * g : a.y1 - kRows * g - kRows + 1;
-        };
-        const int tMin = std::min(topOf(g0), topOf(g0 + ng - 1));
-        const int rEnd = std::max(topOf(g0), topOf(g0 + ng - 1)) + h - 1;
-        // Row r of the band's images: min and max of screen rows r .. r + kRows − 1.
-        const int outRows = rEnd - tMin + 1;
-        const std::size_t cells = static_cast<std::size_t>(outRows) * clipW;
-        s.pairMin.resize(cells);
-        s.pairMax.resize(cells);
-        s.runScratch.resize(static_cast<std::size_t>(outRows + kRows - 1) * 32);
-        j.k.runMinMax(j.screen.row(tMin) + j.clip.x0, j.screen.stride, clipW, outRows, kRows, s.pairMin.data(),
-                      s.pairMax.data(), s.runScratch.data());
-
-        for (int g = g0; g < g0 + ng; ++g) {
-            const std::size_t rowAt = static_cast<std::size_t>(topOf(g) - tMin) * clipW;
-            for (int i = 0; i < kRows; ++i) {  // the group's rows in direction order
-                const int y = j.order.rowsDown ? topOf(g) + i : topOf(g) + kRows - 1 - i;
-                for (int b = 0; b < allBlocks; ++b) {
-                    const int xb = blockX(b);
-                    if (i == 0) {
-                        const std::size_t at = rowAt + static_cast<std::size_t>(xb - j.clip.x0);
-                        s.blockAlive[b] =
-                            j.k.tolerantPairs(s.pairMin.data() + at, s.pairMax.data() + at, s.pairOffs.data(),
-                                              s.pairLo.data(), s.pairHi.data(), n, j.budget) &
-                            lanesOf(b);
-                    }
-                    if (!s.blockAlive[b]) continue;
-                    if (const std::uint32_t m =
-                            block(j.screen.row(y) + xb, offs, cols, n, j.budget, j.deltaWord) &
-                            s.blockAlive[b]) {
-                        outX = xb + firstLane(m);
-                        outY = y;
-                        return true;
-                    }
-                }
+    const std::size_t rowAt = static_cast<std::size_t>(rangeRow) * clipW;
+    for (int i = 0; i < kGroupRows; ++i) {
+        const int y = j.order.rowsDown ? top + i : top + kGroupRows - 1 - i;
+        for (int b = 0; b < blocks.count; ++b) {
+            const int xb = blocks.x(b);
+            if (i == 0) {
+                const std::size_t at = rowAt + static_cast<std::size_t>(xb - j.clip.x0);
+                s.blockAlive[b] =
+                    j.k.tolerantPairs(s.pairMin.data() + at, s.pairMax.data() + at, s.pairOffs.data(),
+                                      s.pairLo.data(), s.pairHi.data(), n, j.budget) &
+                    blocks.lanes(b);
+            }
+            if (!s.blockAlive[b]) continue;
+            if (const std::uint32_t m =
+                    block(j.screen.row(y) + xb, offs, cols, n, j.budget, j.deltaWord) & s.blockAlive[b]) {
+                outX = xb + blocks.firstLane(m);
+                outY = y;
+                return true;
             }
         }
     }
-    for (int i = groups * kRows; i < rows; ++i)  // the last rows in direction order, alone
-        if (ScanRow(j, offs, cols, j.order.rowsDown ? a.y0 + i : a.y1 - i, outX, outY)) return true;
+    return false;
+}
+
+bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, const std::uint32_t* cols,
+              int& outX, int& outY) {
+    constexpr int kBandGroups = 32 / kGroupRows;  // groups whose min and max images are made at once
+    PreparePairRanges(s, j, offs, cols);
+    const PairBlocks blocks(j);
+    s.blockAlive.resize(static_cast<std::size_t>(blocks.full) + 1);
+    const int rows = j.area.height(), groups = rows / kGroupRows;
+    for (int g0 = 0; g0 < groups; g0 += kBandGroups) {
+        const int ng = std::min(kBandGroups, groups - g0);
+        const int tMin = FillBandRanges(s, j, g0, ng);
+        for (int g = g0; g < g0 + ng; ++g)
+            if (ScanGroup(s, j, blocks, offs, cols, GroupTop(j, g), GroupTop(j, g) - tMin, outX, outY))
+                return true;
+    }
+    for (int i = groups * kGroupRows; i < rows; ++i)  // the last rows in direction order, alone
+        if (ScanRow(j, offs, cols, j.order.rowsDown ? j.area.y0 + i : j.area.y1 - i, outX, outY)) return true;
     return false;
 }
 

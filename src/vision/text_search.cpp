@@ -264,6 +264,105 @@ const std::uint64_t* TextSearch::orRows(int height) {
     return rows.data();
 }
 
+// The element's characters: one (a whole entry) or several (a run), each with its variants;
+// none when the dictionary lacks one of them.
+TextSearch::GlyphRun TextSearch::lookUpRun(std::string_view element, const Dictionary& dict) {
+    GlyphRun chars;
+    if (element.empty()) return chars;
+    if (const auto& whole = dict.lookup(element); !whole.empty()) {
+        chars.push_back(&whole);
+        return chars;
+    }
+    for (auto ch : SplitUtf8(element)) {
+        const auto& v = dict.lookup(ch);
+        if (v.empty()) return {};
+        chars.push_back(&v);
+    }
+    return chars;
+}
+
+// Whether the run goes on from its first glyph `g`, matched at (x, y): each next character
+// (its best variant) within the gap after the previous one and the run's line band.
+bool TextSearch::extendsRun(const GlyphRun& chars, const Glyph& g, int x, int y, double sim,
+                            int tallest) const {
+    const BitMask& m = mask_;
+    const int slackY = std::max(2, tallest / 4), gapX = std::max(2, tallest / 2);
+    const int centre2 = 2 * y + g.height;
+    int right = x + g.width;
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+        int bestD = INT_MAX, bestRight = 0;
+        for (const Glyph* v : *chars[i]) {
+            const int budget = v->width * v->height - RequiredMatches(sim, v->width * v->height);
+            if (budget < 0) continue;
+            const int top = std::max(0, (centre2 - tallest + 1) / 2 - slackY);
+            const int bottom = std::min(m.height - v->height, (centre2 + tallest) / 2 + slackY - v->height);
+            const int left = std::max(0, right - 1);
+            const int far = std::min(m.width - v->width, right + gapX);
+            for (int nx = left; nx <= far; ++nx)
+                for (int ny = top; ny <= bottom; ++ny) {
+                    const int d = Disagreements(m, *v, nx, ny, std::min(budget, bestD - 1));
+                    if (d <= budget && d < bestD) {
+                        bestD = d;
+                        bestRight = nx + v->width;
+                    }
+                }
+        }
+        if (bestD == INT_MAX) return false;
+        right = bestRight;
+    }
+    return true;
+}
+
+// Fills hits_ with the matches of the first character's variants in mask row y, by x. A
+// variant whose foreground exceeds its budget is tried only where the rows it covers have
+// foreground within its width.
+void TextSearch::firstHitsInRow(const std::vector<const Glyph*>& variants, int y) {
+    const BitMask& m = mask_;
+    hits_.clear();
+    for (std::size_t vi = 0; vi < variants.size(); ++vi) {
+        const Glyph& g = *variants[vi];
+        if (y + g.height > m.height || g.width > m.width) continue;
+        const int budget = firstBudgets_[vi];
+        if (budget < 0) continue;
+        const std::uint64_t* orRow =
+            g.foreground > budget ? orRows(g.height) + static_cast<std::size_t>(y) * m.words : nullptr;
+        const int xmax = m.width - g.width;
+        for (int x = 0; x <= xmax;) {
+            if (orRow) {
+                const int b = NextSetBit(orRow, m.words, x);
+                if (b > xmax + g.width - 1) break;
+                if (b >= x + g.width) {
+                    x = b - g.width + 1;
+                    continue;
+                }
+            }
+            if (Disagreements(m, g, x, y, budget) <= budget) hits_.push_back({x, static_cast<int>(vi)});
+            ++x;
+        }
+    }
+    std::sort(hits_.begin(), hits_.end());
+}
+
+bool TextSearch::findRun(const GlyphRun& chars, double sim, int& outX, int& outY) {
+    int tallest = 0;
+    for (auto* variants : chars)
+        for (const Glyph* g : *variants) tallest = std::max(tallest, g->height);
+    const auto& first = *chars[0];
+    firstBudgets_.clear();
+    for (const Glyph* g : first)
+        firstBudgets_.push_back(g->width * g->height - RequiredMatches(sim, g->width * g->height));
+    for (int y = 0; y < mask_.height; ++y) {
+        firstHitsInRow(first, y);
+        for (const FirstHit& h : hits_)
+            if (chars.size() == 1 || extendsRun(chars, *first[h.variant], h.x, y, sim, tallest)) {
+                outX = h.x;
+                outY = y;
+                return true;
+            }
+    }
+    return false;
+}
+
 std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, std::string_view text,
                                           std::span<const TextColour> colours, double sim,
                                           const Dictionary& dict) {
@@ -271,113 +370,21 @@ std::optional<SearchHit> TextSearch::find(const Image& screen, SearchRect rect, 
     const int x1 = std::min(rect.x2, screen.width - 1), y1 = std::min(rect.y2, screen.height - 1);
     if (x0 > x1 || y0 > y1 || colours.empty()) return std::nullopt;
     bool binarized = false;
-    const BitMask& m = mask_;
-
-    int index = -1;
-    for (;;) {
-        ++index;
+    for (int index = 0;; ++index) {
         const auto bar = text.find('|');
-        const std::string_view element = text.substr(0, bar);
-        const bool last = bar == std::string_view::npos;
-        if (!last) text.remove_prefix(bar + 1);
-
-        // The element's characters: one (a whole entry) or several (a run), each with its variants.
-        std::vector<const std::vector<const Glyph*>*> chars;
-        if (!element.empty()) {
-            if (const auto& whole = dict.lookup(element); !whole.empty()) {
-                chars.push_back(&whole);
-            } else {
-                for (auto ch : SplitUtf8(element)) {
-                    const auto& v = dict.lookup(ch);
-                    if (v.empty()) {
-                        chars.clear();
-                        break;
-                    }
-                    chars.push_back(&v);
-                }
-            }
-        }
+        const GlyphRun chars = lookUpRun(text.substr(0, bar), dict);
         if (!chars.empty()) {
-            if (!binarized) {
+            if (!binarized) {  // once, for the first element the dictionary knows
                 Binarize(screen, x0, y0, x1 - x0 + 1, y1 - y0 + 1, colours, mask_);
                 orUsed_ = 0;
                 binarized = true;
             }
-            int tallest = 0;
-            for (auto* variants : chars)
-                for (const Glyph* g : *variants) tallest = std::max(tallest, g->height);
-            const int slackY = std::max(2, tallest / 4), gapX = std::max(2, tallest / 2);
-
-            // Tries to extend a run whose first glyph `g` matched at (x, y).
-            auto extend = [&](const Glyph& g, int x, int y) {
-                const int centre2 = 2 * y + g.height;
-                int right = x + g.width;
-                for (std::size_t i = 1; i < chars.size(); ++i) {
-                    int bestD = INT_MAX, bestRight = 0;
-                    for (const Glyph* v : *chars[i]) {
-                        const int budget = v->width * v->height - RequiredMatches(sim, v->width * v->height);
-                        if (budget < 0) continue;
-                        const int top = std::max(0, (centre2 - tallest + 1) / 2 - slackY);
-                        const int bottom =
-                            std::min(m.height - v->height, (centre2 + tallest) / 2 + slackY - v->height);
-                        const int left = std::max(0, right - 1);
-                        const int far = std::min(m.width - v->width, right + gapX);
-                        for (int nx = left; nx <= far; ++nx)
-                            for (int ny = top; ny <= bottom; ++ny) {
-                                const int d = Disagreements(m, *v, nx, ny, std::min(budget, bestD - 1));
-                                if (d <= budget && d < bestD) {
-                                    bestD = d;
-                                    bestRight = nx + v->width;
-                                }
-                            }
-                    }
-                    if (bestD == INT_MAX) return false;
-                    right = bestRight;
-                }
-                return true;
-            };
-
-            const auto& first = *chars[0];
-            firstBudgets_.clear();
-            for (const Glyph* g : first)
-                firstBudgets_.push_back(g->width * g->height - RequiredMatches(sim, g->width * g->height));
-            for (int y = 0; y < m.height; ++y) {
-                // Matches of the first character's variants in this row, merged by x.
-                hits_.clear();
-                for (std::size_t vi = 0; vi < first.size() && vi < 4096; ++vi) {
-                    const Glyph& g = *first[vi];
-                    if (y + g.height > m.height || g.width > m.width) continue;
-                    const int budget = firstBudgets_[vi];
-                    if (budget < 0) continue;
-                    const std::uint64_t* orRow =
-                        g.foreground > budget ? orRows(g.height) + static_cast<std::size_t>(y) * m.words
-                                              : nullptr;
-                    const int xmax = m.width - g.width;
-                    for (int x = 0; x <= xmax;) {
-                        if (orRow) {
-                            const int b = NextSetBit(orRow, m.words, x);
-                            if (b > xmax + g.width - 1) break;
-                            if (b >= x + g.width) {
-                                x = b - g.width + 1;
-                                continue;
-                            }
-                        }
-                        if (Disagreements(m, g, x, y, budget) <= budget)
-                            hits_.push_back(x * 4096 + static_cast<int>(vi));
-                        ++x;
-                    }
-                }
-                std::sort(hits_.begin(), hits_.end());
-                for (int h : hits_) {
-                    const Glyph& g = *first[h % 4096];
-                    if (chars.size() == 1 || extend(g, h / 4096, y))
-                        return SearchHit{index, x0 + h / 4096, y0 + y};
-                }
-            }
+            int x = 0, y = 0;
+            if (findRun(chars, sim, x, y)) return SearchHit{index, x0 + x, y0 + y};
         }
-        if (last) break;
+        if (bar == std::string_view::npos) return std::nullopt;
+        text.remove_prefix(bar + 1);
     }
-    return std::nullopt;
 }
 
 }  // namespace orlo

@@ -1,4 +1,5 @@
 #include "orlo/recognition/moves.h"
+#include "orlo_test/dragonfly_scene.h"
 #include "orlo_test/task_fixture.h"
 
 #include <gtest/gtest.h>
@@ -78,10 +79,7 @@ TEST_F(DragonflyTest, EntryOffsetsAndTheCoordinateBox) {
 }
 
 TEST_F(DragonflyTest, ReadyPanelGoesStraightToTheConfirmation) {
-    screen(1).show("蜻蜓王城.bmp", 600, 120);
-    screen(1).show("逗号坐标.bmp", 650, 400);
-    screen(1).show("蜻蜓确定.bmp", 500, 500);
-    screen(1).show("确定.bmp", 520, 520);
+    ShowReadyDragonflyFlight(screen(1));
     ASSERT_TRUE(runOnRow(1, [](Row& row) { FlyByDragonfly(row, kFlagPoint2); }));
     EXPECT_EQ(log.inputs(1), (Texts{"MoveTo 204,199", "MoveTo 520,520", "LeftClick"}));
 }

@@ -1,4 +1,5 @@
 #include "orlo/recognition/errands.h"
+#include "orlo_test/dragonfly_scene.h"
 #include "orlo_test/task_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ protected:
 
 TEST_F(ErrandsTest, BoundSilverExchangeTypesFiveHundred) {
     ScriptedScreen& s = screen(1);
-    s.show("a11.bmp", 120, 110);
-    s.show("蜻蜓王城.bmp", 600, 120);
-    s.show("逗号坐标.bmp", 650, 400);
+    ShowDragonflyPanelOnKingCity(s);
     s.show(R"(huanbangyintu\\福利姐姐2.bmp)", 700, 400);
     s.onClick(R"(huanbangyintu\\福利姐姐2.bmp)",
               [](ScriptedScreen& sc) { sc.show(R"(huanbangyintu\\工资兑换银子.bmp)", 100, 100); });

@@ -179,169 +179,167 @@ struct Figures {
     GuiLatency gui;
 };
 
-int RunScale(const std::vector<std::string>& args) {
+struct ScaleOptions {
     int rows = 0, seconds = 30, pulseMs = 1000;
     std::filesystem::path game;
+};
+
+// Reads the command line into `o`; what is wrong with it, or empty.
+std::string ParseOptions(const std::vector<std::string>& args, ScaleOptions& o) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (i + 1 >= args.size()) return Usage(("missing value after " + arg).c_str());
+        if (i + 1 >= args.size()) return "missing value after " + arg;
         if (arg == "--rows") {
-            if (!ParseCount(args[++i], 1, 200, rows)) return Usage("--rows takes a number from 1 to 200");
+            if (!ParseCount(args[++i], 1, 200, o.rows)) return "--rows takes a number from 1 to 200";
         } else if (arg == "--seconds") {
-            if (!ParseCount(args[++i], 1, 3600, seconds)) return Usage("--seconds takes 1 to 3600");
+            if (!ParseCount(args[++i], 1, 3600, o.seconds)) return "--seconds takes 1 to 3600";
         } else if (arg == "--pulse") {
-            if (!ParseCount(args[++i], 100, 60000, pulseMs)) return Usage("--pulse takes 100 to 60000 ms");
+            if (!ParseCount(args[++i], 100, 60000, o.pulseMs)) return "--pulse takes 100 to 60000 ms";
         } else if (arg == "--game") {
-            game = args[++i];
+            o.game = args[++i];
         } else {
-            return Usage(("unknown option " + arg).c_str());
+            return "unknown option " + arg;
         }
     }
-    if (rows == 0) return Usage("--rows is needed");
-    std::atomic<bool>& interrupted = CatchInterrupts();
+    if (o.rows == 0) return "--rows is needed";
+    return {};
+}
 
-    // Always a private display: the figures must not depend on what else a desktop shows,
-    // and the run must touch nothing but its own clients.
+// Always a private display: the figures must not depend on what else a desktop shows, and the
+// run must touch nothing but its own clients. Null (the problem printed) when there is none.
+std::unique_ptr<XvfbServer> StartPrivateDisplay() {
     std::string error;
     auto xvfb = XvfbServer::Start(XvfbServer::Options{}, &error);
     if (!xvfb) {
         std::fprintf(stderr, "orlo-tool scale: no private Xvfb: %s\n", error.c_str());
-        return 1;
+        return nullptr;
     }
     ::setenv("DISPLAY", xvfb->display().c_str(), 1);
     // The console's window draws offscreen; should a platform be chosen in QT_QPA_PLATFORM,
     // the private Xvfb is still the only display it can reach.
     ::unsetenv("WAYLAND_DISPLAY");
+    return xvfb;
+}
 
-    // The stand-ins inherit these: where they log the popups and how often they show one.
-    std::error_code ec;
-    const auto dir = std::filesystem::temp_directory_path(ec) / ("orlo-scale-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "orlo-tool scale: cannot create %s\n", dir.string().c_str());
-        return 1;
+// The run's temporary folder (the stand-ins' log, the console's settings), removed with it.
+class RunFolder {
+public:
+    // orlo-scale-<pid> in the temp folder; ok() false (the problem printed) when it cannot be made.
+    RunFolder() {
+        std::error_code ec;
+        path_ = std::filesystem::temp_directory_path(ec) / ("orlo-scale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_, ec);
+        if (ec) std::fprintf(stderr, "orlo-tool scale: cannot create %s\n", path_.string().c_str());
+        ok_ = !ec;
     }
-    struct RemoveDir {
-        std::filesystem::path dir;
-        ~RemoveDir() {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
+    ~RunFolder() {
+        if (!ok_) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    bool ok() const { return ok_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path standinLog() const { return path_ / "standin.log"; }
+
+private:
+    std::filesystem::path path_;
+    bool ok_ = false;
+};
+
+// The launch pace: when each client reached its account/password screen, and Orlo's processor
+// time then. Written from the login's threads.
+class LaunchPace {
+public:
+    void clientAtLoginScreen() {
+        std::lock_guard lock(mutex_);
+        atLoginScreen_.push_back(Clock::now());
+        cpuAtLoginScreen_.push_back(CpuSeconds());
+    }
+    // From the first client at its account/password screen to the last.
+    void fill(Figures& f) {
+        std::lock_guard lock(mutex_);
+        const std::size_t n = atLoginScreen_.size();
+        if (n >= 2)
+            f.launchSecondsPerClient =
+                std::chrono::duration<double>(atLoginScreen_.back() - atLoginScreen_.front()).count() /
+                static_cast<double>(n - 1);
+        // Processor time per launch in the first and in the second half of the launches:
+        // equal when a launch costs the same however many clients run already.
+        if (n >= 3) {
+            const std::size_t mid = n / 2;
+            f.launchCpuMsFirstHalf =
+                1000.0 * (cpuAtLoginScreen_[mid] - cpuAtLoginScreen_[0]) / static_cast<double>(mid);
+            f.launchCpuMsSecondHalf = 1000.0 * (cpuAtLoginScreen_[n - 1] - cpuAtLoginScreen_[mid]) /
+                                      static_cast<double>(n - 1 - mid);
         }
-    } removeDir{dir};
-    const auto standinLog = dir / "standin.log";
-    ::setenv("ORLO_STANDIN_LOG", standinLog.c_str(), 1);
-    ::setenv("ORLO_STANDIN_PULSE", std::to_string(pulseMs).c_str(), 1);
+    }
 
-    std::printf("scale run: %d rows on a private Xvfb at %s, then %d s of polling (a popup every %d ms "
-                "per client)\n",
-                rows, xvfb->display().c_str(), seconds, pulseMs);
-    std::fflush(stdout);
+private:
+    std::mutex mutex_;
+    std::vector<Clock::time_point> atLoginScreen_;
+    std::vector<double> cpuAtLoginScreen_;
+};
 
-    Figures f;
-    f.rows = rows;
-    HeadlessLoginOptions options;
-    options.rows = rows;
-    options.game = game;
-    options.interrupted = &interrupted;
-    // The launch pace: from the first client at its account/password screen to the last.
-    std::mutex launchMutex;
-    std::vector<Clock::time_point> atLoginScreen;
-    std::vector<double> cpuAtLoginScreen;  // Orlo's processor time then
-    options.print = [&](std::string_view line) {
-        if (line.rfind("message: ", 0) == 0) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
-        if (line.ends_with("\t账密界面")) {
-            std::lock_guard lock(launchMutex);
-            atLoginScreen.push_back(Clock::now());
-            cpuAtLoginScreen.push_back(CpuSeconds());
-        }
-    };
-    const auto start = Clock::now();
-    const double cpuAtStart = CpuSeconds();
-    options.whileLoggedIn = [&](Runtime& rt) {
-        f.loginSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
-        f.peakRssLoginMb = PeakRssMb();
-        {
-            std::lock_guard lock(launchMutex);
-            const std::size_t n = atLoginScreen.size();
-            if (n >= 2)
-                f.launchSecondsPerClient = std::chrono::duration<double>(atLoginScreen.back() - atLoginScreen.front()).count() /
-                                           static_cast<double>(n - 1);
-            // Processor time per launch in the first and in the second half of the launches:
-            // equal when a launch costs the same however many clients run already.
-            if (n >= 3) {
-                const std::size_t mid = n / 2;
-                f.launchCpuMsFirstHalf = 1000.0 * (cpuAtLoginScreen[mid] - cpuAtLoginScreen[0]) / static_cast<double>(mid);
-                f.launchCpuMsSecondHalf =
-                    1000.0 * (cpuAtLoginScreen[n - 1] - cpuAtLoginScreen[mid]) / static_cast<double>(n - 1 - mid);
-            }
-        }
-        std::printf("logged in: %d rows in %.1f s\n", rows, f.loginSeconds);
-        std::fflush(stdout);
-
-        // The console over the same runtime, made before the rows poll: its table shows their
-        // status texts as they change.
-        ScaleConsole console(rt, dir);
-
-        std::deque<std::atomic<std::int64_t>> searches(static_cast<std::size_t>(rows) + 1);
-        std::vector<int> clientPids;
-        for (const std::uint32_t pid : rt.gameProcessIds.snapshot()) clientPids.push_back(static_cast<int>(pid));
-        const double xBefore = ProcessCpuSeconds(xvfb->pid());
-        const double clientsBefore = ProcessesCpuSeconds(clientPids);
-        const double cpuBefore = CpuSeconds();
-        const auto pollStart = Clock::now();
-        const std::int64_t pollStartUs = NowUs();
-        WakeProbe probe;
-        for (int row = 1; row <= rows; ++row) {
-            rt.threads().start(row, [&rt, &searches](int r) {
-                AutomationObject& automation = rt.pool.forRow(r);
-                const Row self(rt, r);
-                int closed = 0;
-                for (;;) {  // ends at the stop: every call is a cancellation point
-                    const auto hit = ParseFindResult(
-                        automation.FindPicE(kRegionX1, kRegionY1, kRegionX2, kRegionY2, kCloseButton, "000000", 0.9, 0));
-                    searches[static_cast<std::size_t>(r)].fetch_add(1, std::memory_order_relaxed);
-                    if (hit) {
-                        automation.MoveTo(hit->x + 2, hit->y);
-                        automation.LeftClick();
-                        self.setStatus("已关闭弹窗 " + std::to_string(++closed));
-                    }
+// Starts the polling task on every row; each counts its searches in searches[row].
+void StartPolling(Runtime& rt, int rows, std::deque<std::atomic<std::int64_t>>& searches) {
+    for (int row = 1; row <= rows; ++row) {
+        rt.threads().start(row, [&rt, &searches](int r) {
+            AutomationObject& automation = rt.pool.forRow(r);
+            const Row self(rt, r);
+            int closed = 0;
+            for (;;) {  // ends at the stop: every call is a cancellation point
+                const auto hit = ParseFindResult(automation.FindPicE(
+                    kRegionX1, kRegionY1, kRegionX2, kRegionY2, kCloseButton, "000000", 0.9, 0));
+                searches[static_cast<std::size_t>(r)].fetch_add(1, std::memory_order_relaxed);
+                if (hit) {
+                    automation.MoveTo(hit->x + 2, hit->y);
+                    automation.LeftClick();
+                    self.setStatus("已关闭弹窗 " + std::to_string(++closed));
                 }
-            });
-        }
-        const auto pollEnd = pollStart + std::chrono::seconds(seconds);
-        f.gui = console.runUntil([&] { return Clock::now() >= pollEnd || interrupted; });
-        const std::int64_t pollEndUs = NowUs();
-        f.wakeLateMs = probe.lateness();
-        f.pollSeconds = std::chrono::duration<double>(Clock::now() - pollStart).count();
-        f.xServerCpuPercent = 100.0 * (ProcessCpuSeconds(xvfb->pid()) - xBefore) / f.pollSeconds;
-        f.clientsCpuPercent = 100.0 * (ProcessesCpuSeconds(clientPids) - clientsBefore) / f.pollSeconds;
-        rt.threads().stopAll();
-        rt.threads().waitAll(std::chrono::seconds(10));
-        f.pollCpuPercent = 100.0 * (CpuSeconds() - cpuBefore) / f.pollSeconds;
-        std::int64_t total = 0;
-        for (const auto& count : searches) total += count.load();
-        f.searchesPerSecondPerRow = static_cast<double>(total) / f.pollSeconds / rows;
-        // A popup shown in the last second may not have been answered before the stop.
-        f.reactions = ReadReactions(standinLog, pollStartUs, pollEndUs - 1000000);
-    };
-    HeadlessLoginResult result;
-    try {
-        result = RunHeadlessLogin(options);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "orlo-tool scale: %s\n", e.what());
-        return 1;
+            }
+        });
     }
-    if (result.interrupted || interrupted) {
-        std::fprintf(stderr, "orlo-tool scale: interrupted; the clients it launched are ended\n");
-        return 130;
-    }
-    if (!result.allLoggedIn) {
-        std::fprintf(stderr, "orlo-tool scale: %s\n", result.error.c_str());
-        return 1;
-    }
-    f.peakRssMb = PeakRssMb();
+}
 
+// The rows poll for `seconds` (less when interrupted) with the console live over the runtime,
+// then stop; what it cost goes into `f`.
+void PollWithTheConsole(Runtime& rt, const ScaleOptions& o, const XvfbServer& xvfb, const RunFolder& folder,
+                        const std::atomic<bool>& interrupted, Figures& f) {
+    // The console over the same runtime, made before the rows poll: its table shows their
+    // status texts as they change.
+    ScaleConsole console(rt, folder.path());
+
+    std::deque<std::atomic<std::int64_t>> searches(static_cast<std::size_t>(o.rows) + 1);
+    std::vector<int> clientPids;
+    for (const std::uint32_t pid : rt.gameProcessIds.snapshot()) clientPids.push_back(static_cast<int>(pid));
+    const double xBefore = ProcessCpuSeconds(xvfb.pid());
+    const double clientsBefore = ProcessesCpuSeconds(clientPids);
+    const double cpuBefore = CpuSeconds();
+    const auto pollStart = Clock::now();
+    const std::int64_t pollStartUs = NowUs();
+    WakeProbe probe;
+    StartPolling(rt, o.rows, searches);
+    const auto pollEnd = pollStart + std::chrono::seconds(o.seconds);
+    f.gui = console.runUntil([&] { return Clock::now() >= pollEnd || interrupted; });
+    const std::int64_t pollEndUs = NowUs();
+    f.wakeLateMs = probe.lateness();
+    f.pollSeconds = std::chrono::duration<double>(Clock::now() - pollStart).count();
+    f.xServerCpuPercent = 100.0 * (ProcessCpuSeconds(xvfb.pid()) - xBefore) / f.pollSeconds;
+    f.clientsCpuPercent = 100.0 * (ProcessesCpuSeconds(clientPids) - clientsBefore) / f.pollSeconds;
+    rt.threads().stopAll();
+    rt.threads().waitAll(std::chrono::seconds(10));
+    f.pollCpuPercent = 100.0 * (CpuSeconds() - cpuBefore) / f.pollSeconds;
+    std::int64_t total = 0;
+    for (const auto& count : searches) total += count.load();
+    f.searchesPerSecondPerRow = static_cast<double>(total) / f.pollSeconds / o.rows;
+    // A popup shown in the last second may not have been answered before the stop.
+    f.reactions = ReadReactions(folder.standinLog(), pollStartUs, pollEndUs - 1000000);
+}
+
+void PrintFigures(const Figures& f) {
+    const int rows = f.rows;
     const double p50 = Percentile(f.reactions.latencyMs, 50), p99 = Percentile(f.reactions.latencyMs, 99);
     const double wake99 = Percentile(f.wakeLateMs, 99);
     const double gui50 = Percentile(f.gui.postedMs, 50), gui99 = Percentile(f.gui.postedMs, 99),
@@ -373,6 +371,66 @@ int RunScale(const std::vector<std::string>& args) {
                 rows, f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.launchCpuMsFirstHalf, f.launchCpuMsSecondHalf, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
                 f.xServerCpuPercent, f.clientsCpuPercent, f.peakRssMb, f.peakRssLoginMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
                 wake99, gui50, gui99, guiMax, timer99, f.gui.tablePaints);
+}
+
+int RunScale(const std::vector<std::string>& args) {
+    ScaleOptions o;
+    if (const std::string problem = ParseOptions(args, o); !problem.empty()) return Usage(problem.c_str());
+    std::atomic<bool>& interrupted = CatchInterrupts();
+    const auto xvfb = StartPrivateDisplay();
+    if (!xvfb) return 1;
+    const RunFolder folder;
+    if (!folder.ok()) return 1;
+    // The stand-ins inherit these: where they log the popups and how often they show one.
+    ::setenv("ORLO_STANDIN_LOG", folder.standinLog().c_str(), 1);
+    ::setenv("ORLO_STANDIN_PULSE", std::to_string(o.pulseMs).c_str(), 1);
+
+    std::printf(
+        "scale run: %d rows on a private Xvfb at %s, then %d s of polling (a popup every %d ms "
+        "per client)\n",
+        o.rows, xvfb->display().c_str(), o.seconds, o.pulseMs);
+    std::fflush(stdout);
+
+    Figures f;
+    f.rows = o.rows;
+    HeadlessLoginOptions options;
+    options.rows = o.rows;
+    options.game = o.game;
+    options.interrupted = &interrupted;
+    LaunchPace pace;
+    options.print = [&](std::string_view line) {
+        if (line.rfind("message: ", 0) == 0)
+            std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+        if (line.ends_with("\t账密界面")) pace.clientAtLoginScreen();
+    };
+    const auto start = Clock::now();
+    const double cpuAtStart = CpuSeconds();
+    options.whileLoggedIn = [&](Runtime& rt) {
+        f.loginSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
+        f.peakRssLoginMb = PeakRssMb();
+        pace.fill(f);
+        std::printf("logged in: %d rows in %.1f s\n", o.rows, f.loginSeconds);
+        std::fflush(stdout);
+        PollWithTheConsole(rt, o, *xvfb, folder, interrupted, f);
+    };
+    HeadlessLoginResult result;
+    try {
+        result = RunHeadlessLogin(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orlo-tool scale: %s\n", e.what());
+        return 1;
+    }
+    if (result.interrupted || interrupted) {
+        std::fprintf(stderr, "orlo-tool scale: interrupted; the clients it launched are ended\n");
+        return 130;
+    }
+    if (!result.allLoggedIn) {
+        std::fprintf(stderr, "orlo-tool scale: %s\n", result.error.c_str());
+        return 1;
+    }
+    f.peakRssMb = PeakRssMb();
+    PrintFigures(f);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "orlo/core/keys.h"
 #include "orlo/core/thread_context.h"
 #include "orlo/tasks/smash_cart.h"
+#include "orlo_test/dragonfly_scene.h"
 #include "orlo_test/task_fixture.h"
 
 #include <gtest/gtest.h>
@@ -85,18 +86,7 @@ protected:
         ASSERT_TRUE(finishAll());
     }
     // A ready dragonfly panel whose teleport the confirm button finishes.
-    void readyDragonfly(int r) {
-        ScriptedScreen& s = screen(r);
-        s.show("a11.bmp", 120, 110);
-        s.show("蜻蜓王城.bmp", 600, 120);
-        s.show("逗号坐标.bmp", 650, 400);
-        s.show("蜻蜓确定.bmp", 500, 500);
-        s.show("确定.bmp", 520, 520);
-        s.onClick("确定.bmp", [](ScriptedScreen& sc) {
-            sc.hide("确定.bmp");
-            sc.hide("蜻蜓确定.bmp");
-        });
-    }
+    void readyDragonfly(int r) { ShowReadyDragonflyFlight(screen(r)); }
     // The escort master's dialog: master → family escort → invincible cart → auto escort.
     void escortMaster(int r) {
         ScriptedScreen& s = screen(r);

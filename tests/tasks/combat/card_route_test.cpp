@@ -1,5 +1,6 @@
 #include "orlo/core/commands.h"
 #include "orlo/tasks/card_route.h"
+#include "orlo_test/dragonfly_scene.h"
 #include "orlo_test/task_fixture.h"
 
 #include <gtest/gtest.h>
@@ -81,17 +82,9 @@ TEST_F(CardRouteTest, LostChariotRevivesAndFliesToTheFlagPoint) {
     ScriptedScreen& s = screen(1);
     s.show("安全复活.bmp", 500, 400);
     s.onClick("安全复活.bmp", [](ScriptedScreen& sc) { sc.hide("安全复活.bmp"); });
-    // A dragonfly panel with 王城 selected and coordinates typed, and its confirmation.
-    s.show("a11.bmp", 120, 110);
-    s.show("蜻蜓王城.bmp", 600, 120);
-    s.show("逗号坐标.bmp", 650, 400);
-    s.show("蜻蜓确定.bmp", 500, 500);
-    s.show("确定.bmp", 520, 520);
-    s.onClick("确定.bmp", [](ScriptedScreen& sc) {
-        sc.hide("确定.bmp");
-        sc.hide("蜻蜓确定.bmp");
-        sc.show("剪刀.bmp", 600, 300);  // arrived: the finger-guessing dialog shows
-    });
+    // A dragonfly panel with 王城 selected and coordinates typed, and its confirmation; on
+    // arrival the finger-guessing dialog shows.
+    ShowReadyDragonflyFlight(s, [](ScriptedScreen& sc) { sc.show("剪刀.bmp", 600, 300); });
     s.onClick("scissors choice", [this](ScriptedScreen&) { rt->runStates.set(1, "停止"); });
     s.show("scissors choice", 661, 576, 1, 1);
     ASSERT_TRUE(runOnRow(1, CardRoute));

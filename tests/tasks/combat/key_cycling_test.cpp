@@ -138,33 +138,62 @@ TEST_F(KeyCyclingTest, F1ToF9CycleRewritesItsStatusEveryPass) {
     EXPECT_EQ(log.statuses(1).back(), "退出F1-F9");
 }
 
-TEST_F(KeyCyclingTest, SkillRotationWithOnlyInvincibilityVisible) {
+// The skill rotation (F1 龙震, F2 无敌, F3 虎狼) with some of its skill icons on the bar.
+struct SkillRotationCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> icons;  // picture, x on the skill bar (y 760)
+    // Through the command (mode 循环按F1到F3): the row runs for `runMs`, then is asked to stop.
+    // Otherwise the rotation runs alone on the row, and a press of F1 asks it to stop.
+    bool throughTheCommand;
+    std::int64_t runMs;
+    Texts inputs;        // the row's inputs, until the stop request through the command
+    Texts statuses;      // the row's statuses: the first ones through the command, else all
+    const char* status;  // the row's status before the stop request (through the command)
+};
+
+class SkillRotationTest : public KeyCyclingTest, public ::testing::WithParamInterface<SkillRotationCase> {};
+
+TEST_P(SkillRotationTest, PressesAndWrites) {
+    const SkillRotationCase& c = GetParam();
     addRows(1);
-    screen(1).show(R"(新区功能\\打架\\无敌.bmp)", 160, 760);
-    choose("循环按F1到F3");
-    ASSERT_TRUE(finish(command()));
-    advance(2 * 9000 + 2000);  // two passes
-    const auto inputs = log.inputs(1);
-    EXPECT_EQ(inputs, (Texts{"KeyPress 113", "KeyPress 113", "KeyPress 113", "KeyPress 113", "KeyPress 113",
-                             "KeyPress 113"}));
-    EXPECT_EQ(log.statuses(1).front(), "开始运行1");
-    EXPECT_EQ(log.statuses(1)[1], "执行功能，按F1-F3");
-    EXPECT_EQ(rt->table.status(1), "释放无敌");
-    requestStop(1);
-    ASSERT_TRUE(finishAll());
-    EXPECT_EQ(log.statuses(1).back(), "退出F1-F3龙震无敌虎狼");
+    for (const auto& [picture, x] : c.icons) screen(1).show(R"(新区功能\\打架\\)" + picture, x, 760);
+    if (c.throughTheCommand) {
+        choose("循环按F1到F3");
+        ASSERT_TRUE(finish(command()));
+        advance(c.runMs);
+        EXPECT_EQ(log.inputs(1), c.inputs);
+        const Texts statuses = log.statuses(1);
+        ASSERT_GE(statuses.size(), c.statuses.size());
+        EXPECT_EQ(Texts(statuses.begin(), statuses.begin() + static_cast<long>(c.statuses.size())),
+                  c.statuses);
+        EXPECT_EQ(rt->table.status(1), c.status);
+        requestStop(1);
+        ASSERT_TRUE(finishAll());
+        EXPECT_EQ(log.statuses(1).back(), "退出F1-F3龙震无敌虎狼");
+    } else {
+        screen(1).onKey(112, [this](ScriptedScreen&) { requestStop(1); });
+        ASSERT_TRUE(runOnRow(1, SkillRotation));
+        EXPECT_EQ(log.inputs(1), c.inputs);
+        EXPECT_EQ(log.statuses(1), c.statuses);
+    }
 }
 
-TEST_F(KeyCyclingTest, SkillRotationStopMidPassOnlySilencesTheStatus) {
-    addRows(1);
-    screen(1).show(R"(新区功能\\打架\\龙震.bmp)", 140, 760);
-    screen(1).show(R"(新区功能\\打架\\虎狼.bmp)", 200, 760);
-    screen(1).onKey(112, [this](ScriptedScreen&) { requestStop(1); });
-    ASSERT_TRUE(runOnRow(1, SkillRotation));
+// clang-format off
+const SkillRotationCase kSkillRotationCases[] = {
+    {"OnlyInvincibilityVisible", {{"无敌.bmp", 160}}, true, 2 * 9000 + 2000,  // two passes
+     {"KeyPress 113", "KeyPress 113", "KeyPress 113", "KeyPress 113", "KeyPress 113", "KeyPress 113"},
+     {"开始运行1", "执行功能，按F1-F3"}, "释放无敌"},
     // The pass still casts 虎狼 after the stop request, but writes neither skill's status.
-    EXPECT_EQ(log.inputs(1), (Texts{"KeyPress 112", "KeyPress 112", "KeyPress 114"}));
-    EXPECT_EQ(log.statuses(1), (Texts{"执行功能，按F1-F3", "退出F1-F3龙震无敌虎狼"}));
-}
+    {"StopMidPassOnlySilencesTheStatus", {{"龙震.bmp", 140}, {"虎狼.bmp", 200}}, false, 0,
+     {"KeyPress 112", "KeyPress 112", "KeyPress 114"},
+     {"执行功能，按F1-F3", "退出F1-F3龙震无敌虎狼"}, nullptr},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(KeyCycling, SkillRotationTest, ::testing::ValuesIn(kSkillRotationCases),
+                         [](const ::testing::TestParamInfo<SkillRotationCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(KeyCyclingTest, StopCommandEndsTheRoutinesWithoutTheirExitTexts) {
     addRows({true, true});

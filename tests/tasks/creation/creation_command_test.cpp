@@ -100,10 +100,7 @@ TEST_F(CreationCommandTest, NextPointMakesEveryLaterLoopThatTestsItLeave) {
                 Q("起号玉佩告答题本善.bmp"), Q("起号玉佩告答题做任务.bmp"), Q("起号玉佩告答题通过.bmp"),
                 Q("起号玉佩告答题文考.bmp"), Q("起号玉佩告答题何以.bmp"), Q("起号武考接受任务.bmp"),
                 Q("起号完成任务武考.bmp"), Q("起号武考皇族.bmp"), Q("起号箱子皇室告别.bmp")});
-    // The dragonfly panel is open on Phoenix city with the coordinates typed.
-    s.show("a11.bmp", 120, 110);
-    s.show(Q(R"(蜻蜓\\蜻蜓凤凰城.bmp)"), 600, 500);
-    s.show("逗号坐标.bmp", 650, 540);
+    showReadyDragonflyPanel();
     showPhoenixCity(1);
     rt->runStates.set(1, "下一点");
     mode("到30级");

@@ -67,6 +67,14 @@ protected:
         return finish([&] { return statusCount(text, row) >= times; });
     }
 
+    // The dragonfly panel open on Phoenix city with the coordinates typed: the flight confirms
+    // at once.
+    void showReadyDragonflyPanel(int row = 1) {
+        screen(row).show("a11.bmp", 120, 110);
+        screen(row).show(Q(R"(蜻蜓\\蜻蜓凤凰城.bmp)"), 600, 500);
+        screen(row).show("逗号坐标.bmp", 650, 540);
+    }
+
     // Shows every picture of the list once, on a grid inside the dialogue region, away from the
     // quest buttons and the 一键202 button.
     void showAll(int row, const Texts& pictures, int firstSlot = 0) {

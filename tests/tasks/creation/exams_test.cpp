@@ -34,12 +34,6 @@ protected:
         screen(1).show(Q("起号完成任务武考.bmp"), 200, 300);
         screen(1).show(Q("起号武考皇族.bmp"), 300, 300);
     }
-    // The dragonfly panel on Phoenix city with the coordinates typed: the flight confirms at once.
-    void showReadyDragonflyPanel() {
-        screen(1).show("a11.bmp", 120, 110);
-        screen(1).show(Q(R"(蜻蜓\\蜻蜓凤凰城.bmp)"), 600, 500);
-        screen(1).show("逗号坐标.bmp", 650, 540);
-    }
 
     Texts statusesUntil(const std::string& until) const {
         const Texts all = log.statuses(1);

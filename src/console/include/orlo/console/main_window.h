@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -160,6 +161,12 @@ public:
 
 private:
     void buildControls();
+    void buildAccountTable();
+    // Every control of the panel by identifier, made as children of `panel`, before each finds
+    // its place.
+    std::map<QString, QWidget*> createPanelControls(QWidget* panel);
+    // The panel, scrolled, in the dock on the right.
+    void dockPanel(QWidget* panel);
     void attachTips();
     void setUpDesktopAutomation();
     void loadSettings();

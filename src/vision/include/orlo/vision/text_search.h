@@ -61,13 +61,27 @@ public:
                                   std::span<const TextColour> colours, double sim, const Dictionary& dict);
 
 private:
+    // The characters of one element of the text, each with its variants.
+    using GlyphRun = std::vector<const std::vector<const Glyph*>*>;
+    // A match of a run's first character in a mask row: where, and which variant.
+    struct FirstHit {
+        int x;
+        int variant;
+        auto operator<=>(const FirstHit&) const = default;
+    };
+
+    static GlyphRun lookUpRun(std::string_view element, const Dictionary& dict);
+    // The first position of the mask, rows top to bottom, where the run matches.
+    bool findRun(const GlyphRun& chars, double sim, int& outX, int& outY);
+    void firstHitsInRow(const std::vector<const Glyph*>& variants, int y);
+    bool extendsRun(const GlyphRun& chars, const Glyph& g, int x, int y, double sim, int tallest) const;
     const std::uint64_t* orRows(int height);
 
     BitMask mask_;
     std::vector<std::pair<int, std::vector<std::uint64_t>>> orCache_;  // by glyph height; reused
     std::size_t orUsed_ = 0;
     std::vector<std::uint64_t> orCur_, orNext_;
-    std::vector<int> hits_;
+    std::vector<FirstHit> hits_;
     std::vector<int> firstBudgets_;
 };
 
