@@ -97,7 +97,8 @@ namespace {
 // A minimal protocol-buffer reader: enough to walk an ONNX model's fields without loading it.
 class Wire {
 public:
-    explicit Wire(std::span<const std::uint8_t> bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    explicit Wire(std::span<const std::uint8_t> bytes)
+        : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     bool done() const { return p_ >= end_ || bad_; }
     bool bad() const { return bad_; }
@@ -131,11 +132,16 @@ public:
         std::uint64_t v;
         std::span<const std::uint8_t> s;
         switch (type) {
-        case 0: return varint(v);
-        case 1: return advance(8);
-        case 2: return bytes(s);
-        case 5: return advance(4);
-        default: return fail();
+            case 0:
+                return varint(v);
+            case 1:
+                return advance(8);
+            case 2:
+                return bytes(s);
+            case 5:
+                return advance(4);
+            default:
+                return fail();
         }
     }
 
@@ -154,7 +160,9 @@ private:
     bool bad_ = false;
 };
 
-std::string Text(std::span<const std::uint8_t> s) { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
+std::string Text(std::span<const std::uint8_t> s) {
+    return {reinterpret_cast<const char*>(s.data()), s.size()};
+}
 
 // Calls visit(payload) for each length-delimited field `number` of a message, skipping the
 // other fields; false when a field cannot be read or visit says false. A damaged key ends the
@@ -314,7 +322,8 @@ std::vector<std::string> ParseClassNames(std::string_view text) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             long v = 0;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 100000) v = v * 10 + (text[i++] - '0');
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v < 100000)
+                v = v * 10 + (text[i++] - '0');
             key = v;
             haveKey = true;
             continue;
@@ -341,19 +350,20 @@ std::vector<std::string> ParseClassNames(std::string_view text) {
     return names;
 }
 
-std::string FormatDetections(const std::vector<Detection>& detections, const std::vector<std::string>& names) {
+std::string FormatDetections(const std::vector<Detection>& detections,
+                             const std::vector<std::string>& names) {
     std::string out;
     for (const Detection& d : detections) {
         if (!out.empty()) out += '|';
-        std::string name = d.classId >= 0 && static_cast<std::size_t>(d.classId) < names.size() &&
-                                   !names[d.classId].empty()
-                               ? names[d.classId]
-                               : std::to_string(d.classId);
+        std::string name =
+            d.classId >= 0 && static_cast<std::size_t>(d.classId) < names.size() && !names[d.classId].empty()
+                ? names[d.classId]
+                : std::to_string(d.classId);
         std::replace(name.begin(), name.end(), ',', '_');
         std::replace(name.begin(), name.end(), '|', '_');
         char buf[96];
-        std::snprintf(buf, sizeof buf, ",%.3f,%ld,%ld,%ld,%ld", d.confidence, std::lround(d.x1), std::lround(d.y1),
-                      std::lround(d.x2), std::lround(d.y2));
+        std::snprintf(buf, sizeof buf, ",%.3f,%ld,%ld,%ld,%ld", d.confidence, std::lround(d.x1),
+                      std::lround(d.y1), std::lround(d.x2), std::lround(d.y2));
         out += name;
         out += buf;
     }

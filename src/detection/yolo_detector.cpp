@@ -1,7 +1,7 @@
 // YoloDetector: an ONNX network run by OpenCV's DNN module on a region of a capture.
 
-#include "orlo/vision/image_codec.h"
 #include "orlo/detection/yolo.h"
+#include "orlo/vision/image_codec.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
@@ -48,8 +48,8 @@ bool YoloDetector::load(const std::string& path, std::string& error) {
     return true;
 }
 
-std::vector<Detection> YoloDetector::detect(const Image& frame, int x1, int y1, int x2, int y2, float confidence,
-                                            float iou) {
+std::vector<Detection> YoloDetector::detect(const Image& frame, int x1, int y1, int x2, int y2,
+                                            float confidence, float iou) {
     if (!impl_ || frame.empty()) return {};
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
@@ -71,7 +71,8 @@ std::vector<Detection> YoloDetector::detect(const Image& frame, int x1, int y1, 
     }
     cv::copyMakeBorder(*src, impl_->input, lb.padY, inputH_ - lb.scaledH - lb.padY, lb.padX,
                        inputW_ - lb.scaledW - lb.padX, cv::BORDER_CONSTANT, cv::Scalar(114, 114, 114));
-    cv::dnn::blobFromImage(impl_->input, impl_->blob, 1.0 / 255.0, cv::Size(), cv::Scalar(), true, false, CV_32F);
+    cv::dnn::blobFromImage(impl_->input, impl_->blob, 1.0 / 255.0, cv::Size(), cv::Scalar(), true, false,
+                           CV_32F);
 
     std::vector<cv::Mat> outs;
     try {

@@ -11,7 +11,7 @@
 // The client reads the new mapping only when it decodes the next key event, and Xlib clients
 // can miss a mapping change that arrives while they are still reading an earlier one. So the
 // mapper changes the mapping only when no key has been sent for kSettleDelay, and it maps all
-// the missing characters of a text in one go before any of its keys is sent. A borrowed keycode
+// the missing characters of a text in one request (one change) before any of its keys is sent. A borrowed keycode
 // keeps its character until another character needs the room (least recently used first), so
 // text that repeats characters needs no further changes. The keycodes are reset when the last
 // user of the display's mapper goes away.

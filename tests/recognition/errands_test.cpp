@@ -32,7 +32,8 @@ TEST_F(ErrandsTest, BoundSilverExchangeTypesFiveHundred) {
     Texts keys;
     for (const auto& input : log.inputs(1))
         if (input.rfind("KeyPress", 0) == 0) keys.push_back(input);
-    EXPECT_EQ(keys, (Texts{"KeyPress 53", "KeyPress 48", "KeyPress 48", "KeyPress 27", "KeyPress 27", "KeyPress 27"}));
+    EXPECT_EQ(keys, (Texts{"KeyPress 53", "KeyPress 48", "KeyPress 48", "KeyPress 27", "KeyPress 27",
+                           "KeyPress 27"}));
     const auto statuses = log.statuses(1);
     EXPECT_TRUE(contains(statuses, "找到福利姐姐"));
     EXPECT_TRUE(contains(statuses, "换绑银中500"));

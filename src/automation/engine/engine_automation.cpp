@@ -72,8 +72,7 @@ public:
         std::lock_guard lock(mutex_);
         slot->busy = false;
         slot->lastUse = ++uses_;
-        if (slots_.size() > kKept)
-            slots_.remove_if([slot](const Slot& s) { return &s == slot; });
+        if (slots_.size() > kKept) slots_.remove_if([slot](const Slot& s) { return &s == slot; });
     }
 
 private:
@@ -198,7 +197,8 @@ WindowHandle EngineAutomation::FindWindow(std::string_view className, std::strin
 
 void EngineAutomation::note(bool text, std::string_view what, int x1, int y1, int x2, int y2, double sim,
                             const std::optional<SearchHit>& hit, bool captured) {
-    journal_.record(text, what, x1, y1, x2, y2, sim, hit ? hit->index : -1, hit ? hit->x : -1, hit ? hit->y : -1);
+    journal_.record(text, what, x1, y1, x2, y2, sim, hit ? hit->index : -1, hit ? hit->x : -1,
+                    hit ? hit->y : -1);
     // A copy only while the inspector looks, and only of a whole window (searches while it
     // looks capture whole windows).
     if (captured && journal_.watched() && frameRegion_.rect.x == 0 && frameRegion_.rect.y == 0 &&
@@ -345,8 +345,9 @@ void EngineAutomation::remember(const Query& q, const std::optional<SearchHit>& 
 }
 
 template <typename Prepare, typename Find>
-std::string EngineAutomation::pacedSearch(std::unique_lock<TurnLock>& lock, bool text, std::string_view what, int x1,
-                                          int y1, int x2, int y2, double sim, Prepare prepare, Find find) {
+std::string EngineAutomation::pacedSearch(std::unique_lock<TurnLock>& lock, bool text, std::string_view what,
+                                          int x1, int y1, int x2, int y2, double sim, Prepare prepare,
+                                          Find find) {
     bool waitedForChange = false, waitedToCapture = false;
     for (;;) {
         // Looked up afresh on each pass: the instance may have been used while it waited.

@@ -1,9 +1,9 @@
 // "砸车" on scripted screens and the virtual clock: the national carts, the detection pass
 // with its message box, and the escort's state machine.
 
+#include "orlo/tasks/smash_cart.h"
 #include "orlo/core/keys.h"
 #include "orlo/core/thread_context.h"
-#include "orlo/tasks/smash_cart.h"
 #include "orlo_test/dragonfly_scene.h"
 #include "orlo_test/task_fixture.h"
 

@@ -1,5 +1,5 @@
-#include "orlo/core/commands.h"
 #include "orlo/tasks/card_route.h"
+#include "orlo/core/commands.h"
 #include "orlo_test/dragonfly_scene.h"
 #include "orlo_test/task_fixture.h"
 

@@ -25,7 +25,7 @@ namespace orlo {
 
 struct Detection {
     int classId = 0;
-    float confidence = 0;            // objectness × class score
+    float confidence = 0;                  // objectness × class score
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // picture pixels; (x2, y2) is exclusive
 };
 

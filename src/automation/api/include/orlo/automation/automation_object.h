@@ -67,8 +67,10 @@ public:
     std::string Ver() override { return {}; }
     int SetPath(std::string_view) override { return 0; }
     int SetDict(int, std::string_view) override { return 0; }
-    int BindWindowEx(WindowHandle, std::string_view, std::string_view, std::string_view,
-                     std::string_view, int) override { return 0; }
+    int BindWindowEx(WindowHandle, std::string_view, std::string_view, std::string_view, std::string_view,
+                     int) override {
+        return 0;
+    }
     WindowHandle FindWindow(std::string_view, std::string_view) override { return 0; }
     int BindWindow(WindowHandle, std::string_view, std::string_view, std::string_view, int) override {
         return 0;

@@ -21,8 +21,8 @@ namespace orlo {
 struct SearchRecord {
     static constexpr std::size_t kWhatBytes = 120;
 
-    std::int64_t atMs = 0;  // wall-clock milliseconds since the epoch
-    bool text = false;      // FindStrE; otherwise FindPicE
+    std::int64_t atMs = 0;       // wall-clock milliseconds since the epoch
+    bool text = false;           // FindStrE; otherwise FindPicE
     char what[kWhatBytes] = {};  // the picture list or the text, cut at a character boundary
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double sim = 0;
@@ -37,8 +37,8 @@ public:
     static constexpr int kCapacity = 16;
 
     // The searching thread.
-    void record(bool text, std::string_view what, int x1, int y1, int x2, int y2, double sim, int index, int x,
-                int y);
+    void record(bool text, std::string_view what, int x1, int y1, int x2, int y2, double sim, int index,
+                int x, int y);
     // Any thread: the latest searches, oldest first.
     std::vector<SearchRecord> recent() const;
     std::uint64_t recordCount() const;

@@ -32,15 +32,15 @@
 
 #include <array>
 #include <chrono>
-#include <optional>
-#include <span>
-#include <stop_token>
-#include <functional>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -186,8 +186,8 @@ private:
     // window, else capture and search. `prepare` gives the query (none: nothing to search with),
     // `find` searches the frame's part of the region.
     template <typename Prepare, typename Find>
-    std::string pacedSearch(std::unique_lock<TurnLock>& lock, bool text, std::string_view what, int x1, int y1,
-                            int x2, int y2, double sim, Prepare prepare, Find find);
+    std::string pacedSearch(std::unique_lock<TurnLock>& lock, bool text, std::string_view what, int x1,
+                            int y1, int x2, int y2, double sim, Prepare prepare, Find find);
 
     std::shared_ptr<Surface> surface_;  // shared: a pacing wait holds it while another thread rebinds
     std::uint64_t surfaceEpoch_ = 0;    // counts the surfaces this instance has used
