@@ -246,17 +246,18 @@ void Poaching(const Row& row) {
     }
 }
 
-// S9: the server-opening event panel and its 一键202 button.
+// S9: the server-opening event panel and its 一键202 button. The button is looked for only in
+// a pass that found and clicked the event's icon: without the icon the pass starts again.
 void ServerOpeningEvent(const Row& row) {
     row.setStatus(kEventNextStatus);
     for (;;) {
-        if (const auto icon = Find(row, kEventIconRegion, kEventIcon)) {
-            row.briefPause();
-            row.setStatus(CornerText(kEventXStatus, kEventYStatus, *icon));
-            row.pause(1000);
-            CityClick(row, icon->x, icon->y, kEventOpenedStatus);
-            row.randomPause(500, 800);
-        }
+        const auto icon = Find(row, kEventIconRegion, kEventIcon);
+        if (!icon) continue;
+        row.briefPause();
+        row.setStatus(CornerText(kEventXStatus, kEventYStatus, *icon));
+        row.pause(1000);
+        CityClick(row, icon->x, icon->y, kEventOpenedStatus);
+        row.randomPause(500, 800);
         if (const auto button = Find(row, kOneClickRegion, kOneClick202)) {
             CityClick(row, button->x, button->y, kOneClick202Status);
             row.randomPause(500, 800);

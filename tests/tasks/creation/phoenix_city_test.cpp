@@ -134,6 +134,28 @@ TEST_F(PhoenixCityTest, EventIconIsClickedOnEveryPassUntilTheButtonShows) {
     EXPECT_TRUE(clicked("700,580"));
 }
 
+// Without the event's icon a pass starts again: 一键202 is not looked for, even when it shows.
+TEST_F(PhoenixCityTest, EventButtonIsLookedForOnlyAfterTheIconWasClicked) {
+    showCity();
+    const std::string icon = Q("开服狂欢新子.bmp"), button = Q("一键202.bmp");
+    screen(1).hide(icon);
+    auto worker = startOnRow(1, PhoenixCityQuests);
+    auto searchesOf = [&](const std::string& picture) {
+        std::size_t n = 0;
+        for (const auto& e : log.events(Event::Kind::Find, 1)) n += e.text == picture;
+        return n;
+    };
+    ASSERT_TRUE(finish([&] { return searchesOf(icon) >= 3; }));
+    EXPECT_EQ(searchesOf(button), 0u);
+    EXPECT_FALSE(clicked("700,580"));
+    screen(1).show(icon, 700, 40);
+    ASSERT_TRUE(finish(worker));
+    const Texts statuses = log.statuses(1);
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(Texts(statuses.end() - 3, statuses.end()),
+              (Texts{"新x=700新y=40", "已经点击开服狂欢", "已经点击一键202"}));
+}
+
 TEST_F(PhoenixCityTest, AStopRequestMovesTheFoxHuntReportAndCompanionStagesOn) {
     showCity();
     rt->runStates.set(1, "停止");
