@@ -17,6 +17,15 @@ if [ -z "$base" ]; then
     base=$(tr -d '[:space:]' <.ci/format-base)
   fi
 fi
+if ! git rev-parse -q --verify "$base^{commit}" >/dev/null &&
+  [ "$(git rev-parse --is-shallow-repository)" = true ]; then
+  # A shallow clone may lack the base: fetch more history if the origin can give it.
+  git fetch -q --unshallow 2>/dev/null || true
+  if ! git rev-parse -q --verify "$base^{commit}" >/dev/null; then
+    echo "check-format: skipped, this shallow clone lacks the base commit ${base:0:12}" >&2
+    exit 0
+  fi
+fi
 if ! git rev-parse -q --verify "$base^{commit}" >/dev/null; then
   echo "check-format: no commit '$base' to compare with" >&2
   exit 2
