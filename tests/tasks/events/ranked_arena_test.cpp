@@ -197,6 +197,26 @@ TEST_F(RankedArenaTest, StopWhileWaitingForTheContinueButtonReturnsAtOnce) {
     EXPECT_EQ(statuses.back(), "已经打完");
 }
 
+// A continue button found by the look that a stop request came with is left alone: no click,
+// no found text, only the closing start-time text.
+TEST_F(RankedArenaTest, AContinueButtonFoundWithAStopRequestIsNotClicked) {
+    screen(1).show(kPanelButton, 1200, 300);
+    screen(1).show(kContinue, 660, 575);
+    auto looks = std::make_shared<int>(0);
+    screen(1).onSearch(kContinue, [this, looks](ScriptedScreen&) {
+        if (++*looks == 1) requestStop();
+    });
+    choose("会自动继续报名剩下所有场次");
+    ASSERT_TRUE(runTask());
+    EXPECT_EQ(*looks, 1);
+    EXPECT_EQ(CountOf(clickPoints(), "660,575"), 0u);
+    const auto statuses = log.statuses(1);
+    EXPECT_EQ(CountOf(statuses, "已经找到继续报名字体"), 0u);
+    EXPECT_EQ(CountOf(statuses, "继续报名成功"), 0u);
+    EXPECT_EQ(Texts(statuses.end() - 2, statuses.end()),
+              (Texts{"开始段位时间2025年1月3日9时5分", "已经打完"}));
+}
+
 TEST_F(RankedArenaTest, LeavingClicksTheReturnIconTwiceBelowItsTopEdge) {
     ScriptedScreen& s = screen(1);
     s.show(kReturnScroll, 300, 700);
