@@ -178,6 +178,29 @@ TEST_F(DailyFeatureTest, EncounterChestIsClaimedThreeTimesAndOpened) {
     EXPECT_EQ(log.statuses(1).back(), "打出日常y12") << "the job writes no status of its own";
 }
 
+// The claim shows but no chest to open: after the three claims the pass closes the panel
+// without looking for confirmations, and opens nothing.
+TEST_F(DailyFeatureTest, EncounterWithoutAChestToOpenClosesWithoutConfirming) {
+    dailyPanel({{kEncounterTab, {540, 630}}});
+    ScriptedScreen& s = screen(1);
+    s.onClick(kEncounterTab, [](ScriptedScreen& s) { s.show(kEncounterClaim, 930, 190); });
+    choose("领奇遇宝箱开启");
+    ASSERT_TRUE(runTask());
+
+    const auto claims = clicksAt(930, 190);
+    ASSERT_EQ(claims.size(), 3u);
+    EXPECT_EQ(clicksAt(1242, 95).size(), 1u) << "the panel is closed";
+    EXPECT_FALSE(s.visible(kPanelClose));
+    std::size_t chestLooks = 0, confirmLooks = 0;
+    for (const auto& e : log.events(Kind::Find, 1)) {
+        chestLooks += e.text == kEncounterOpen;
+        if (e.t >= claims.back()) confirmLooks += e.text.rfind("确定.bmp|", 0) == 0;
+    }
+    EXPECT_EQ(chestLooks, 1u);
+    EXPECT_EQ(confirmLooks, 0u) << "confirmations are dismissed only after a chest was opened";
+    EXPECT_EQ(log.statuses(1).back(), "打出日常y12") << "the job writes no status of its own";
+}
+
 TEST_F(DailyFeatureTest, ActivityChestIsClickedOffItsCornerAndClaimed) {
     dailyPanel({{kTaskTab, {200, 620}}});
     ScriptedScreen& s = screen(1);
