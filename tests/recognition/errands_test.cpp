@@ -2,23 +2,21 @@
 #include "orlo_test/dragonfly_scene.h"
 #include "orlo_test/task_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace orlo::test {
 namespace {
 
 using Texts = std::vector<std::string>;
 
+using ::testing::Contains;
+
 class ErrandsTest : public TaskTest {
 protected:
     void SetUp() override {
-        addRows(3);
+        addRows(1);
         screen(1).show("地图显.bmp", 1200, 40);  // the world map opens at once
-    }
-    bool contains(const Texts& texts, const std::string& text) {
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 };
 
@@ -35,8 +33,8 @@ TEST_F(ErrandsTest, BoundSilverExchangeTypesFiveHundred) {
     EXPECT_EQ(keys, (Texts{"KeyPress 53", "KeyPress 48", "KeyPress 48", "KeyPress 27", "KeyPress 27",
                            "KeyPress 27"}));
     const auto statuses = log.statuses(1);
-    EXPECT_TRUE(contains(statuses, "找到福利姐姐"));
-    EXPECT_TRUE(contains(statuses, "换绑银中500"));
+    EXPECT_THAT(statuses, Contains("找到福利姐姐"));
+    EXPECT_THAT(statuses, Contains("换绑银中500"));
 }
 
 }  // namespace
