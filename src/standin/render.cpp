@@ -1,5 +1,7 @@
 #include "orlo/standin/render.h"
 
+#include "orlo/base/file_read.h"
+
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/picture_cache.h"
 
@@ -78,7 +80,7 @@ const Image* Assets::picture(std::string_view name) {
         if (fromFiles_) {
             Image image;
             std::string error;
-            const std::string path = PicturePath(folder_.string(), name);
+            const std::string path = PicturePath(Utf8Text(folder_), name);
             if (LoadImageFile(path, image, error))
                 loaded = std::move(image);
             else
@@ -95,7 +97,7 @@ const Glyph* Assets::glyph(std::string_view word) {
     if (!dictionaryTried_) {
         dictionaryTried_ = true;
         std::string error;
-        const std::string path = (folder_ / "zk.txt").string();
+        const std::string path = Utf8Text(folder_ / "zk.txt");
         dictionary_ = LoadDictionaryFile(path, error);
         if (!dictionary_) report("zk.txt", "dictionary " + path + ": " + error);
     }

@@ -1,9 +1,9 @@
 #include "orlo/vision/dictionary.h"
 
+#include "orlo/base/file_read.h"
 #include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
 
-#include <sys/stat.h>
 
 #include <charconv>
 #include <map>
@@ -137,16 +137,15 @@ std::shared_ptr<const Dictionary> LoadDictionaryFile(const std::string& path, st
     static std::mutex mutex;
     static std::map<std::string, Entry> cache;
 
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const FileStamp st = StatRegularFile(Utf8Path(path));
+    if (!st.ok()) {
         error = "file missing";
         return nullptr;
     }
-    const std::int64_t mtime =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const std::int64_t mtime = st.modifiedNs;
     std::lock_guard lock(mutex);
     Entry& e = cache[path];
-    if (e.dict && e.size == st.st_size && e.time == mtime) return e.dict;
+    if (e.dict && e.size == st.size && e.time == mtime) return e.dict;
 
     std::vector<std::uint8_t> bytes;
     if (!ReadFileBytes(path, bytes, error)) return nullptr;
@@ -155,7 +154,7 @@ std::shared_ptr<const Dictionary> LoadDictionaryFile(const std::string& path, st
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &problems));
     for (const auto& p : problems)
         Log(LogLevel::Warning, path + " line " + std::to_string(p.line) + ": " + p.reason + "; line skipped");
-    e = Entry{static_cast<std::int64_t>(st.st_size), mtime, dict};
+    e = Entry{static_cast<std::int64_t>(st.size), mtime, dict};
     return dict;
 }
 

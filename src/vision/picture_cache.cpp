@@ -1,9 +1,11 @@
 #include "orlo/vision/picture_cache.h"
 
+#include "orlo/base/file_read.h"
 #include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
 
-#include <sys/stat.h>
+#include <filesystem>
+
 
 namespace orlo {
 namespace {
@@ -76,20 +78,19 @@ const Picture* PictureSlot::retry() const {
         lastProblem_ = problem;
         Log(LogLevel::Warning, "picture " + path_ + ": " + problem + " (it matches nothing until fixed)");
     };
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const FileStamp st = StatRegularFile(Utf8Path(path_));
+    if (!st.ok()) {
         report("file missing");
         lastSize_ = -1;
         return nullptr;
     }
-    const std::int64_t mtime =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    if (st.st_size == lastSize_ && mtime == lastTime_) return nullptr;  // unchanged since it failed
+    const std::int64_t mtime = st.modifiedNs;
+    if (st.size == lastSize_ && mtime == lastTime_) return nullptr;  // unchanged since it failed
 
     Image image;
     std::string error;
     if (!LoadImageFile(path_, image, error)) {
-        lastSize_ = st.st_size;
+        lastSize_ = st.size;
         lastTime_ = mtime;
         report("unreadable: " + error);
         return nullptr;
@@ -137,17 +138,15 @@ const PictureSlot* PictureCache::slot(const std::string& path) {
 }
 
 int PictureCache::reload(const std::string& path, bool* ok) {
-    struct stat target {};
-    const bool exists = ::stat(path.c_str(), &target) == 0;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(Utf8Path(path), ec);
     std::vector<const PictureSlot*> named;
     {
         std::shared_lock lock(mutex_);
-        for (const auto& [slotPath, slot] : slots_) {
-            struct stat st {};
-            if (slotPath == path || (exists && ::stat(slotPath.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-                                     st.st_ino == target.st_ino))
+        // Another name of the same file (a link, another spelling of the path) names it too.
+        for (const auto& [slotPath, slot] : slots_)
+            if (slotPath == path || (exists && std::filesystem::equivalent(Utf8Path(slotPath), Utf8Path(path), ec) && !ec))
                 named.push_back(slot.get());
-        }
     }
     bool all = true;
     for (const PictureSlot* slot : named) all = slot->reload() && all;

@@ -9,8 +9,10 @@
 //   a /proc entry whose process ended meanwhile) gives a fault that says which.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace orlo {
 
@@ -34,9 +36,34 @@ struct FileRead {
     std::string reason() const;
 };
 
+// A path from UTF-8 text, on every platform (a plain std::string is read in the system's
+// narrow encoding on Windows, which is not UTF-8).
+inline std::filesystem::path Utf8Path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The UTF-8 text of a path, on every platform.
+inline std::string Utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 inline constexpr std::size_t kMaxFileReadBytes = std::size_t{256} << 20;
 
 // The whole content of the regular file at `path`, at most `maxBytes` long.
 FileRead ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes = kMaxFileReadBytes);
+
+// What a path holds, without opening it: a fault unless it is a regular file, and then its
+// size and last modification (nanoseconds on the platform's file clock), so a cache can tell
+// an unchanged file from a rewritten one.
+struct FileStamp {
+    FileReadFault fault = FileReadFault::None;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+
+    bool ok() const { return fault == FileReadFault::None; }
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StatRegularFile(const std::filesystem::path& path);
 
 }  // namespace orlo

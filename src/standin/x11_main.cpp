@@ -2,26 +2,10 @@
 // orlo/standin/scenes.h, drawn from the picture files and "zk.txt" of its data folder, and
 // reacts to clicks and keys, synthetic (XSendEvent) or real (XTest, a keyboard and mouse).
 //
-// Environment:
-//   ORLO_STANDIN_DATA      data folder (default: the program's own folder)
-//   ORLO_STANDIN_LOG       file to append to: one line per submitted login (with the typed
-//                          account and password: a test aid, never written anywhere else),
-//                          per other submitted dialog (its scene and boxes, e.g. a quantity),
-//                          per window shown and per scene change
-//   ORLO_STANDIN_START     first scene (default "launcher"; "login", "charlist", "game", ...)
-//   ORLO_STANDIN_POPUPS    comma-separated popups opened whenever the game scene shows ("叉号")
-//   ORLO_STANDIN_GAME_POS  "X,Y": where the game window opens (default: cascaded below the
-//                          game windows of other stand-ins, starting at 0,0)
-//   ORLO_STANDIN_NEW_ACCOUNT  "1": the account has no character yet; the login leads to the
-//                          character creation instead of the character list
-//   ORLO_STANDIN_SEA       "X,Y[,V];...": the sea monsters of the "sea" scene (sprite corners
-//                          and variants 0..2); each one on screen is logged when the sea shows
-//   ORLO_STANDIN_PULSE     "MS": on the game scene without a popup, open the popup "叉号"
-//                          every MS ms (the first after a random part of MS), and log when it
-//                          was drawn and how long it stayed until a click closed it
-//                          ("pulse ... latency_us="): the reaction time of whoever polls for it
+// Its settings come from the environment (orlo/standin/program.h).
 
 #include "orlo/standin/client_state.h"
+#include "orlo/standin/program.h"
 #include "orlo/standin/render.h"
 #include "orlo/standin/scenes.h"
 #include "orlo/standin/sea.h"
@@ -51,11 +35,8 @@ namespace {
 using namespace orlo;
 using namespace orlo::standin;
 
-constexpr const char* kProgram = "zhengtu.dat";
-constexpr const char* kClass = "ZhengTu";
-constexpr const char* kGameTitle = "征途";
-constexpr const char* kLauncherTitle = "征途登录器";
-constexpr std::uint32_t kLabelColour = 0x202830;
+constexpr const char* kProgram = kProgramName;
+constexpr const char* kClass = kWindowClass;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -69,17 +50,6 @@ std::filesystem::path ProgramFolder(const char* argv0) {
     return exe.parent_path();
 }
 
-std::vector<std::string> SplitCommas(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 std::int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -90,30 +60,6 @@ std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Values in the log: one line each, so tabs and line ends are escaped.
-std::string Escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 class EventLog {
@@ -129,10 +75,11 @@ public:
     // One write per line, so lines of several clients sharing the file do not interleave.
     void line(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& fields) {
         if (fd_ < 0) return;
-        std::string text = kind + "\tpid=" + std::to_string(::getpid());
-        for (const auto& [k, v] : fields) text += "\t" + k + "=" + Escape(v);
-        text += '\n';
+        const std::string text = LogLine(kind, ::getpid(), fields);
         [[maybe_unused]] auto written = ::write(fd_, text.data(), text.size());
+    }
+    void lines(const std::vector<Record>& records) {
+        for (const Record& r : records) line(r.kind, r.fields);
     }
 
 private:
@@ -237,18 +184,7 @@ private:
     }
 
     void apply(const ClientState::Result& r) {
-        if (r.submitted) {
-            // A login records the account and password; other dialogs their scene and boxes.
-            if (r.submitted->scene == kLoginScene) {
-                log_.line("login", r.submitted->fields);
-            } else {
-                auto fields = r.submitted->fields;
-                fields.insert(fields.begin(), {"scene", r.submitted->scene});
-                log_.line("submit", fields);
-            }
-        }
-        for (const auto& record : r.records) log_.line(record.kind, record.fields);
-        if (r.removed) log_.line("removed", {{"picture", *r.removed}});
+        log_.lines(ResultRecords(r));
         if (r.windowChanged) {
             Window old = window_;
             open();
@@ -259,23 +195,14 @@ private:
         if (state_.scene().name != sceneLogged_) logScene();
     }
 
-    // The scene, and on the sea each monster's part inside the window (inclusive corners).
     void logScene() {
         sceneLogged_ = state_.scene().name;
-        log_.line("scene", {{"name", sceneLogged_}});
-        if (sceneLogged_ != kSeaScene) return;
-        for (const SeaMonster& m : monsters_)
-            if (const auto box = SeaMonsterBox(m))
-                log_.line("seamonster", {{"variant", std::to_string(m.variant)},
-                                         {"x1", std::to_string(box->x1)},
-                                         {"y1", std::to_string(box->y1)},
-                                         {"x2", std::to_string(box->x2)},
-                                         {"y2", std::to_string(box->y2)}});
+        log_.lines(SceneRecords(sceneLogged_, monsters_));
     }
 
     void open() {
         const bool game = state_.window() == WindowKind::Game;
-        const auto [gx, gy] = gamePos_ ? *gamePos_ : CascadePosition();
+        const auto [gx, gy] = gamePos_ ? *gamePos_ : Cascade();
         const Rect g = game ? Rect{gx, gy, gx + kGameWidth - 1, gy + kGameHeight - 1} : kLauncherGeometry;
         XSetWindowAttributes a{};
         a.background_pixel = Pixel(0x808080);
@@ -318,10 +245,9 @@ private:
         log_.line("window", {{"kind", game ? "game" : "launcher"}, {"id", std::to_string(window_)}});
     }
 
-    // Game windows of several stand-ins open 40 px right and 30 px below each other (eight
-    // steps, then from the top again), so a desktop shows each of them. Under a window
-    // manager the game windows sit one level down, in the frames it made for them.
-    std::pair<int, int> CascadePosition() {
+    // Under a window manager the game windows sit one level down, in the frames it made for
+    // them.
+    std::pair<int, int> Cascade() {
         int others = 0;
         forEachChild(RootWindow(d_, screen_), [&](Window top) {
             if (isShownGameWindow(top))
@@ -329,7 +255,7 @@ private:
             else
                 forEachChild(top, [&](Window framed) { others += isShownGameWindow(framed) ? 1 : 0; });
         });
-        return {others % 8 * 40, others % 8 * 30};
+        return CascadePosition(others);
     }
 
     template <typename Visit>
@@ -460,41 +386,17 @@ private:
 
 int main(int argc, char** argv) {
     (void)argc;
-    const std::string dataEnv = Env("ORLO_STANDIN_DATA");
-    const std::filesystem::path data =
-        dataEnv.empty() ? ProgramFolder(argv[0]) : std::filesystem::path(dataEnv);
-
-    ClientOptions options;
-    if (const std::string start = Env("ORLO_STANDIN_START"); !start.empty()) options.startScene = start;
-    if (const auto popups = SplitCommas(Env("ORLO_STANDIN_POPUPS")); !popups.empty())
-        options.popupsOnEntry[std::string(kGameScene)] = popups;
-    if (Env("ORLO_STANDIN_NEW_ACCOUNT") == "1")
-        options.sceneInstead[std::string(kCharacterListScene)] = std::string(kCreationScene);
-    std::optional<std::pair<int, int>> gamePos;
-    if (const std::string pos = Env("ORLO_STANDIN_GAME_POS"); !pos.empty()) {
-        int x = 0, y = 0;
-        char extra = 0;
-        if (std::sscanf(pos.c_str(), "%d,%d%c", &x, &y, &extra) != 2) {
-            std::fprintf(stderr, "%s: ORLO_STANDIN_GAME_POS must read X,Y\n", kProgram);
-            return 2;
-        }
-        gamePos = {x, y};
+    std::string error;
+    std::optional<ProgramSetup> setup = ReadProgramSetup(Env, error);
+    if (!setup) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        return 2;
     }
-
-    std::vector<SeaMonster> monsters = DefaultSeaMonsters();
-    if (const char* sea = std::getenv("ORLO_STANDIN_SEA")) {
-        auto parsed = ParseSeaMonsters(sea);
-        if (!parsed) {
-            std::fprintf(stderr, "%s: ORLO_STANDIN_SEA must read X,Y[,V];...\n", kProgram);
-            return 2;
-        }
-        monsters = std::move(*parsed);
-    }
-    const SceneBook book = WithSeaMonsters(StandinScenes(), monsters);
+    const std::filesystem::path data = setup->data.empty() ? ProgramFolder(argv[0]) : std::filesystem::path(setup->data);
 
     std::optional<ClientState> state;
     try {
-        state.emplace(book, options);
+        state.emplace(setup->book, setup->options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
         return 2;
@@ -509,9 +411,9 @@ int main(int argc, char** argv) {
     XSetIOErrorHandler(ServerGone);
 
     Assets assets(data);
-    EventLog log(Env("ORLO_STANDIN_LOG"));
-    Client client(d, *state, assets, log, gamePos, std::move(monsters));
+    EventLog log(setup->logPath);
+    Client client(d, *state, assets, log, setup->gamePos, setup->monsters);
     if (!client.start()) return 1;
-    if (const std::string pulse = Env("ORLO_STANDIN_PULSE"); !pulse.empty()) client.setPulse(std::atoi(pulse.c_str()));
+    client.setPulse(setup->pulseMs);
     return client.run();
 }

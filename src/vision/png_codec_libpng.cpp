@@ -1,0 +1,86 @@
+#include "orlo/vision/image_codec.h"
+
+// PNG through libpng.
+
+#include <png.h>
+
+#include <cstring>
+
+namespace orlo {
+namespace {
+
+// The fewest bytes of uncompressed PNG data that can describe width × height pixels at the
+// header's bit depth and colour type (each row one filter byte plus its packed pixels; an
+// interlaced image needs more). The header is the first chunk, checked by libpng already.
+std::int64_t PngLeastDataBytes(std::span<const std::uint8_t> b, std::uint32_t width, std::uint32_t height) {
+    const int bitDepth = b[24], colourType = b[25];
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * bitDepth * channels + 7) / 8 + 1;
+    return rowBytes * height;
+}
+
+}  // namespace
+
+bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string& error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        error = std::string("corrupt PNG: ") + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide ||
+        static_cast<std::int64_t>(png.width) * png.height > kMaxImagePixels) {
+        error = "corrupt or oversized PNG dimensions";
+        png_image_free(&png);
+        return false;
+    }
+    if (PngLeastDataBytes(bytes, png.width, png.height) >
+        kMaxDeflateRatio * static_cast<std::int64_t>(bytes.size())) {
+        error = "corrupt PNG: too little data for " + std::to_string(png.width) + "x" +
+                std::to_string(png.height) + " pixels";
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_BGRA;  // 32-bit little-endian 0xAARRGGBB; alpha is dropped below
+    Image img(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (!png_image_finish_read(&png, nullptr, img.pixels.data(), static_cast<png_int_32>(png.width * 4),
+                               nullptr)) {
+        error = std::string("corrupt PNG: ") + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    for (auto& px : img.pixels) px &= 0x00FFFFFFu;
+    out = std::move(img);
+    return true;
+}
+
+bool SavePng(const std::string& path, const Image& image, std::string& error) {
+    if (image.empty()) {
+        error = "empty picture";
+        return false;
+    }
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
+    std::uint8_t* out = rgb.data();
+    for (int y = 0; y < image.height; ++y)
+        for (const std::uint32_t* p = image.row(y); p != image.row(y) + image.width; ++p) {
+            *out++ = static_cast<std::uint8_t>(*p >> 16);
+            *out++ = static_cast<std::uint8_t>(*p >> 8);
+            *out++ = static_cast<std::uint8_t>(*p);
+        }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), image.width * 3, nullptr)) {
+        error = "cannot write " + path + ": " + png.message;
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orlo
