@@ -320,7 +320,10 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
     }
 
     const std::string programDir = ProgramDirectory();
-    const auto game = options.game.empty() ? std::filesystem::path(programDir) / kClientImage : options.game;
+    const auto standin = options.windowsStandin ? std::filesystem::path(programDir) / "win32" / kClientImage
+                                                : std::filesystem::path(programDir) / kClientImage;
+    const auto game = options.game.empty() ? standin : options.game;
+    services.clients->setWine(options.wine);
     GeneratedAccounts generated;
     auto accounts = options.accounts;
     if (accounts.empty()) accounts = generated.write(options.rows, result.error);

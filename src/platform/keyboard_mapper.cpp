@@ -159,16 +159,45 @@ bool KeyboardMapper::apply(const std::vector<unsigned>& keycodes) {
     return trap.sync() == 0;
 }
 
-std::vector<KeyboardMapper::Key> KeyboardMapper::prepare(std::span<const std::uint32_t> keysyms) {
+// The lowest keycode that types the keysym, plain before shifted: the main keys have the low
+// keycodes, and every client knows them (Wine gives no virtual key to the extra keys high up,
+// such as the keypad's parenthesis, and drops what they type).
+std::optional<KeyboardMapper::Key> KeyboardMapper::keyOnKeyboard(unsigned long keysym) const {
+    for (int kc = minKeycode_; kc <= maxKeycode_; ++kc)
+        for (int index : {0, 1})
+            if (symAt(static_cast<unsigned>(kc), index) == keysym) return Key{static_cast<unsigned>(kc), index == 1};
+    return std::nullopt;
+}
+
+bool KeyboardMapper::onKeyboard(std::span<const std::uint32_t> keysyms) {
+    if (!drainAndReload()) return false;
+    for (std::uint32_t keysym : keysyms) {
+        const auto key = keyOnKeyboard(keysym);
+        if (!key) return false;
+        for (const Slot& s : slots_)
+            if (s.keycode == key->keycode && s.keysym == keysym) return false;  // borrowed earlier
+    }
+    return true;
+}
+
+std::vector<KeyboardMapper::Key> KeyboardMapper::prepare(std::span<const std::uint32_t> keysyms,
+                                                         std::size_t maxKeycodes) {
     std::vector<Key> keys;
     if (!drainAndReload()) return keys;
     const auto start = std::chrono::steady_clock::now();
+    // The lowest spare keycodes (the level-0 slots come first, in keycode order).
+    std::set<unsigned> allowed;
+    for (const Slot& s : slots_)
+        if (s.level == 0 && allowed.size() < maxKeycodes) allowed.insert(s.keycode);
     auto onKeyboard = [&](unsigned long keysym) -> std::optional<Key> {
-        for (int index : {0, 1})
-            for (int kc = minKeycode_; kc <= maxKeycode_; ++kc)
-                if (symAt(static_cast<unsigned>(kc), index) == keysym)
-                    return Key{static_cast<unsigned>(kc), index == 1};
-        return std::nullopt;
+        auto key = keyOnKeyboard(keysym);
+        if (!key) return key;
+        for (const Slot& s : slots_)
+            if (s.keycode == key->keycode && s.keysym == keysym) {
+                if (!allowed.count(s.keycode)) return std::nullopt;  // borrowed where this typist may not
+                key->borrowed = true;
+            }
+        return key;
     };
     std::vector<unsigned> changed;
     for (std::uint32_t keysym : keysyms) {
@@ -183,7 +212,7 @@ std::vector<KeyboardMapper::Key> KeyboardMapper::prepare(std::span<const std::ui
         // text does not use.
         Slot* slot = nullptr;
         for (Slot& s : slots_) {
-            if (s.used >= start) continue;
+            if (s.used >= start || !allowed.count(s.keycode)) continue;
             if (s.keysym == 0) {
                 slot = &s;
                 break;
@@ -194,7 +223,7 @@ std::vector<KeyboardMapper::Key> KeyboardMapper::prepare(std::span<const std::ui
         slot->keysym = keysym;
         slot->used = start;
         updateMap(slot->keycode);
-        keys.push_back(Key{slot->keycode, slot->level == 1});
+        keys.push_back(Key{slot->keycode, slot->level == 1, true});
         if (std::find(changed.begin(), changed.end(), slot->keycode) == changed.end())
             changed.push_back(slot->keycode);
     }

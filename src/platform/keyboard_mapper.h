@@ -19,6 +19,7 @@
 #include "orlo/platform/x11_connection.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,7 @@ public:
     struct Key {
         unsigned keycode = 0;
         bool shift = false;
+        bool borrowed = false;  // on a spare keycode: its character is mapped there for now
     };
     static constexpr std::chrono::milliseconds kSettleDelay{60};
 
@@ -47,10 +49,12 @@ public:
     std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
 
     // Keys for the longest prefix of `keysyms` that can be typed with one mapping: characters
-    // not on the keyboard are put on spare keycodes first. Empty when not even the first keysym
-    // can be typed (no spare keycode, server gone). Call with lock() held, then send the keys
-    // and call sent().
-    std::vector<Key> prepare(std::span<const std::uint32_t> keysyms);
+    // not on the keyboard are put on spare keycodes first, on the `maxKeycodes` lowest spare
+    // keycodes at most. Empty when not even the first keysym can be typed (no spare keycode,
+    // server gone). Call with lock() held, then send the keys and call sent().
+    std::vector<Key> prepare(std::span<const std::uint32_t> keysyms, std::size_t maxKeycodes = SIZE_MAX);
+    // Whether every keysym is on the keyboard already (nothing would be borrowed).
+    bool onKeyboard(std::span<const std::uint32_t> keysyms);
     std::optional<Key> keyFor(std::uint32_t keysym) {
         auto keys = prepare(std::span(&keysym, 1));
         return keys.empty() ? std::nullopt : std::optional(keys[0]);
@@ -71,6 +75,7 @@ private:
 
     explicit KeyboardMapper(std::shared_ptr<X11Connection> connection);
     bool reload();
+    std::optional<Key> keyOnKeyboard(unsigned long keysym) const;
     unsigned long symAt(unsigned keycode, int index) const;
     bool drainAndReload();
     bool apply(const std::vector<unsigned>& keycodes);

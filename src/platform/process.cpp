@@ -83,7 +83,14 @@ std::string ImageNameFrom(const std::filesystem::path& procRoot, ProcessId pid, 
     auto exe = std::filesystem::read_symlink(ProcEntry(procRoot, pid, "exe"), ec);
     if (!ec) candidates.push_back(BaseName(exe.string()));
     std::string cmdline = ReadEntry(ProcEntry(procRoot, pid, "cmdline"));
-    if (!cmdline.empty()) candidates.push_back(BaseName(cmdline.substr(0, cmdline.find('\0'))));
+    if (!cmdline.empty()) {
+        const std::string argv0 = BaseName(cmdline.substr(0, cmdline.find('\0')));
+        candidates.push_back(argv0);
+        // A Windows program under Wine runs as Wine's loader (exe) with its Windows path as
+        // argv[0]: "C:\\Games\\zhengtu.dat".
+        if (const auto backslash = argv0.rfind('\\'); backslash != std::string::npos)
+            candidates.push_back(argv0.substr(backslash + 1));
+    }
     for (const auto& name : candidates)
         if (name.size() >= comm.size() && name.compare(0, comm.size(), comm) == 0) return name;
     return comm;

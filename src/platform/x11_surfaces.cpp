@@ -2,6 +2,8 @@
 
 #include "orlo/platform/keymap.h"
 
+#include "wine_input.h"
+
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
@@ -210,23 +212,30 @@ public:
             keysyms.push_back(ks);
         }
         if (!channel_->keyboard) return false;
+        const auto turn = inputTurn();
         std::span<const std::uint32_t> rest(keysyms);
         while (!rest.empty()) {
             auto lease = channel_->keyboard->lock();
-            const auto keys = channel_->keyboard->prepare(rest);
+            if (!beforeBorrowing(rest)) return false;
+            const auto keys = channel_->keyboard->prepare(rest, borrowLimit());
             if (keys.empty()) return false;
-            const bool anyShift =
-                std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.shift; });
+            const bool anyShift = std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.shift; });
+            const bool anyBorrowed = std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.borrowed; });
             const unsigned shiftKey = anyShift ? shiftKeycode() : 0;
-            Session lock(conn());
-            X11ErrorTrap trap(conn());
-            for (const auto& k : keys)
-                if (!sendKey(k.keycode, true, k.shift, shiftKey) ||
-                    !sendKey(k.keycode, false, k.shift, shiftKey))
-                    return false;
-            const bool ok = trap.sync() == 0;
+            bool ok = true;
+            {
+                Session lock(conn());
+                X11ErrorTrap trap(conn());
+                beforeKeys();
+                for (const auto& k : keys)
+                    if (!sendKey(k.keycode, true, k.shift, shiftKey) || !sendKey(k.keycode, false, k.shift, shiftKey))
+                        return false;
+                ok = trap.sync() == 0;
+                conn().drainEvents();
+            }
+            // A borrowed keycode keeps its character until the receiver has read the keys.
+            ok = ok && afterKeys(keys.size(), anyBorrowed);
             channel_->keyboard->sent();
-            conn().drainEvents();
             if (!ok) return false;
             rest = rest.subspan(keys.size());
         }
@@ -245,35 +254,51 @@ protected:
     // Sends one key event; called with the connection's lock held and a trap active.
     virtual bool sendKey(unsigned keycode, bool press, bool shift, unsigned shiftKeycode) = 0;
 
-    std::shared_ptr<Channel> channel_;
-    unsigned modifiers_ = 0;  // modifier keys held through keyDown, guarded by the connection's lock
+    // What a surface adds around its input (the Wine windows' needs; nothing by default):
+    // a turn held for a whole input, a cap on the spare keycodes a text may borrow, what is
+    // sent before a text borrows keycodes (with the keyboard lease held), what is sent before
+    // keys (with the connection's lock held), and a wait until the receiver has read them.
+    virtual std::unique_lock<std::mutex> inputTurn() { return {}; }
+    virtual std::size_t borrowLimit() const { return SIZE_MAX; }
+    virtual bool beforeBorrowing(std::span<const std::uint32_t>) { return true; }
+    virtual void beforeKeys() {}
+    virtual bool afterKeys(std::size_t /*keys*/, bool /*borrowed*/) { return true; }
 
-private:
     // Called with the keyboard lease held.
     unsigned shiftKeycode() {
         auto k = channel_->keyboard->keyFor(XK_Shift_L);
         return k ? k->keycode : 0;
     }
 
+    std::shared_ptr<Channel> channel_;
+    unsigned modifiers_ = 0;  // modifier keys held through keyDown, guarded by the connection's lock
+
+private:
     bool key(int vk, bool press) {
         const std::uint32_t ks = VirtualKeyToKeysym(vk);
         if (ks == 0 || !channel_->keyboard) return false;
+        const auto turn = inputTurn();
         auto lease = channel_->keyboard->lock();
         auto k = channel_->keyboard->keyFor(ks);
         if (!k) return false;
         unsigned shiftKey = k->shift ? shiftKeycode() : 0;
-        Session lock(conn());
-        X11ErrorTrap trap(conn());
-        if (!sendKey(k->keycode, press, k->shift, shiftKey)) return false;
-        const bool ok = trap.sync() == 0;
-        channel_->keyboard->sent();
-        if (ok) {
-            if (press)
-                modifiers_ |= ModifierMask(vk);
-            else
-                modifiers_ &= ~ModifierMask(vk);
+        bool ok = false;
+        {
+            Session lock(conn());
+            X11ErrorTrap trap(conn());
+            beforeKeys();
+            if (!sendKey(k->keycode, press, k->shift, shiftKey)) return false;
+            ok = trap.sync() == 0;
+            if (ok) {
+                if (press)
+                    modifiers_ |= ModifierMask(vk);
+                else
+                    modifiers_ &= ~ModifierMask(vk);
+            }
+            conn().drainEvents();
         }
-        conn().drainEvents();
+        ok = ok && afterKeys(1, false);
+        channel_->keyboard->sent();
         return ok;
     }
 };
@@ -297,6 +322,7 @@ public:
         // Changes are tracked only where the window's own pixels are read: unredirected, a
         // capture shows whatever covers the window, which the window's damage does not report.
         if (redirected_) watch_ = channel_->watch(window_);
+        wine_ = WineInput::ForWindow(conn(), window_);
         return true;
     }
 
@@ -388,17 +414,60 @@ public:
     bool wheelDown() override { return clickButton(Button5); }
 
 protected:
-    bool sendKey(unsigned keycode, bool press, bool shift, unsigned) override {
+    // A shifted key goes between real Shift press and release events, unless Shift is held
+    // already: some clients (Wine) ignore the Shift bit of a synthetic event's state.
+    bool sendKey(unsigned keycode, bool press, bool shift, unsigned shiftKeycode) override {
+        const bool realShift = shift && shiftKeycode != 0 && !(modifiers_ & ShiftMask);
+        bool ok = true;
+        if (realShift && press) ok &= sendOne(shiftKeycode, true, modifiers_);
+        ok &= sendOne(keycode, press, modifiers_ | (shift ? ShiftMask : 0));
+        if (realShift && !press) ok &= sendOne(shiftKeycode, false, modifiers_ | ShiftMask);
+        return ok;
+    }
+
+    std::unique_lock<std::mutex> inputTurn() override { return wine_ ? wine_->turn() : std::unique_lock<std::mutex>{}; }
+
+    std::size_t borrowLimit() const override { return wine_ ? WineInput::kBorrowedKeycodes : SIZE_MAX; }
+
+    // Wine's Xlib follows mapping changes only once it has looked up a key: the first text
+    // that borrows keycodes is preceded by a Shift release, read before the mapping changes.
+    bool beforeBorrowing(std::span<const std::uint32_t> keysyms) override {
+        if (!wine_ || warmed_ || channel_->keyboard->onKeyboard(keysyms)) return true;
+        const unsigned shiftKey = shiftKeycode();
+        {
+            Session lock(conn());
+            X11ErrorTrap trap(conn());
+            if (shiftKey == 0 || !sendOne(shiftKey, false, modifiers_) || trap.sync() != 0) return false;
+        }
+        warmed_ = wine_->roundTrips(window_, 1);
+        return warmed_;
+    }
+
+    void beforeKeys() override {
+        if (wine_) WineInput::Activate(conn(), window_);
+    }
+
+    // Wine answers a round trip when it looks at its X events: the first answer says it has
+    // read the input (the messages are queued), the second comes once the program has taken
+    // every queued message and waits again: the keys are translated, with this mapping, and no
+    // other window of the prefix can be activated before they are. (A program busy with more
+    // than 200 messages looks earlier; one more trip covers a borrowed keycode's text then.)
+    bool afterKeys(std::size_t /*keys*/, bool borrowed) override {
+        if (!wine_) return true;
+        return wine_->roundTrips(window_, borrowed ? 3 : 2);
+    }
+
+private:
+    bool sendOne(unsigned keycode, bool press, unsigned state) {
         XEvent ev{};
         XKeyEvent& k = ev.xkey;
         k.type = press ? KeyPress : KeyRelease;
         fill(k);
-        k.state = modifiers_ | (shift ? ShiftMask : 0);
+        k.state = state;
         k.keycode = keycode;
         return XSendEvent(dpy(), window_, False, press ? KeyPressMask : KeyReleaseMask, &ev) != 0;
     }
 
-private:
     // Common fields of pointer and key events at the current pointer position.
     template <typename E>
     void fill(E& e) {
@@ -425,22 +494,28 @@ private:
         return ok;
     }
 
+    // A click activates a Wine window: it takes the prefix's turn until Wine has read it.
     bool clickButton(unsigned button) {
-        Session lock(conn());
-        if (!conn().alive()) return false;
-        X11ErrorTrap trap(conn());
-        if (!updateRootPosition()) return false;  // the window moved or vanished
-        XEvent ev{};
-        XButtonEvent& b = ev.xbutton;
-        b.type = ButtonPress;
-        fill(b);
-        b.state = modifiers_;
-        b.button = button;
-        XSendEvent(dpy(), window_, False, ButtonPressMask, &ev);
-        b.type = ButtonRelease;
-        b.state = modifiers_ | (Button1Mask << (button - Button1));
-        XSendEvent(dpy(), window_, False, ButtonReleaseMask, &ev);
-        return finish(trap);
+        const auto turn = inputTurn();
+        bool ok = false;
+        {
+            Session lock(conn());
+            if (!conn().alive()) return false;
+            X11ErrorTrap trap(conn());
+            if (!updateRootPosition()) return false;  // the window moved or vanished
+            XEvent ev{};
+            XButtonEvent& b = ev.xbutton;
+            b.type = ButtonPress;
+            fill(b);
+            b.state = modifiers_;
+            b.button = button;
+            XSendEvent(dpy(), window_, False, ButtonPressMask, &ev);
+            b.type = ButtonRelease;
+            b.state = modifiers_ | (Button1Mask << (button - Button1));
+            XSendEvent(dpy(), window_, False, ButtonReleaseMask, &ev);
+            ok = finish(trap);
+        }
+        return ok && afterKeys(0, false);
     }
 
     bool read(const XWindowAttributes& wa, const PixelRect& r, Image& frame, X11ErrorTrap& trap) {
@@ -465,6 +540,8 @@ private:
     Window window_;
     bool redirected_ = false;
     std::shared_ptr<WindowWatch> watch_;  // null: changes not tracked
+    std::shared_ptr<WineInput> wine_;     // null: not a Wine window
+    bool warmed_ = false;                 // Wine follows mapping changes for this window
     std::uint64_t captured_ = 0;          // the generation of the last capture's pixels
     int x_ = 0, y_ = 0, rootX_ = 0, rootY_ = 0;
 };

@@ -123,6 +123,33 @@ TEST(FindProcessesByName, PassesOverProcessesThatEndWhileTheScanReadsThem) {
     EXPECT_TRUE(FindProcessesByName("zhengtu.dat", root / "missing").empty());
 }
 
+// A Windows program under Wine: /proc/PID/comm holds the first 15 bytes of its name, exe is
+// Wine's loader, and argv[0] is the Windows path it was started as (or the Unix one).
+TEST(FindProcessesByName, NamesWindowsProgramsUnderWineByTheirWindowsPath) {
+    TempDir root;
+    const struct {
+        const char* pid;
+        const char* argv0;
+    } processes[] = {
+        {"20", "C:\\Games\\OrloLongClientName.exe"},
+        {"21", "Z:\\home\\op\\OrloLongClientName.exe"},
+        {"22", "/home/op/game/OrloLongClientName.exe"},
+        {"23", "C:\\Games\\OrloLongClientNameOther.exe"},  // same 15 bytes, another program
+        {"24", "C:\\windows\\system32\\services.exe"},
+    };
+    for (const auto& p : processes) {
+        std::filesystem::create_directories(root / p.pid);
+        const std::string argv0 = p.argv0;
+        const std::string comm = argv0.substr(argv0.find_last_of("\\/") + 1).substr(0, 15);
+        std::ofstream(root / p.pid / "stat") << p.pid << " (" << comm << ") S 1 1 1 0";
+        std::filesystem::create_symlink("/usr/lib/wine/wine64", root / p.pid / "exe");
+        std::ofstream(root / p.pid / "cmdline", std::ios::binary) << argv0 << std::string(1, '\0');
+    }
+    EXPECT_EQ(FindProcessesByName("orlolongclientname.exe", root.path()), (std::vector<ProcessId>{20, 21, 22}));
+    EXPECT_EQ(FindProcessesByName("OrloLongClientNameOther.exe", root.path()), (std::vector<ProcessId>{23}));
+    EXPECT_TRUE(FindProcessesByName("wine64", root.path()).empty());
+}
+
 TEST(ProcessEnvironmentValue, ReadsTheEnvironmentAProcessStartedWith) {
     TempDir dir;
     Children children;

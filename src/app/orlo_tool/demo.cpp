@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "--rows N [--accounts FILE] [--game PATH] [--timeout SECONDS] [--screenshot FILE] [--keep] "
-    "[--show-passwords] [--poll SECONDS]";
+    "[--show-passwords] [--poll SECONDS] [--wine] [--wine-command CMD] [--wine-prefix DIR]";
 
 int Usage(const char* problem) {
     std::fprintf(stderr, "orlo-tool demo: %s\nusage: orlo-tool demo %s\n", problem, kUsage);
@@ -34,6 +34,8 @@ int RunDemo(const std::vector<std::string>& args) {
             options.keepClients = true;
         } else if (arg == "--show-passwords") {
             showPasswords = true;
+        } else if (arg == "--wine") {
+            options.windowsStandin = true;
         } else if (!hasValue) {
             return Usage(("missing value after " + arg).c_str());
         } else if (arg == "--rows") {
@@ -42,6 +44,10 @@ int RunDemo(const std::vector<std::string>& args) {
             options.accounts = args[++i];
         } else if (arg == "--game") {
             options.game = args[++i];
+        } else if (arg == "--wine-command") {
+            options.wine.command = args[++i];
+        } else if (arg == "--wine-prefix") {
+            options.wine.prefix = args[++i];
         } else if (arg == "--screenshot") {
             options.screenshot = args[++i];
         } else if (arg == "--poll") {
@@ -115,7 +121,10 @@ const RegisterToolCommand kDemo{{
     "polling loop on every row for SECONDS and prints Orlo's CPU, searches per second and memory. "
     "SIGINT/SIGTERM end the clients, the Xvfb and the temporary folder it started. --timeout defaults to "
     "60 s + 6 s per row of the account table (twice the measured launch time of one client, about 3.1 s, per "
-    "row): 120 s for 10 rows, 360 s for 50, 1260 s for 200",
+    "row): 120 s for 10 rows, 360 s for 50, 1260 s for 200. --wine logs in the Win32 stand-in "
+    "(win32/zhengtu.dat) under Wine instead; a Windows program given with --game runs under Wine too. "
+    "--wine-command names the Wine program (default: wine from PATH), --wine-prefix the prefix (default: "
+    "$WINEPREFIX, else ~/.wine)",
     RunDemo,
 }};
 

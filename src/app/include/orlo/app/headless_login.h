@@ -4,6 +4,7 @@
 // `orlo-tool demo` and the end-to-end tests run it.
 
 #include "orlo/core/account_table.h"
+#include "orlo/platform/wine.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,10 @@ struct HeadlessLoginOptions {
     int rows = 3;                     // accounts to generate when no file is given
     std::filesystem::path accounts;   // empty: a generated file of `rows` accounts
     std::filesystem::path game;       // empty: the stand-in client beside this program
+    // A Windows game path runs through Wine with these settings. `windowsStandin`: the
+    // default game is the Win32 stand-in (win32/zhengtu.dat beside this program).
+    WineSettings wine = DefaultWineSettings();
+    bool windowsStandin = false;
     // Unset: DefaultLoginTimeout of the table's row count.
     std::optional<std::chrono::seconds> timeout;
     std::filesystem::path screenshot;  // empty: none; else a PNG of the desktop at the end

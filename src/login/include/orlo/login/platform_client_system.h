@@ -11,6 +11,7 @@
 // clients we launch get our display in their environment, whatever $DISPLAY says.
 
 #include "orlo/login/client_system.h"
+#include "orlo/platform/wine.h"
 
 #include <memory>
 #include <mutex>
@@ -36,7 +37,11 @@ public:
 
     // Only clients on our display.
     std::vector<std::uint32_t> FindProcessesByName(std::string_view imageName) override;
+    // A Windows program (a PE image) is started through Wine (setWine): `WINE PATH`, with the
+    // prefix in WINEPREFIX when one is set; its window carries the id of the process started.
     std::optional<std::uint32_t> LaunchClient(const std::filesystem::path& path) override;
+    void setWine(WineSettings wine);
+    WineSettings wine() const;
     // Ready: the client shows a window, every thread of it sleeps and it has used no
     // processor time since the previous look, at least one look before (it has drawn what
     // it shows and waits for input). The window of the client launched last is looked for
@@ -61,6 +66,8 @@ private:
 
     std::shared_ptr<X11Connection> x_;
     std::string clientImage_;
+    mutable std::mutex wineMutex_;
+    WineSettings wine_ = DefaultWineSettings();
     std::string display_;
     std::mutex launchedMutex_;
     std::vector<std::uint32_t> launched_;
