@@ -63,7 +63,8 @@ FileStamp StatRegularFile(const std::filesystem::path& path) {
     } else {
         stamp.size = Join(data.nFileSizeHigh, data.nFileSizeLow);
         // FILETIME counts 100 ns steps.
-        stamp.modifiedNs = Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) * 100;
+        stamp.modifiedNs =
+            Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) * 100;
     }
     return stamp;
 }
@@ -71,8 +72,9 @@ FileStamp StatRegularFile(const std::filesystem::path& path) {
 FileRead ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
     const FileStamp stamp = StatRegularFile(path);
     if (!stamp.ok()) return Failed(stamp.fault);
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
         return Failed(FaultOfError(GetLastError()));
     }
@@ -80,7 +82,8 @@ FileRead ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return Failed(FileReadFault::NotRegular);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) return Failed(FileReadFault::ReadError);
-    if (size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) > maxBytes) return Failed(FileReadFault::TooLarge);
+    if (size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) > maxBytes)
+        return Failed(FileReadFault::TooLarge);
 
     FileRead result;
     result.bytes.reserve(static_cast<std::size_t>(size.QuadPart > 0 ? size.QuadPart : 0));

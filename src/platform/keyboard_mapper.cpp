@@ -165,7 +165,8 @@ bool KeyboardMapper::apply(const std::vector<unsigned>& keycodes) {
 std::optional<KeyboardMapper::Key> KeyboardMapper::keyOnKeyboard(unsigned long keysym) const {
     for (int kc = minKeycode_; kc <= maxKeycode_; ++kc)
         for (int index : {0, 1})
-            if (symAt(static_cast<unsigned>(kc), index) == keysym) return Key{static_cast<unsigned>(kc), index == 1};
+            if (symAt(static_cast<unsigned>(kc), index) == keysym)
+                return Key{static_cast<unsigned>(kc), index == 1};
     return std::nullopt;
 }
 

@@ -9,17 +9,16 @@
 #include <thread>
 
 namespace orlo {
+namespace x11 {
 namespace {
-
-using namespace x11;
 
 bool HasWmState(Display* d, Window w) {
     Atom wmState = Intern(d, "WM_STATE");
     return GetProperty32(d, w, wmState, wmState).has_value();
 }
 
-// The client window inside a window manager's frame (the one carrying WM_STATE, searched
-// breadth first); the window itself when there is none.
+}  // namespace
+
 Window ClientWindow(Display* d, Window top) {
     if (HasWmState(d, top)) return top;
     std::deque<std::pair<Window, int>> queue{{top, 0}};
@@ -39,6 +38,12 @@ Window ClientWindow(Display* d, Window top) {
     }
     return top;
 }
+
+}  // namespace x11
+
+namespace {
+
+using namespace x11;
 
 std::vector<Window> TopLevels(Display* d, Window root) {
     Window rootReturn = None, parent = None;

@@ -122,10 +122,15 @@ bool WineInput::roundTrip(Window window) {
                 static_cast<Window>(ev.xclient.data.l[2]) == window)
                 return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !connection_->alive()) return false;
         pollfd p{ConnectionNumber(d), POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 20))) > 0) continue;
+        // A window that went meanwhile (a launcher closed by the click) answers nothing.
+        X11ErrorTrap trap(*connection_);
+        XWindowAttributes wa;
+        if (!XGetWindowAttributes(d, window, &wa) || trap.sync() != 0) return false;
     }
 }
 

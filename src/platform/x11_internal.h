@@ -22,4 +22,8 @@ inline Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, F
 std::optional<std::vector<unsigned char>> GetProperty8(Display* d, Window w, Atom property, Atom type);
 std::optional<std::vector<unsigned long>> GetProperty32(Display* d, Window w, Atom property, Atom type);
 
+// The client window inside a window manager's frame (the one carrying WM_STATE, searched
+// breadth first); the window itself when there is none.
+Window ClientWindow(Display* d, Window top);
+
 }  // namespace orlo::x11

@@ -219,8 +219,10 @@ public:
             if (!beforeBorrowing(rest)) return false;
             const auto keys = channel_->keyboard->prepare(rest, borrowLimit());
             if (keys.empty()) return false;
-            const bool anyShift = std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.shift; });
-            const bool anyBorrowed = std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.borrowed; });
+            const bool anyShift =
+                std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.shift; });
+            const bool anyBorrowed =
+                std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.borrowed; });
             const unsigned shiftKey = anyShift ? shiftKeycode() : 0;
             bool ok = true;
             {
@@ -228,7 +230,8 @@ public:
                 X11ErrorTrap trap(conn());
                 beforeKeys();
                 for (const auto& k : keys)
-                    if (!sendKey(k.keycode, true, k.shift, shiftKey) || !sendKey(k.keycode, false, k.shift, shiftKey))
+                    if (!sendKey(k.keycode, true, k.shift, shiftKey) ||
+                        !sendKey(k.keycode, false, k.shift, shiftKey))
                         return false;
                 ok = trap.sync() == 0;
                 conn().drainEvents();
@@ -425,7 +428,9 @@ protected:
         return ok;
     }
 
-    std::unique_lock<std::mutex> inputTurn() override { return wine_ ? wine_->turn() : std::unique_lock<std::mutex>{}; }
+    std::unique_lock<std::mutex> inputTurn() override {
+        return wine_ ? wine_->turn() : std::unique_lock<std::mutex>{};
+    }
 
     std::size_t borrowLimit() const override { return wine_ ? WineInput::kBorrowedKeycodes : SIZE_MAX; }
 
@@ -608,11 +613,33 @@ private:
         return ok;
     }
 
+    // A real click activates the Wine window under the pointer: it takes that window's prefix
+    // turn until Wine has handled it, as a click on a bound window does.
     bool clickButton(unsigned button) {
-        return run([&] {
+        Window target = None;
+        std::shared_ptr<WineInput> wine;
+        {
+            Session lock(conn());
+            if (!conn().alive()) return false;
+            X11ErrorTrap trap(conn());
+            Window root = None, child = None;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            if (XQueryPointer(dpy(), conn().root(), &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+                child != None) {
+                target = ClientWindow(dpy(), child);
+                wine = WineInput::ForWindow(conn(), target);
+            }
+            trap.sync();
+        }
+        const auto turn = wine ? wine->turn() : std::unique_lock<std::mutex>{};
+        const bool ok = run([&] {
             return XTestFakeButtonEvent(dpy(), button, True, CurrentTime) != 0 &&
                    XTestFakeButtonEvent(dpy(), button, False, CurrentTime) != 0;
         });
+        // The click may close the window (a launcher's button): then there is nothing to wait for.
+        if (ok && wine) wine->roundTrips(target, 2);
+        return ok;
     }
 };
 

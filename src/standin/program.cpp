@@ -51,7 +51,8 @@ std::optional<ProgramSetup> ReadProgramSetup(const std::function<std::string(con
         setup.monsters = std::move(*parsed);
     }
     setup.book = WithSeaMonsters(StandinScenes(), setup.monsters);
-    if (const std::string pulse = env("ORLO_STANDIN_PULSE"); !pulse.empty()) setup.pulseMs = std::atoi(pulse.c_str());
+    if (const std::string pulse = env("ORLO_STANDIN_PULSE"); !pulse.empty())
+        setup.pulseMs = std::atoi(pulse.c_str());
     return setup;
 }
 
@@ -59,26 +60,27 @@ std::string EscapeLogValue(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-std::string LogLine(std::string_view kind, long pid, const std::vector<std::pair<std::string, std::string>>& fields) {
+std::string LogLine(std::string_view kind, long pid,
+                    const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string text = std::string(kind) + "\tpid=" + std::to_string(pid);
     for (const auto& [k, v] : fields) text += "\t" + k + "=" + EscapeLogValue(v);
     text += '\n';

@@ -41,10 +41,11 @@ std::wstring Wide(std::string_view utf8) {
 
 std::string Utf8(std::wstring_view wide) {
     if (wide.empty()) return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                        nullptr);
     return out;
 }
 
@@ -70,7 +71,8 @@ std::filesystem::path ProgramFolder() {
 std::filesystem::path DefaultDataFolder() {
     const std::filesystem::path own = ProgramFolder();
     std::error_code ec;
-    if (!std::filesystem::exists(own / "zk.txt", ec) && std::filesystem::exists(own.parent_path() / "zk.txt", ec))
+    if (!std::filesystem::exists(own / "zk.txt", ec) &&
+        std::filesystem::exists(own.parent_path() / "zk.txt", ec))
         return own.parent_path();
     return own;
 }
@@ -109,8 +111,9 @@ class EventLog {
 public:
     explicit EventLog(const std::string& path) : pid_(LogPid()) {
         if (path.empty()) return;
-        file_ = CreateFileW(HostPath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file_ = CreateFileW(HostPath(path).c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file_ == INVALID_HANDLE_VALUE)
             std::fprintf(stderr, "%s: cannot open the log file %s\n", kProgramName, path.c_str());
     }
@@ -144,17 +147,28 @@ private:
 std::uint32_t KeysymOfVirtualKey(WPARAM vk) {
     if (vk >= VK_F1 && vk <= VK_F24) return 0xffbe + static_cast<std::uint32_t>(vk - VK_F1);
     switch (vk) {
-        case VK_DELETE: return kKeyDelete;
-        case VK_HOME: return 0xff50;
-        case VK_LEFT: return 0xff51;
-        case VK_UP: return 0xff52;
-        case VK_RIGHT: return 0xff53;
-        case VK_DOWN: return 0xff54;
-        case VK_PRIOR: return 0xff55;
-        case VK_NEXT: return 0xff56;
-        case VK_END: return 0xff57;
-        case VK_INSERT: return 0xff63;
-        default: return 0;
+        case VK_DELETE:
+            return kKeyDelete;
+        case VK_HOME:
+            return 0xff50;
+        case VK_LEFT:
+            return 0xff51;
+        case VK_UP:
+            return 0xff52;
+        case VK_RIGHT:
+            return 0xff53;
+        case VK_DOWN:
+            return 0xff54;
+        case VK_PRIOR:
+            return 0xff55;
+        case VK_NEXT:
+            return 0xff56;
+        case VK_END:
+            return 0xff57;
+        case VK_INSERT:
+            return 0xff63;
+        default:
+            return 0;
     }
 }
 
@@ -162,11 +176,16 @@ std::uint32_t KeysymOfVirtualKey(WPARAM vk) {
 // Unicode keysyms; the control characters of Return, BackSpace, Tab and Escape their keys.
 std::uint32_t KeysymOfCharacter(char32_t c) {
     switch (c) {
-        case U'\r': return kKeyReturn;
-        case U'\b': return kKeyBackSpace;
-        case U'\t': return kKeyTab;
-        case 0x1b: return kKeyEscape;
-        default: break;
+        case U'\r':
+            return kKeyReturn;
+        case U'\b':
+            return kKeyBackSpace;
+        case U'\t':
+            return kKeyTab;
+        case 0x1b:
+            return kKeyEscape;
+        default:
+            break;
     }
     if (c < 0x20 || c == 0x7f) return 0;  // Ctrl with a letter: taken from the key itself
     if (c <= 0x7e || (c >= 0xa0 && c <= 0xff)) return static_cast<std::uint32_t>(c);
@@ -198,7 +217,8 @@ public:
         logScene();
         if (pulseMs_ > 0) {
             std::minstd_rand random(static_cast<unsigned>(log_.pid()));
-            SetTimer(window_, kPulseTimer, static_cast<UINT>(random() % static_cast<unsigned>(pulseMs_) + 1), nullptr);
+            SetTimer(window_, kPulseTimer, static_cast<UINT>(random() % static_cast<unsigned>(pulseMs_) + 1),
+                     nullptr);
         }
         return true;
     }
@@ -289,7 +309,8 @@ private:
         apply(state_.press(x, y, button, static_cast<std::int64_t>(GetTickCount64())));
         if (pulseShownUs_ > 0 && state_.popups().empty()) {
             const std::int64_t now = NowUs();
-            log_.line("pulse", {{"closed_us", std::to_string(now)}, {"latency_us", std::to_string(now - pulseShownUs_)}});
+            log_.line("pulse", {{"closed_us", std::to_string(now)},
+                                {"latency_us", std::to_string(now - pulseShownUs_)}});
             pulseShownUs_ = 0;
         }
     }
@@ -334,8 +355,9 @@ private:
                 auto* c = reinterpret_cast<Count*>(param);
                 wchar_t cls[64] = {};
                 RECT r{};
-                if (w != c->own && IsWindowVisible(w) && GetClassNameW(w, cls, 64) && std::wstring_view(cls) == L"ZhengTu" &&
-                    GetClientRect(w, &r) && r.right == kGameWidth && r.bottom == kGameHeight)
+                if (w != c->own && IsWindowVisible(w) && GetClassNameW(w, cls, 64) &&
+                    std::wstring_view(cls) == L"ZhengTu" && GetClientRect(w, &r) && r.right == kGameWidth &&
+                    r.bottom == kGameHeight)
                     ++c->n;
                 return TRUE;
             },
@@ -353,14 +375,16 @@ private:
         RECT outer{g.x1, g.y1, g.x2 + 1, g.y2 + 1};
         AdjustWindowRectEx(&outer, style, FALSE, 0);
         const std::wstring title = Wide(game ? kGameTitle : kLauncherTitle);
-        window_ = CreateWindowExW(0, L"ZhengTu", title.c_str(), style, outer.left, outer.top, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, instance_, this);
+        window_ = CreateWindowExW(0, L"ZhengTu", title.c_str(), style, outer.left, outer.top,
+                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                                  instance_, this);
         if (!window_) return false;
         shownValid_ = false;  // a new window: draw all of it
         present(true);
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);
-        log_.line("window", {{"kind", game ? "game" : "launcher"}, {"id", std::to_string(reinterpret_cast<std::uintptr_t>(window_))}});
+        log_.line("window", {{"kind", game ? "game" : "launcher"},
+                             {"id", std::to_string(reinterpret_cast<std::uintptr_t>(window_))}});
         return true;
     }
 
@@ -374,7 +398,8 @@ private:
             dirty = ChangedArea(shownFrame_, f, assets_);
             Render(f, assets_, image_, dirty);
         }
-        for (const auto& p : assets_.takeProblems()) std::fprintf(stderr, "%s: %s\n", kProgramName, p.c_str());
+        for (const auto& p : assets_.takeProblems())
+            std::fprintf(stderr, "%s: %s\n", kProgramName, p.c_str());
         shownValid_ = true;
         shownFrame_ = f;
         // Labels are drawn over the pictures: any change repaints them where they are.
@@ -402,8 +427,9 @@ private:
             bi.bmiHeader.biPlanes = 1;
             bi.bmiHeader.biBitCount = 32;
             bi.bmiHeader.biCompression = BI_RGB;
-            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(image_.width), static_cast<DWORD>(image_.height), 0, 0, 0,
-                              static_cast<UINT>(image_.height), image_.pixels.data(), &bi, DIB_RGB_COLORS);
+            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(image_.width), static_cast<DWORD>(image_.height),
+                              0, 0, 0, static_cast<UINT>(image_.height), image_.pixels.data(), &bi,
+                              DIB_RGB_COLORS);
         }
         drawText(dc);
         EndPaint(window_, &ps);
@@ -428,7 +454,8 @@ private:
         };
         for (const auto& op : shownFrame_.ops) {
             if (op.kind == DrawOp::Kind::Label) draw(op.rect.x1, op.rect.y1, op.name);
-            if (op.kind == DrawOp::Kind::Box) draw(op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, op.name);
+            if (op.kind == DrawOp::Kind::Box)
+                draw(op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, op.name);
         }
     }
 
@@ -470,7 +497,8 @@ int main() {
 
     Assets assets(data);
     EventLog log(setup->logPath);
-    Client client(GetModuleHandleW(nullptr), *state, assets, log, setup->gamePos, setup->monsters, setup->pulseMs);
+    Client client(GetModuleHandleW(nullptr), *state, assets, log, setup->gamePos, setup->monsters,
+                  setup->pulseMs);
     if (!client.start()) {
         std::fprintf(stderr, "%s: cannot open a window\n", kProgramName);
         return 1;

@@ -93,7 +93,12 @@ class Client {
 public:
     Client(Display* d, ClientState& state, Assets& assets, EventLog& log,
            std::optional<std::pair<int, int>> gamePos, std::vector<SeaMonster> monsters)
-        : d_(d), state_(state), assets_(assets), log_(log), gamePos_(gamePos), monsters_(std::move(monsters)) {
+        : d_(d),
+          state_(state),
+          assets_(assets),
+          log_(log),
+          gamePos_(gamePos),
+          monsters_(std::move(monsters)) {
         screen_ = DefaultScreen(d_);
         visual_ = DefaultVisual(d_, screen_);
         depth_ = DefaultDepth(d_, screen_);
@@ -135,38 +140,40 @@ public:
             XNextEvent(d_, &ev);
             if (ev.xany.window != window_ && ev.type != MappingNotify) continue;
             switch (ev.type) {
-            case Expose:
-                if (ev.xexpose.count == 0) present(true);
-                break;
-            case ButtonPress:
-                apply(state_.press(ev.xbutton.x, ev.xbutton.y, static_cast<int>(ev.xbutton.button), NowMs()));
-                if (pulseShownUs_ > 0 && state_.popups().empty()) {
-                    const std::int64_t now = NowUs();
-                    log_.line("pulse", {{"closed_us", std::to_string(now)},
-                                        {"latency_us", std::to_string(now - pulseShownUs_)}});
-                    pulseShownUs_ = 0;
+                case Expose:
+                    if (ev.xexpose.count == 0) present(true);
+                    break;
+                case ButtonPress:
+                    apply(state_.press(ev.xbutton.x, ev.xbutton.y, static_cast<int>(ev.xbutton.button),
+                                       NowMs()));
+                    if (pulseShownUs_ > 0 && state_.popups().empty()) {
+                        const std::int64_t now = NowUs();
+                        log_.line("pulse", {{"closed_us", std::to_string(now)},
+                                            {"latency_us", std::to_string(now - pulseShownUs_)}});
+                        pulseShownUs_ = 0;
+                    }
+                    break;
+                case KeyPress: {
+                    char buf[32];
+                    KeySym keysym = NoSymbol;
+                    XLookupString(&ev.xkey, buf, sizeof buf, &keysym, nullptr);
+                    if (keysym != NoSymbol)
+                        apply(state_.key(static_cast<std::uint32_t>(keysym),
+                                         (ev.xkey.state & ControlMask) != 0));
+                    break;
                 }
-                break;
-            case KeyPress: {
-                char buf[32];
-                KeySym keysym = NoSymbol;
-                XLookupString(&ev.xkey, buf, sizeof buf, &keysym, nullptr);
-                if (keysym != NoSymbol)
-                    apply(state_.key(static_cast<std::uint32_t>(keysym), (ev.xkey.state & ControlMask) != 0));
-                break;
-            }
-            case MappingNotify:
-                // Senders put characters that are not on the keyboard on spare keycodes: read the
-                // new mapping before decoding the next key.
-                XRefreshKeyboardMapping(&ev.xmapping);
-                break;
-            case ClientMessage:
-                if (static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow_) return 0;
-                break;
-            case DestroyNotify:
-                return 0;
-            default:
-                break;
+                case MappingNotify:
+                    // Senders put characters that are not on the keyboard on spare keycodes: read the
+                    // new mapping before decoding the next key.
+                    XRefreshKeyboardMapping(&ev.xmapping);
+                    break;
+                case ClientMessage:
+                    if (static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow_) return 0;
+                    break;
+                case DestroyNotify:
+                    return 0;
+                default:
+                    break;
             }
         }
     }
@@ -392,7 +399,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
     }
-    const std::filesystem::path data = setup->data.empty() ? ProgramFolder(argv[0]) : std::filesystem::path(setup->data);
+    const std::filesystem::path data =
+        setup->data.empty() ? ProgramFolder(argv[0]) : std::filesystem::path(setup->data);
 
     std::optional<ClientState> state;
     try {

@@ -4,7 +4,6 @@
 #include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
 
-
 #include <charconv>
 #include <map>
 #include <mutex>

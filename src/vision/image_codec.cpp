@@ -2,10 +2,10 @@
 
 #include "orlo/base/file_read.h"
 
-#include <bit>
-#include <fstream>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <fstream>
 
 namespace orlo {
 namespace {

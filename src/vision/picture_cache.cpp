@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-
 namespace orlo {
 namespace {
 
@@ -145,7 +144,8 @@ int PictureCache::reload(const std::string& path, bool* ok) {
         std::shared_lock lock(mutex_);
         // Another name of the same file (a link, another spelling of the path) names it too.
         for (const auto& [slotPath, slot] : slots_)
-            if (slotPath == path || (exists && std::filesystem::equivalent(Utf8Path(slotPath), Utf8Path(path), ec) && !ec))
+            if (slotPath == path ||
+                (exists && std::filesystem::equivalent(Utf8Path(slotPath), Utf8Path(path), ec) && !ec))
                 named.push_back(slot.get());
     }
     bool all = true;

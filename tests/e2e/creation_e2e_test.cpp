@@ -34,78 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The platform's client services, narrowed to the clients this test launched: other stand-ins
-// on the machine (other tests, other displays) are neither counted nor ended.
-class OwnClients final : public ClientSystem {
-public:
-    explicit OwnClients(ClientSystem& inner) : inner_(inner) {}
-    ~OwnClients() override {
-        for (std::uint32_t pid : owned()) inner_.KillProcess(pid);
-    }
-
-    std::vector<std::uint32_t> FindProcessesByName(std::string_view imageName) override {
-        const std::set<std::uint32_t> mine = ownedSet();
-        std::vector<std::uint32_t> out;
-        for (std::uint32_t pid : inner_.FindProcessesByName(imageName))
-            if (mine.count(pid)) out.push_back(pid);
-        return out;
-    }
-    std::optional<std::uint32_t> LaunchClient(const fs::path& path) override {
-        auto pid = inner_.LaunchClient(path);
-        if (pid) {
-            std::lock_guard lock(mutex_);
-            owned_.insert(*pid);
-        }
-        return pid;
-    }
-    bool ClientReady(std::uint32_t pid) override { return inner_.ClientReady(pid); }
-    WindowHandle FindWindowOfProcess(std::uint32_t pid) override { return inner_.FindWindowOfProcess(pid); }
-    std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) override {
-        return inner_.FindWindowsOfProcesses(pids);
-    }
-    bool SetWindowTitle(WindowHandle window, std::string_view title) override {
-        return inner_.SetWindowTitle(window, title);
-    }
-    bool KillProcess(std::uint32_t pid) override { return ownedSet().count(pid) && inner_.KillProcess(pid); }
-
-    std::vector<std::uint32_t> owned() const {
-        const auto s = ownedSet();
-        return {s.begin(), s.end()};
-    }
-
-private:
-    std::set<std::uint32_t> ownedSet() const {
-        std::lock_guard lock(mutex_);
-        return owned_;
-    }
-    ClientSystem& inner_;
-    mutable std::mutex mutex_;
-    std::set<std::uint32_t> owned_;
-};
-
-// One line of the stand-in's log: its kind and fields.
-struct LogLine {
-    std::string kind;
-    std::map<std::string, std::string> fields;
-};
-
-std::vector<LogLine> ReadStandinLog(const fs::path& file) {
-    std::vector<LogLine> lines;
-    std::ifstream in(file);
-    std::string text;
-    while (std::getline(in, text)) {
-        LogLine line;
-        std::stringstream parts(text);
-        std::string part;
-        std::getline(parts, line.kind, '\t');
-        while (std::getline(parts, part, '\t')) {
-            const auto eq = part.find('=');
-            if (eq != std::string::npos) line.fields[part.substr(0, eq)] = part.substr(eq + 1);
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
+using test::OwnClients;
+using test::ReadStandinLog;
+using test::StandinLogLine;
 
 class CreationEndToEnd : public test::StandinTest {
 protected:
@@ -160,7 +91,7 @@ TEST_F(CreationEndToEnd, LoginWithOneClickCreationNamesEveryCharacterAfterItsRow
     // The row of each client: the account it logged in with.
     const std::map<std::string, int> rowOfAccount = {{"alpha", 1}, {"bravo", 2}, {"charlie", 3}};
     std::map<std::string, int> rowOfPid;
-    std::map<int, LogLine> created;
+    std::map<int, StandinLogLine> created;
     std::map<int, std::string> names;
     for (const auto& line : ReadStandinLog(standin_.log())) {
         const std::string pid = line.fields.count("pid") ? line.fields.at("pid") : "";

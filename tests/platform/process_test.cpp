@@ -145,7 +145,8 @@ TEST(FindProcessesByName, NamesWindowsProgramsUnderWineByTheirWindowsPath) {
         std::filesystem::create_symlink("/usr/lib/wine/wine64", root / p.pid / "exe");
         std::ofstream(root / p.pid / "cmdline", std::ios::binary) << argv0 << std::string(1, '\0');
     }
-    EXPECT_EQ(FindProcessesByName("orlolongclientname.exe", root.path()), (std::vector<ProcessId>{20, 21, 22}));
+    EXPECT_EQ(FindProcessesByName("orlolongclientname.exe", root.path()),
+              (std::vector<ProcessId>{20, 21, 22}));
     EXPECT_EQ(FindProcessesByName("OrloLongClientNameOther.exe", root.path()), (std::vector<ProcessId>{23}));
     EXPECT_TRUE(FindProcessesByName("wine64", root.path()).empty());
 }

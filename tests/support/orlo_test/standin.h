@@ -25,12 +25,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orlo::test {
@@ -106,6 +110,79 @@ private:
     std::map<int, std::vector<std::string>> byRow_;
     std::vector<std::string> all_;
 };
+
+// The platform's client services, narrowed to the clients this test launched: other stand-ins
+// on the machine (other tests, other displays) are neither counted nor ended.
+class OwnClients final : public ClientSystem {
+public:
+    explicit OwnClients(ClientSystem& inner) : inner_(inner) {}
+    ~OwnClients() override {
+        for (std::uint32_t pid : owned()) inner_.KillProcess(pid);
+    }
+
+    std::vector<std::uint32_t> FindProcessesByName(std::string_view imageName) override {
+        const std::set<std::uint32_t> mine = ownedSet();
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t pid : inner_.FindProcessesByName(imageName))
+            if (mine.count(pid)) out.push_back(pid);
+        return out;
+    }
+    std::optional<std::uint32_t> LaunchClient(const std::filesystem::path& path) override {
+        auto pid = inner_.LaunchClient(path);
+        if (pid) {
+            std::lock_guard lock(mutex_);
+            owned_.insert(*pid);
+        }
+        return pid;
+    }
+    bool ClientReady(std::uint32_t pid) override { return inner_.ClientReady(pid); }
+    WindowHandle FindWindowOfProcess(std::uint32_t pid) override { return inner_.FindWindowOfProcess(pid); }
+    std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) override {
+        return inner_.FindWindowsOfProcesses(pids);
+    }
+    bool SetWindowTitle(WindowHandle window, std::string_view title) override {
+        return inner_.SetWindowTitle(window, title);
+    }
+    bool KillProcess(std::uint32_t pid) override { return ownedSet().count(pid) && inner_.KillProcess(pid); }
+
+    std::vector<std::uint32_t> owned() const {
+        const auto s = ownedSet();
+        return {s.begin(), s.end()};
+    }
+
+private:
+    std::set<std::uint32_t> ownedSet() const {
+        std::lock_guard lock(mutex_);
+        return owned_;
+    }
+    ClientSystem& inner_;
+    mutable std::mutex mutex_;
+    std::set<std::uint32_t> owned_;
+};
+
+// One line of the stand-in's log: its kind and fields.
+struct StandinLogLine {
+    std::string kind;
+    std::map<std::string, std::string> fields;
+};
+
+inline std::vector<StandinLogLine> ReadStandinLog(const std::filesystem::path& file) {
+    std::vector<StandinLogLine> lines;
+    std::ifstream in(file);
+    std::string text;
+    while (std::getline(in, text)) {
+        StandinLogLine line;
+        std::stringstream parts(text);
+        std::string part;
+        std::getline(parts, line.kind, '\t');
+        while (std::getline(parts, part, '\t')) {
+            const auto eq = part.find('=');
+            if (eq != std::string::npos) line.fields[part.substr(0, eq)] = part.substr(eq + 1);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
 // The window of client `pid` once it shows; 0 when none showed within `timeout`.
 inline WindowHandle WaitForClientWindow(ClientSystem& clients, std::uint32_t pid,

@@ -58,7 +58,8 @@ std::optional<ProgramSetup> ReadProgramSetup(const std::function<std::string(con
 std::string EscapeLogValue(std::string_view text);
 // "KIND\tpid=PID\tK=V...\n"; a client writes each line in one write, so lines of several
 // clients sharing the file do not interleave.
-std::string LogLine(std::string_view kind, long pid, const std::vector<std::pair<std::string, std::string>>& fields);
+std::string LogLine(std::string_view kind, long pid,
+                    const std::vector<std::pair<std::string, std::string>>& fields);
 
 // The log lines an input's result calls for, in order: a submitted login (account and
 // password) or other dialog, the records, a removed picture.
