@@ -139,7 +139,7 @@ std::shared_ptr<const Dictionary> LoadDictionaryFile(const std::string& path, st
 
     const FileStamp st = StatRegularFile(Utf8Path(path));
     if (!st.ok()) {
-        error = "file missing";
+        error = "the file " + st.reason();
         return nullptr;
     }
     const std::int64_t mtime = st.modifiedNs;

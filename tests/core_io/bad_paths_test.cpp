@@ -6,7 +6,9 @@
 #include "orlo/base/file_read.h"
 #include "orlo/base/log.h"
 #include "orlo/core/settings.h"
+#include "orlo/vision/dictionary.h"
 #include "orlo/vision/image_codec.h"
+#include "orlo/vision/picture_cache.h"
 #include "orlo_test/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -125,6 +127,15 @@ TEST_P(BadPathTest, EveryReaderAnswersAtOnceAndSaysWhy) {
     std::string error;
     EXPECT_FALSE(WithoutWaiting(path, [&] { return LoadImageFile(path.string(), image, error); }));
     EXPECT_EQ(error, file.reason());
+
+    // The dictionary and the picture cache say what is at the path, not "missing" for all.
+    error.clear();
+    EXPECT_EQ(WithoutWaiting(path, [&] { return LoadDictionaryFile(path.string(), error); }), nullptr);
+    EXPECT_THAT(error, HasSubstr(file.reason()));
+    logged.clear();
+    EXPECT_EQ(WithoutWaiting(path, [&] { return PictureCache::instance().slot(path.string())->get(); }), nullptr);
+    EXPECT_THAT(logged, ::testing::Contains(HasSubstr("picture " + path.string() + ": ")));
+    EXPECT_THAT(logged, ::testing::Contains(HasSubstr(file.reason())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadPathTest, ::testing::ValuesIn(kBadPaths),
