@@ -1,17 +1,17 @@
 #include "orlo/app/headless_login.h"
 
 #include "orlo/app/app_services.h"
+#include "orlo/automation/search_journal.h"
 #include "orlo/base/file_write.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/lost_display.h"
 #include "orlo/core/options.h"
-#include "orlo/core/runtime.h"
-#include "orlo/automation/search_journal.h"
 #include "orlo/core/row.h"
+#include "orlo/core/runtime.h"
 #include "orlo/login/login.h"
-#include "orlo/recognition/clicks.h"
 #include "orlo/platform/display_watch.h"
 #include "orlo/platform/process.h"
+#include "orlo/recognition/clicks.h"
 
 #include "orlo/vision/image_codec.h"
 

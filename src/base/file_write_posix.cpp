@@ -21,12 +21,17 @@ bool Fail(std::string* error, std::string why) {
 
 std::string Reason(int error) {
     switch (error) {
-        case ELOOP: return "is a symbolic link";
-        case EEXIST: return "already exists";
-        case EISDIR: return "is a directory";
+        case ELOOP:
+            return "is a symbolic link";
+        case EEXIST:
+            return "already exists";
+        case EISDIR:
+            return "is a directory";
         case ENXIO:
-        case ENODEV: return "is not a regular file (a FIFO, socket or device)";
-        default: return std::strerror(error);
+        case ENODEV:
+            return "is not a regular file (a FIFO, socket or device)";
+        default:
+            return std::strerror(error);
     }
 }
 
@@ -54,28 +59,33 @@ int Finish(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, FileAccess access, std::string* error) {
+bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, FileAccess access,
+                        std::string* error) {
     if (path.empty() || !path.has_filename()) return Fail(error, "no file name");
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     // A short name of its own: a final name near the system's limit still gets one.
     std::string temporary = (folder / ".orlo-XXXXXX").string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Fail(error, "cannot make a file in " + folder.string() + ": " + Reason(errno));
-    if (::fchmod(fd, ModeOf(access)) != 0 || Finish(fd, bytes) != 0) {
-        const int failed = errno;
+    int failed = ::fchmod(fd, ModeOf(access)) == 0 ? 0 : errno;
+    if (failed) ::close(fd);
+    if (!failed) failed = Finish(fd, bytes);
+    if (failed) {
         ::unlink(temporary.c_str());
         return Fail(error, "cannot write " + temporary + ": " + std::strerror(failed));
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int failed = errno;
+        failed = errno;
         ::unlink(temporary.c_str());
         return Fail(error, "cannot replace " + path.string() + ": " + Reason(failed));
     }
     return true;
 }
 
-bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access, std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, ModeOf(access));
+bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access,
+                  std::string* error) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, ModeOf(access));
     if (fd < 0) return Fail(error, path.string() + " " + Reason(errno));
     if (const int failed = Finish(fd, bytes); failed != 0) {
         ::unlink(path.c_str());
@@ -108,8 +118,8 @@ int OpenAppendRegular(const std::filesystem::path& path, std::string* error) {
         Fail(error, path.string() + " " + Reason(why));
         return -1;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                          0600);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
         Fail(error, path.string() + " " + Reason(errno));
         return -1;

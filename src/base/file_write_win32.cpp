@@ -47,7 +47,8 @@ HANDLE CreateNew(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, FileAccess, std::string* error) {
+bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, FileAccess,
+                        std::string* error) {
     if (path.empty() || !path.has_filename()) return Fail(error, "no file name");
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -101,8 +102,9 @@ std::filesystem::path MakePrivateTempFolder(std::string_view prefix, std::string
 }
 
 int OpenAppendRegular(const std::filesystem::path& path, std::string* error) {
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Fail(error, path.string() + ": " + Reason(GetLastError()));
         return -1;

@@ -20,8 +20,6 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
-#include <QStandardPaths>
-#include <QStatusBar>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,11 +32,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 

@@ -33,11 +33,13 @@ QString Stamp(const QDateTime& time, bool withDate) {
     const qint64 milli = ((ms % 1000) + 1000) % 1000;
     const std::time_t seconds = static_cast<std::time_t>((ms - milli) / 1000);
     std::tm local{};
-    if (!localtime_r(&seconds, &local)) return QString::number(ms);  // no local time for it: the milliseconds since 1970
+    if (!localtime_r(&seconds, &local))
+        return QString::number(ms);  // no local time for it: the milliseconds since 1970
     char text[48];
     if (withDate)
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(milli));
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                      static_cast<int>(milli));
     else
         std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
                       static_cast<int>(milli));

@@ -43,7 +43,11 @@ std::string RefuseBytes(std::string_view name) {
         const std::string at = "图片名第" + Str(static_cast<int>(i) + 1) + "个字节";
         if (c < 0x20 || c == 0x7F) return at + "是控制字符";
         // UTF-8: the sequence's length from its lead byte, then its continuation bytes.
-        const std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const std::size_t length = c < 0x80             ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                   : (c & 0xF8) == 0xF0 ? 4
+                                                        : 0;
         if (length == 0 || i + length > name.size()) return at + "不是 UTF-8 文字";
         std::uint32_t code = length == 1 ? c : c & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k) {
@@ -73,7 +77,8 @@ std::string RefusePath(std::string_view name) {
         const std::string_view part = std::string_view(host).substr(start, end - start);
         if (part == "." || part == "..") return "“" + std::string(name) + "”会离开数据文件夹";
         if (part.size() > kMaxNameBytes)
-            return "“" + std::string(name) + "”有一段长过 " + Str(static_cast<int>(kMaxNameBytes)) + " 个字节，做不了文件名";
+            return "“" + std::string(name) + "”有一段长过 " + Str(static_cast<int>(kMaxNameBytes)) +
+                   " 个字节，做不了文件名";
         start = end + 1;
     }
     if (host.empty() || host.back() == '/') return "“" + std::string(name) + "”没有文件名";

@@ -1,9 +1,9 @@
 #include "orlo/core/settings.h"
 
-#include "orlo/base/log.h"
-#include "orlo/core/encoding.h"
 #include "orlo/base/file_read.h"
 #include "orlo/base/file_write.h"
+#include "orlo/base/log.h"
+#include "orlo/core/encoding.h"
 
 #include <system_error>
 

@@ -80,7 +80,7 @@ const Picture* PictureSlot::retry() const {
     };
     const FileStamp st = StatRegularFile(Utf8Path(path_));
     if (!st.ok()) {
-        report("the file " + st.reason());
+        report(st.fault == FileReadFault::Missing ? "file missing" : "the file " + st.reason());
         lastSize_ = -1;
         return nullptr;
     }

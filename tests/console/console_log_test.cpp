@@ -148,9 +148,12 @@ private slots:
         QCOMPARE(helper.exitCode(), 0);
         const QStringList lines = FileText(dir.filePath("orlo.log")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
-        QVERIFY2(lines[0].contains(stamped) && lines[0].endsWith(U("提示：运行中的一行")), qPrintable(lines[0]));
-        QVERIFY2(lines[1].contains(stamped) && lines[1].endsWith(U("第3行 状态：退出时的一行")), qPrintable(lines[1]));
+        const QRegularExpression stamped(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+        QVERIFY2(lines[0].contains(stamped) && lines[0].endsWith(U("提示：运行中的一行")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(stamped) && lines[1].endsWith(U("第3行 状态：退出时的一行")),
+                 qPrintable(lines[1]));
         // The same stamp as Qt's own while Qt is whole.
         const LogEntry entry{QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 67)), 0, LogKind::Note, U("x")};
         QCOMPARE(OperatorLog::format(entry, true), U("2025-01-02 03:04:05.067 提示：x"));
@@ -161,7 +164,8 @@ private slots:
     // nothing there and keeps its lines in the dock.
     void aLogNameThatIsNoFileOfItsOwn_data() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"fifo", "fifo with a reader", "link", "folder"}) QTest::newRow(kind) << U(kind);
+        for (const char* kind : {"fifo", "fifo with a reader", "link", "folder"})
+            QTest::newRow(kind) << U(kind);
     }
     void aLogNameThatIsNoFileOfItsOwn() {
         QFETCH(QString, kind);
@@ -172,7 +176,8 @@ private slots:
         int reader = -1;
         if (kind.startsWith("fifo")) {
             QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
-            if (kind.contains("reader")) reader = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+            if (kind.contains("reader"))
+                reader = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
         } else if (kind == "link") {
             QVERIFY(QFile::link(victim, path));
         } else {

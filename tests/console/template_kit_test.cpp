@@ -211,8 +211,8 @@ TEST_F(TemplateKitTest, SaveRefusesRectanglesFarOutsideTheFrame) {
     const std::string before = test::ReadBytes(dir / "新区功能/荐字.bmp");
     constexpr int kMax = std::numeric_limits<int>::max();
     const TemplateRect rects[] = {
-        {0x7ffffff0, 0, 32, 1}, {60, 40, kMax, kMax}, {1, 1, kMax, 2},     {0, 0x7fffffff, 1, 1},
-        {kMax, kMax, kMax, kMax}, {0, 0, 161, 1},     {0, 0, 1, kMax - 5}, {kMax - 1, 0, 2, 2},
+        {0x7ffffff0, 0, 32, 1},   {60, 40, kMax, kMax}, {1, 1, kMax, 2},     {0, 0x7fffffff, 1, 1},
+        {kMax, kMax, kMax, kMax}, {0, 0, 161, 1},       {0, 0, 1, kMax - 5}, {kMax - 1, 0, 2, 2},
     };
     for (const TemplateRect& rect : rects) {
         const std::string what = std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
@@ -250,7 +250,7 @@ TEST_F(TemplateKitTest, SaveValidatesEveryByteAndTheLengthOfTheName) {
     };
     std::vector<std::string> listed = names;
     for (const Case& c : refused) listed.push_back(c.name);
-    const std::string nearTheLimit = std::string(246, 'n') + ".bmp";  // 250 bytes
+    const std::string nearTheLimit = std::string(246, 'n') + ".bmp";            // 250 bytes
     const std::string cjkNearTheLimit = "图" + std::string(248, 'c') + ".bmp";  // 255 bytes
     listed.push_back(nearTheLimit);
     listed.push_back(cjkNearTheLimit);
@@ -273,8 +273,9 @@ TEST_F(TemplateKitTest, SaveValidatesEveryByteAndTheLengthOfTheName) {
     EXPECT_EQ(logged.size(), std::size(refused) + 2);
     for (const std::string& line : logged)
         for (const char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
-    EXPECT_EQ(Leftovers(dir.path(), {"确定.bmp", "新区功能/荐字.bmp", "坏.bmp", nearTheLimit, cjkNearTheLimit}),
-              std::vector<std::string>{})
+    EXPECT_EQ(
+        Leftovers(dir.path(), {"确定.bmp", "新区功能/荐字.bmp", "坏.bmp", nearTheLimit, cjkNearTheLimit}),
+        std::vector<std::string>{})
         << "nothing under a name cut short, no temporary file";
     EXPECT_TRUE(SameImage(Load(dir / nearTheLimit), test::Crop(frame, 0, 0, 4, 4)));
 }

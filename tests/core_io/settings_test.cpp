@@ -89,11 +89,13 @@ TEST(SettingsFiles, ASaveWritesThroughNoLinkPlantedInTheFolder) {
         const fs::path saved = dir.path() / PathFromUtf8("账密.ini");
         EXPECT_FALSE(fs::is_symlink(saved));
         EXPECT_EQ(LoadSettingText(dir.path(), "账密.ini"), "/home/操作员/账号.txt");
-        EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
     // Nothing is left beside the files but the link planted first.
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"账密.ini", "账密.ini.new"}));
 }

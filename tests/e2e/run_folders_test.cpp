@@ -46,20 +46,23 @@ TEST(RunFolders, ARunBesideAFolderPlantedUnderItsOldNameTouchesNothingInIt) {
         const fs::path tmp = dir / "tmp", victim = dir / "victim";
         fs::create_directories(tmp);
         fs::create_directories(victim / "folder");
-        fs::permissions(victim / "folder", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                               fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(victim / "folder", fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
         WriteBytes(victim / "file", "the victim's file");
         WriteBytes(victim / "log", "the victim's log\n");
 
         // The shell plants the folder under its own process id and then becomes the tool, which
         // keeps that id: the name the tool used to take is taken.
         const std::string plant =
-            "d=\"$TMPDIR/" + c.prefix + "$$\"; mkdir -m 777 \"$d\" && chmod 777 \"$d\" && "
+            "d=\"$TMPDIR/" + c.prefix +
+            "$$\"; mkdir -m 777 \"$d\" && chmod 777 \"$d\" && "
             "for n in 账密.ini 账密.ini.new 游戏.ini.new 角色取名.ini.new accounts.txt; do "
             "ln -s \"$VICTIM/file\" \"$d/$n\"; done && ln -s \"$VICTIM/folder\" \"$d/runtime\" && "
             "ln -s \"$VICTIM/log\" \"$d/standin.log\" && exec \"$@\" 2>&1";
-        std::string command = "TMPDIR=" + ShellQuote(tmp.string()) + " VICTIM=" + ShellQuote(victim.string()) +
-                              " DISPLAY= sh -c " + ShellQuote(plant) + " sh " + ShellQuote(ORLO_TOOL_PATH);
+        std::string command = "TMPDIR=" + ShellQuote(tmp.string()) +
+                              " VICTIM=" + ShellQuote(victim.string()) + " DISPLAY= sh -c " +
+                              ShellQuote(plant) + " sh " + ShellQuote(ORLO_TOOL_PATH);
         for (const std::string& a : c.args) command += " " + ShellQuote(a);
         if (c.screenshot) command += " --screenshot " + ShellQuote((dir / "shot.png").string());
         const ProgramRun run = RunProgram("/bin/sh", {"-c", command});
@@ -68,8 +71,8 @@ TEST(RunFolders, ARunBesideAFolderPlantedUnderItsOldNameTouchesNothingInIt) {
         EXPECT_EQ(ReadBytes(victim / "file"), "the victim's file");
         EXPECT_EQ(ReadBytes(victim / "log"), "the victim's log\n");
         EXPECT_EQ(fs::status(victim / "folder").permissions() & fs::perms::all,
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                      fs::perms::others_exec);
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec);
         // Only the planted folder is left, as it was planted.
         const auto left = Named(tmp, c.prefix);
         ASSERT_EQ(left.size(), 1u) << run.out;

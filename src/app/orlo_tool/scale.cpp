@@ -11,8 +11,8 @@
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 #include "orlo/platform/xvfb_server.h"
-#include "scale_console.h"
 #include "run_control.h"
+#include "scale_console.h"
 #include "tool_command.h"
 
 #include <sys/resource.h>

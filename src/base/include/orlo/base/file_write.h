@@ -24,7 +24,7 @@ enum class FileAccess { Private, Readable };
 // path, so the old file stays whole until then and a link at the path is replaced, not
 // followed. False, with `error` saying why, when it cannot.
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, FileAccess access,
-                 std::string* error = nullptr);
+                        std::string* error = nullptr);
 
 // Makes a new file at `path` holding `bytes`; fails when anything (a file, a link) is there.
 bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access,
