@@ -1,16 +1,17 @@
 #include "orlo/app/headless_login.h"
 
 #include "orlo/app/app_services.h"
+#include "orlo/automation/search_journal.h"
+#include "orlo/base/file_write.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/lost_display.h"
 #include "orlo/core/options.h"
-#include "orlo/core/runtime.h"
-#include "orlo/automation/search_journal.h"
 #include "orlo/core/row.h"
+#include "orlo/core/runtime.h"
 #include "orlo/login/login.h"
-#include "orlo/recognition/clicks.h"
 #include "orlo/platform/display_watch.h"
 #include "orlo/platform/process.h"
+#include "orlo/recognition/clicks.h"
 
 #include "orlo/vision/image_codec.h"
 
@@ -40,25 +41,17 @@ public:
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    // Writes `rows` accounts into orlo-demo-<pid> in the temp folder; the file, or empty with
-    // `error`.
+    // Writes `rows` accounts into a new private folder orlo-demo-XXXXXX in the temp folder;
+    // the file, or empty with `error`.
     std::filesystem::path write(int rows, std::string& error) {
-        std::error_code ec;
-        const auto dir =
-            std::filesystem::temp_directory_path(ec) / ("orlo-demo-" + std::to_string(::getpid()));
-        if (ec || !std::filesystem::create_directories(dir, ec) || ec) {
-            error = "cannot create " + dir.string();
-            return {};
-        }
+        const auto dir = MakePrivateTempFolder("orlo-demo-", &error);
+        if (dir.empty()) return {};
         dir_ = dir;
+        std::string accounts;
+        for (int i = 1; i <= rows; ++i)
+            accounts += "orlo" + std::to_string(i) + "=demo" + std::to_string(i) + "\r\n";
         const auto file = dir / "accounts.txt";
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        for (int i = 1; i <= rows; ++i) out << "orlo" << i << "=demo" << i << "\r\n";
-        out.close();
-        if (!out) {
-            error = "cannot write " + file.string();
-            return {};
-        }
+        if (!WriteNewFile(file, accounts, FileAccess::Private, &error)) return {};
         return file;
     }
 

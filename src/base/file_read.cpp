@@ -4,7 +4,11 @@
 
 namespace orlo {
 
-std::string FileRead::reason() const {
+std::string FileRead::reason() const { return FileFaultReason(fault, errorNumber); }
+
+std::string FileStamp::reason() const { return FileFaultReason(fault); }
+
+std::string FileFaultReason(FileReadFault fault, int errorNumber) {
     switch (fault) {
         case FileReadFault::None:
             return {};

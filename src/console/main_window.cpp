@@ -1,5 +1,7 @@
 #include "orlo/console/main_window.h"
 
+#include "orlo/base/file_read.h"
+#include "orlo/base/file_write.h"
 #include "orlo/base/log.h"
 #include "orlo/console/control_defs.h"
 #include "orlo/console/inspector_dock.h"
@@ -17,8 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
-#include <QStandardPaths>
-#include <QStatusBar>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,15 +33,20 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -454,8 +460,63 @@ bool Remembered(const QObject* object) {
 
 }  // namespace
 
+namespace {
+
+// A layout file is a few kilobytes; anything far larger is not one of ours.
+constexpr std::size_t kMaxLayoutBytes = 1 << 20;
+
+// QSettings gives the layout file its format, but it opens the file with a plain open (a FIFO
+// there blocks the start for ever) and locks it through "<file>.lock" beside it (a FIFO there
+// blocks the exit). So it works on a copy in a private temporary folder of its own, and the
+// real file is read with ReadRegularFile and replaced with WriteFileReplacing.
+class LayoutCopy {
+public:
+    explicit LayoutCopy(const QByteArray& bytes) {
+        QFile copy(dir_.filePath(QStringLiteral("layout.ini")));
+        written_ = dir_.isValid() && copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size();
+        copy.close();
+        settings_.emplace(copy.fileName(), QSettings::IniFormat);
+        (void)settings_->childGroups();  // the file is read on first use, and then tells its status
+    }
+    QSettings& settings() { return *settings_; }
+    // True when the copy could be made and its content is in the format QSettings reads.
+    bool readable() const { return written_ && settings_->status() == QSettings::NoError; }
+    // True when the content is not in that format.
+    bool corrupt() const { return written_ && settings_->status() == QSettings::FormatError; }
+    // The copy's content once the settings have been written to it; nothing when they could not.
+    std::optional<std::string> written() {
+        settings_->sync();
+        if (!written_ || settings_->status() != QSettings::NoError) return std::nullopt;
+        QFile copy(settings_->fileName());
+        if (!copy.open(QIODevice::ReadOnly)) return std::nullopt;
+        return copy.readAll().toStdString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool written_ = false;
+    std::optional<QSettings> settings_;
+};
+
+// The layout file's bytes; empty for a first run and, logged, for anything that is no
+// regular file or cannot be read.
+QByteArray ReadLayoutFile(const std::filesystem::path& path) {
+    const FileRead file = ReadRegularFile(path, kMaxLayoutBytes);
+    if (file.ok()) return QByteArray::fromStdString(file.bytes);
+    if (file.fault != FileReadFault::Missing)
+        Log(LogLevel::Warning, "the window layout file " + Utf8Text(path) + " " + file.reason() +
+                                   "; the window starts with the first layout");
+    return {};
+}
+
+}  // namespace
+
 void MainWindow::saveLayout() const {
-    QSettings settings(layoutFile(), QSettings::IniFormat);
+    const std::filesystem::path path = Utf8Path(layoutFile().toStdString());
+    // Keys of the file this window does not know are kept, as long as the file reads.
+    auto copy = std::make_unique<LayoutCopy>(ReadLayoutFile(path));
+    if (!copy->readable()) copy = std::make_unique<LayoutCopy>(QByteArray());
+    QSettings& settings = copy->settings();
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/state"), saveState());
     settings.beginGroup(QStringLiteral("choices"));
@@ -466,13 +527,29 @@ void MainWindow::saveLayout() const {
     for (QCheckBox* box : findChildren<QCheckBox*>())
         if (Remembered(box)) settings.setValue(box->objectName(), box->isChecked());
     settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        Log(LogLevel::Warning, "the window layout could not be saved to " + layoutFile().toStdString());
+    const std::optional<std::string> bytes = copy->written();
+    std::string error = "it could not be formatted";
+    if (!bytes || !WriteFileReplacing(path, *bytes, FileAccess::Readable, &error))
+        Log(LogLevel::Warning, "the window layout could not be saved to " + Utf8Text(path) + ": " + error);
 }
 
 void MainWindow::restoreLayout() {
-    QSettings settings(layoutFile(), QSettings::IniFormat);
+    const std::filesystem::path path = Utf8Path(layoutFile().toStdString());
+    auto copy = std::make_unique<LayoutCopy>(ReadLayoutFile(path));
+    if (copy->corrupt()) {
+        // A file QSettings cannot read would never be replaced: it is moved aside, and the
+        // first layout is saved at the exit.
+        std::filesystem::path aside = path;
+        aside += ".bad";
+        std::error_code error;
+        std::filesystem::rename(path, aside, error);
+        Log(LogLevel::Warning, "the window layout file " + Utf8Text(path) + " is corrupt; " +
+                                   (error ? "it could not be moved aside: " + error.message()
+                                          : "moved aside to " + Utf8Text(aside)) +
+                                   "; the window starts with the first layout");
+        copy = std::make_unique<LayoutCopy>(QByteArray());
+    }
+    QSettings& settings = copy->settings();
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
     if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray())) {
         // First run: the table keeps most of the height; the log and the inspector share the rest.

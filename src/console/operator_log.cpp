@@ -1,10 +1,16 @@
 #include "orlo/console/operator_log.h"
 
+#include "orlo/base/file_read.h"
+#include "orlo/base/file_write.h"
+#include "orlo/base/log.h"
+
 #include <QDir>
 #include <QMetaObject>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 namespace orlo {
 namespace {
@@ -19,6 +25,27 @@ const char* KindWord(LogKind kind) {
     return "";
 }
 
+// "2025-01-02 12:03:04.120" (or the time alone), made without Qt's calendar: threads still
+// write lines while the program exits (a lost display ends it from inside the event loop),
+// after Qt's global objects are gone, and QDateTime::toString then gives an empty text.
+QString Stamp(const QDateTime& time, bool withDate) {
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const qint64 milli = ((ms % 1000) + 1000) % 1000;
+    const std::time_t seconds = static_cast<std::time_t>((ms - milli) / 1000);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return QString::number(ms);  // no local time for it: the milliseconds since 1970
+    char text[48];
+    if (withDate)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                      static_cast<int>(milli));
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                      static_cast<int>(milli));
+    return QString::fromLatin1(text);
+}
+
 }  // namespace
 
 OperatorLog::OperatorLog(const QString& folder, QObject* parent)
@@ -30,9 +57,17 @@ OperatorLog::OperatorLog(const QString& folder, QObject* parent)
     if (folder_.isEmpty()) return;
     QDir().mkpath(folder_);
     filePath_ = QDir(folder_).filePath(QString::fromLatin1(kFileName));
-    file_.setFileName(filePath_);
     // A log that cannot be written leaves the dock working; the file just stays empty.
-    (void)file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    std::string error;
+    if (!openFile(&error)) Log(LogLevel::Warning, "the operator log is kept in the window only: " + error);
+}
+
+bool OperatorLog::openFile(std::string* error) {
+    // Only a regular file, opened without waiting: a FIFO at the log's name cannot hold up
+    // the start, and a link there is not followed.
+    const int fd = OpenAppendRegular(Utf8Path(filePath_.toStdString()), error);
+    return fd >= 0 && file_.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                                 QFileDevice::AutoCloseHandle);
 }
 
 OperatorLog::~OperatorLog() {
@@ -41,8 +76,7 @@ OperatorLog::~OperatorLog() {
 }
 
 QString OperatorLog::format(const LogEntry& entry, bool withDate) {
-    QString line = entry.time.toString(withDate ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                : QStringLiteral("HH:mm:ss.zzz"));
+    QString line = Stamp(entry.time, withDate);
     line += QLatin1Char(' ');
     if (entry.row > 0) line += QStringLiteral("第%1行 ").arg(entry.row);
     line += QString::fromUtf8(KindWord(entry.kind));
@@ -79,7 +113,7 @@ void OperatorLog::writeFileLine(const QString& line) {
         for (int n = kKeptFiles - 2; n >= 1; --n)
             dir.rename(base + QStringLiteral(".%1").arg(n), base + QStringLiteral(".%1").arg(n + 1));
         dir.rename(base, base + QStringLiteral(".1"));
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+        if (!openFile(nullptr)) return;
     }
     file_.write((line + QLatin1Char('\n')).toUtf8());
     file_.flush();  // a crash loses no line

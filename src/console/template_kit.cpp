@@ -1,5 +1,6 @@
 #include "orlo/console/template_kit.h"
 
+#include "orlo/base/file_write.h"
 #include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/picture.h"
@@ -7,10 +8,8 @@
 #include "orlo/vision/picture_search.h"
 #include "orlo/vision/placeholder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -23,6 +22,9 @@ namespace fs = std::filesystem;
 
 std::string Str(int v) { return std::to_string(v); }
 
+// The longest name of one file or folder the file systems in use allow, in bytes.
+constexpr std::size_t kMaxNameBytes = 255;
+
 bool EndsWithPng(std::string_view name) {
     if (name.size() < 4) return false;
     std::string tail(name.substr(name.size() - 4));
@@ -30,9 +32,42 @@ bool EndsWithPng(std::string_view name) {
     return tail == ".png";
 }
 
+// Why the bytes of a name are no text a file name may hold, empty when they are: a NUL would
+// cut the name short where the system reads it, a line end would split the log line that
+// names it, and no other control character belongs in a file name either. The name is not
+// repeated, since it is what cannot be shown.
+std::string RefuseBytes(std::string_view name) {
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const std::string at = "图片名第" + Str(static_cast<int>(i) + 1) + "个字节";
+        if (c < 0x20 || c == 0x7F) return at + "是控制字符";
+        // UTF-8: the sequence's length from its lead byte, then its continuation bytes.
+        const std::size_t length = c < 0x80             ? 1
+                                   : (c & 0xE0) == 0xC0 ? 2
+                                   : (c & 0xF0) == 0xE0 ? 3
+                                   : (c & 0xF8) == 0xF0 ? 4
+                                                        : 0;
+        if (length == 0 || i + length > name.size()) return at + "不是 UTF-8 文字";
+        std::uint32_t code = length == 1 ? c : c & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xC0) != 0x80) return at + "不是 UTF-8 文字";
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return at + "不是 UTF-8 文字";
+        if (code >= 0x80 && code <= 0x9F) return at + "是控制字符";
+        i += length;
+    }
+    return {};
+}
+
 // Why a picture name cannot be a file inside the data folder; empty when it can.
 std::string RefusePath(std::string_view name) {
     if (name.empty()) return "没有选图片名";
+    if (std::string why = RefuseBytes(name); !why.empty()) return why;
     if (name.front() == '/' || name.front() == '\\') return "“" + std::string(name) + "”是绝对路径";
     if (name.size() >= 2 && name[1] == ':') return "“" + std::string(name) + "”带盘符";
     const std::string host = NormalizePictureName(name);
@@ -41,6 +76,9 @@ std::string RefusePath(std::string_view name) {
         const std::size_t end = std::min(host.find('/', start), host.size());
         const std::string_view part = std::string_view(host).substr(start, end - start);
         if (part == "." || part == "..") return "“" + std::string(name) + "”会离开数据文件夹";
+        if (part.size() > kMaxNameBytes)
+            return "“" + std::string(name) + "”有一段长过 " + Str(static_cast<int>(kMaxNameBytes)) +
+                   " 个字节，做不了文件名";
         start = end + 1;
     }
     if (host.empty() || host.back() == '/') return "“" + std::string(name) + "”没有文件名";
@@ -123,7 +161,9 @@ TemplateOutcome TemplateKit::save(std::string_view name, const Image& frame, Tem
     if (std::string why = refuseName(name); !why.empty()) return fail(why);
     if (frame.empty()) return fail("还没有画面");
     if (rect.width < 1 || rect.height < 1) return fail("先在画面上拖出一个框");
-    if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > frame.width || rect.y + rect.height > frame.height)
+    // In 64 bits: a corner far out plus a width must not wrap round into the frame.
+    const std::int64_t right = std::int64_t{rect.x} + rect.width, bottom = std::int64_t{rect.y} + rect.height;
+    if (rect.x < 0 || rect.y < 0 || right > frame.width || bottom > frame.height)
         return fail("框 (" + Str(rect.x) + "," + Str(rect.y) + ") " + Str(rect.width) + "×" + Str(rect.height) +
                     " 超出了画面 " + Str(frame.width) + "×" + Str(frame.height));
 
@@ -143,22 +183,15 @@ TemplateOutcome TemplateKit::save(std::string_view name, const Image& frame, Tem
     for (int y = 0; y < rect.height; ++y)
         std::copy_n(frame.row(rect.y + y) + rect.x, rect.width, cut.row(y));
 
-    // Written beside the final file and renamed over it: the old file stays whole until then.
-    static std::atomic<unsigned> serial{0};
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                                  std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    // Written beside the final file (a temporary name of its own, short whatever the final one)
+    // and renamed over it: the old file stays whole until then.
+    std::vector<std::uint8_t> bytes;
     std::string error;
-    const bool written = EndsWithPng(name) ? SavePng(temp.string(), cut, error) : SaveBmp(temp.string(), cut, error);
-    if (!written) {
-        fs::remove(temp, ec);
-        return fail("写不了“" + temp.string() + "”：" + error);
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(temp, ec);
-        return fail("换不了“" + target.string() + "”：" + why);
-    }
+    if (EndsWithPng(name) ? !EncodePng(cut, bytes, error) : (bytes = EncodeBmp(cut)).empty())
+        return fail("“" + std::string(name) + "”编不成图片：" + error);
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!WriteFileReplacing(target, content, FileAccess::Readable, &error))
+        return fail("写不了“" + target.string() + "”：" + error);
     // Every engine's slot of this file reads it again now, rather than serving the old picture.
     bool decoded = true;
     PictureCache::instance().reload(target.string(), &decoded);

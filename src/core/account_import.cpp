@@ -95,8 +95,6 @@ std::string AccountImport::leftOutNote() const {
 
 AccountImport ParseAccountFile(std::string_view bytes, bool mask) {
     AccountImport result;
-    if (const auto zero = bytes.find('\0'); zero != std::string_view::npos) bytes = bytes.substr(0, zero);
-
     // One encoding for the whole file: UTF-8 when it is well-formed UTF-8, else GBK. A mark
     // says UTF-8; if what follows it is not, the file is rejected at the line that breaks.
     const bool marked = bytes.starts_with(kUtf8Mark);

@@ -1,10 +1,10 @@
 #include "orlo/core/settings.h"
 
+#include "orlo/base/file_read.h"
+#include "orlo/base/file_write.h"
 #include "orlo/base/log.h"
 #include "orlo/core/encoding.h"
-#include "orlo/base/file_read.h"
 
-#include <fstream>
 #include <system_error>
 
 namespace orlo {
@@ -43,24 +43,11 @@ bool SaveSettingText(const std::filesystem::path& directory, std::string_view fi
         Log(LogLevel::Warning, "settings file " + target.string() + " not written: text has no GBK form");
         return false;
     }
-    auto temporary = target;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(gbk->data(), static_cast<std::streamsize>(gbk->size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            Log(LogLevel::Warning, "settings file " + target.string() + " could not be written");
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        Log(LogLevel::Warning, "settings file " + target.string() + " could not be replaced");
+    // A new file beside the old one, renamed over it: a name planted in the folder (a link at
+    // a temporary name) is never written through. Private: "账密.ini" names the account file.
+    std::string error;
+    if (!WriteFileReplacing(target, *gbk, FileAccess::Private, &error)) {
+        Log(LogLevel::Warning, "settings file " + target.string() + " could not be written: " + error);
         return false;
     }
     return true;

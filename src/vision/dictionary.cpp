@@ -138,7 +138,8 @@ std::shared_ptr<const Dictionary> LoadDictionaryFile(const std::string& path, st
 
     const FileStamp st = StatRegularFile(Utf8Path(path));
     if (!st.ok()) {
-        error = "file missing";
+        // "file missing" when it is; otherwise what is there instead (a folder, a FIFO, ...).
+        error = st.fault == FileReadFault::Missing ? "file missing" : "the file " + st.reason();
         return nullptr;
     }
     const std::int64_t mtime = st.modifiedNs;

@@ -79,7 +79,7 @@ const Picture* PictureSlot::retry() const {
     };
     const FileStamp st = StatRegularFile(Utf8Path(path_));
     if (!st.ok()) {
-        report("file missing");
+        report(st.fault == FileReadFault::Missing ? "file missing" : "the file " + st.reason());
         lastSize_ = -1;
         return nullptr;
     }

@@ -10,6 +10,11 @@ bool DecodePng(std::span<const std::uint8_t>, Image&, std::string& error) {
     return false;
 }
 
+bool EncodePng(const Image&, std::vector<std::uint8_t>&, std::string& error) {
+    error = "PNG pictures are not supported by this build (BMP only)";
+    return false;
+}
+
 bool SavePng(const std::string&, const Image&, std::string& error) {
     error = "PNG pictures are not supported by this build (BMP only)";
     return false;

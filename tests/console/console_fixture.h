@@ -17,9 +17,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace orlo::test {
 
@@ -51,6 +60,53 @@ inline QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Releases whoever waits on the FIFOs at `paths` once `limit` has passed (it opens their other
+// ends, and keeps opening them), and tells so: a console that blocks on a FIFO fails its case
+// instead of hanging the suite.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(std::vector<QString> paths, std::chrono::seconds limit = std::chrono::seconds(5))
+        : paths_(std::move(paths)) {
+        std::signal(SIGPIPE, SIG_IGN);  // a released writer may write after the reader went
+        thread_ = std::thread([this, limit] {
+            std::unique_lock lock(mutex_);
+            if (done_.wait_for(lock, limit, [this] { return stop_; })) return;
+            while (!stop_) {
+                released_ = true;
+                for (const QString& path : paths_) {
+                    const QByteArray name = path.toLocal8Bit();
+                    if (const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK); reader >= 0)
+                        held_.push_back(reader);  // kept open: the writer's lines have somewhere to go
+                    if (const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                        ::close(writer);  // the reader reads the end of the file
+                }
+                done_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_; });
+            }
+        });
+    }
+    ~FifoWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+        for (const int fd : held_) ::close(fd);
+    }
+    bool released() const {
+        std::lock_guard lock(mutex_);
+        return released_;
+    }
+
+private:
+    std::vector<QString> paths_;
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    bool stop_ = false, released_ = false;
+    std::vector<int> held_;
+    std::thread thread_;
+};
 
 // A machine without game clients: nothing runs, nothing starts.
 class NoClients final : public ClientSystem {

@@ -3,7 +3,9 @@
 
 #include "console/console_fixture.h"
 #include "orlo/console/control_defs.h"
+#include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
+#include "orlo/console/operator_log.h"
 #include "orlo/console/translations.h"
 
 #include <QCheckBox>
@@ -12,11 +14,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -431,6 +436,59 @@ private slots:
         QCOMPARE(console->window->geometry(),
                  QRect(50, 50, MainWindow::kDefaultWidth, MainWindow::kDefaultHeight));
         QCOMPARE(console->control<QComboBox>("组合框10")->currentIndex(), 0);
+    }
+
+    // A FIFO at the layout file or at the lock file beside it: the window opens and closes
+    // at once with the first layout, and what it saves comes back.
+    void aFifoAtTheLayoutFileOrItsLock_data() {
+        QTest::addColumn<QString>("fifo");
+        QTest::newRow("layout file") << U("界面.ini");
+        QTest::newRow("lock file") << U("界面.ini.lock");
+    }
+    void aFifoAtTheLayoutFileOrItsLock() {
+        QFETCH(QString, fifo);
+        console->window.reset();
+        QFile::remove(console->dir.filePath(U("界面.ini")));
+        const QString path = console->dir.filePath(fifo);
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        {
+            FifoWatchdog watchdog({path});
+            console->reopen();
+            QVERIFY2(!watchdog.released(), "the window waited on the FIFO as it opened");
+            QCOMPARE(console->window->geometry(),
+                     QRect(50, 50, MainWindow::kDefaultWidth, MainWindow::kDefaultHeight));
+            console->control<QComboBox>("组合框10")->setCurrentIndex(4);
+            console->window.reset();
+            QVERIFY2(!watchdog.released(), "the window waited on the FIFO as it closed");
+        }
+        console->reopen();
+        QCOMPARE(console->control<QComboBox>("组合框10")->currentText(), U("2键"));
+    }
+
+    // A layout file QSettings cannot read is moved aside with a line in the log, the window
+    // starts with the first layout, and its layout is saved again at the exit.
+    void aCorruptLayoutFileIsMovedAside() {
+        console->window.reset();
+        const QString path = console->dir.filePath(U("界面.ini"));
+        const QByteArray garbage("\xff\xfe[window\x01\ngeometry=@ByteArray(\xfd\n");
+        WriteFile(path, garbage);
+        console->reopen();
+        QCOMPARE(console->window->geometry(),
+                 QRect(50, 50, MainWindow::kDefaultWidth, MainWindow::kDefaultHeight));
+        QCOMPARE(ReadFile(path + U(".bad")), garbage);
+        console->window->journal().log().flush();
+        QStringList lines;
+        for (const LogEntry& entry : console->window->journal().log().entries()) lines << entry.text;
+        const QString said = lines.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(U("is corrupt; moved aside to ") + path + U(".bad")), qPrintable(said));
+
+        console->control<QComboBox>("组合框10")->setCurrentIndex(4);
+        console->window.reset();
+        QSettings saved(path, QSettings::IniFormat);
+        QCOMPARE(saved.status(), QSettings::NoError);
+        QCOMPARE(saved.value(U("choices/组合框10")).toString(), U("2键"));
+        console->reopen();
+        QCOMPARE(console->control<QComboBox>("组合框10")->currentText(), U("2键"));
     }
 
     void qtSpeaksChinese() {

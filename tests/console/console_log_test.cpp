@@ -11,8 +11,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -131,6 +135,68 @@ private slots:
         log.flush();
         QCOMPARE(log.rowCount(), OperatorLog::kMaxLines);  // the dock keeps the latest lines
         QCOMPARE(log.entries().back().text, QStringLiteral("last line"));
+    }
+
+    // A line written while the program exits (after Qt's global objects have gone, as when a
+    // lost display ends the console) keeps its date and time.
+    void linesWrittenAtExitKeepTheirTime() {
+        QTemporaryDir dir;
+        QProcess helper;
+        helper.start(QStringLiteral(ORLO_LOG_AT_EXIT), {dir.path()});
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        const QStringList lines = FileText(dir.filePath("orlo.log")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QRegularExpression stamped(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+        QVERIFY2(lines[0].contains(stamped) && lines[0].endsWith(U("提示：运行中的一行")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(stamped) && lines[1].endsWith(U("第3行 状态：退出时的一行")),
+                 qPrintable(lines[1]));
+        // The same stamp as Qt's own while Qt is whole.
+        const LogEntry entry{QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 67)), 0, LogKind::Note, U("x")};
+        QCOMPARE(OperatorLog::format(entry, true), U("2025-01-02 03:04:05.067 提示：x"));
+        QCOMPARE(OperatorLog::format(entry, false), U("03:04:05.067 提示：x"));
+    }
+
+    // Something other than a file of its own at the log's name: the log opens at once, writes
+    // nothing there and keeps its lines in the dock.
+    void aLogNameThatIsNoFileOfItsOwn_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"fifo", "fifo with a reader", "link", "folder"})
+            QTest::newRow(kind) << U(kind);
+    }
+    void aLogNameThatIsNoFileOfItsOwn() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(OperatorLog::kFileName));
+        const QString victim = dir.filePath("victim.txt");
+        WriteFile(victim, "the victim's own\n");
+        int reader = -1;
+        if (kind.startsWith("fifo")) {
+            QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+            if (kind.contains("reader"))
+                reader = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(victim, path));
+        } else {
+            QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(OperatorLog::kFileName)));
+        }
+        {
+            FifoWatchdog watchdog({path});
+            OperatorLog log(dir.path());
+            log.append(0, LogKind::Note, U("一行"));
+            QVERIFY2(!watchdog.released(), "the log waited on its file");
+            log.flush();
+            QCOMPARE(log.rowCount(), 1);
+        }
+        if (reader >= 0) {
+            char byte = 0;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0));  // nothing was written into it
+            ::close(reader);
+        }
+        QCOMPARE(ReadFile(victim), QByteArray("the victim's own\n"));
     }
 
     // Lines written all the time from other threads reach the list in batches, at most one

@@ -4,6 +4,8 @@
 
 #include "orlo/console/template_kit.h"
 
+#include "orlo/base/log.h"
+
 #include "orlo/standin/placeholders.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/picture_cache.h"
@@ -15,6 +17,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace orlo {
 namespace {
@@ -196,6 +202,82 @@ TEST_F(TemplateKitTest, SaveSaysWhyItFailedAndKeepsTheOldFile) {
     out = gone.save("确定.bmp", frame, {0, 0, 5, 5});
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.message.find("不存在"), std::string::npos) << out.message;
+}
+
+// Rectangles whose sums pass the largest int, given through the library (the dialog's frame
+// never asks for them): each is refused as outside the frame, nothing is allocated for it.
+TEST_F(TemplateKitTest, SaveRefusesRectanglesFarOutsideTheFrame) {
+    const TemplateKit kit(dir.str(), names);
+    const std::string before = test::ReadBytes(dir / "新区功能/荐字.bmp");
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const TemplateRect rects[] = {
+        {0x7ffffff0, 0, 32, 1},   {60, 40, kMax, kMax}, {1, 1, kMax, 2},     {0, 0x7fffffff, 1, 1},
+        {kMax, kMax, kMax, kMax}, {0, 0, 161, 1},       {0, 0, 1, kMax - 5}, {kMax - 1, 0, 2, 2},
+    };
+    for (const TemplateRect& rect : rects) {
+        const std::string what = std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+                                 std::to_string(rect.width) + "x" + std::to_string(rect.height);
+        TemplateOutcome out;
+        EXPECT_NO_THROW(out = kit.save("新区功能\\荐字.bmp", frame, rect)) << what;
+        EXPECT_FALSE(out.ok) << what;
+        EXPECT_NE(out.message.find("超出了画面"), std::string::npos) << what << ": " << out.message;
+    }
+    EXPECT_EQ(test::ReadBytes(dir / "新区功能/荐字.bmp"), before);
+}
+
+// Names with bytes no file name should hold, or a part longer than a file name may be: refused
+// with a reason on one line, and nothing written under a name cut short. A name near the limit
+// is saved: its temporary file's name is short whatever the final one.
+TEST_F(TemplateKitTest, SaveValidatesEveryByteAndTheLengthOfTheName) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string name;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"x\0.png"s, "控制字符"},
+        {"第一行\n第二行.bmp", "控制字符"},
+        {"a\rb.bmp", "控制字符"},
+        {"tab\t.bmp", "控制字符"},
+        {"\x1b[31m.bmp", "控制字符"},
+        {"del\x7f.bmp", "控制字符"},
+        {"c1\xc2\x85.bmp", "控制字符"},
+        {"bad\xff.bmp", "UTF-8"},
+        {"cut\xe4\xb8.bmp", "UTF-8"},
+        {"long\xc0\xaf.bmp", "UTF-8"},
+        {std::string(252, 'a') + ".bmp", "255"},
+        {"子\\" + std::string(300, 'b') + ".bmp", "255"},
+    };
+    std::vector<std::string> listed = names;
+    for (const Case& c : refused) listed.push_back(c.name);
+    const std::string nearTheLimit = std::string(246, 'n') + ".bmp";            // 250 bytes
+    const std::string cjkNearTheLimit = "图" + std::string(248, 'c') + ".bmp";  // 255 bytes
+    listed.push_back(nearTheLimit);
+    listed.push_back(cjkNearTheLimit);
+    const TemplateKit kit(dir.str(), listed);
+
+    std::vector<std::string> logged;
+    const LogSink previous = SetLogSink([&](LogLevel, std::string_view line) { logged.emplace_back(line); });
+    for (const Case& c : refused) {
+        const TemplateOutcome out = kit.save(c.name, frame, {0, 0, 4, 4});
+        EXPECT_FALSE(out.ok) << c.name;
+        EXPECT_NE(out.message.find(c.says), std::string::npos) << out.message;
+        EXPECT_NE(kit.refuseName(c.name).find(c.says), std::string::npos) << c.name;
+    }
+    const TemplateOutcome near = kit.save(nearTheLimit, frame, {0, 0, 4, 4});
+    const TemplateOutcome cjk = kit.save(cjkNearTheLimit, frame, {0, 0, 4, 4});
+    SetLogSink(previous);
+
+    EXPECT_TRUE(near.ok) << near.message;
+    EXPECT_TRUE(cjk.ok) << cjk.message;
+    EXPECT_EQ(logged.size(), std::size(refused) + 2);
+    for (const std::string& line : logged)
+        for (const char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+    EXPECT_EQ(
+        Leftovers(dir.path(), {"确定.bmp", "新区功能/荐字.bmp", "坏.bmp", nearTheLimit, cjkNearTheLimit}),
+        std::vector<std::string>{})
+        << "nothing under a name cut short, no temporary file";
+    EXPECT_TRUE(SameImage(Load(dir / nearTheLimit), test::Crop(frame, 0, 0, 4, 4)));
 }
 
 // A sub-folder that is a symbolic link out of the data folder: nothing is written through it.

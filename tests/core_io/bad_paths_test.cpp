@@ -2,11 +2,13 @@
 // import, the settings files and picture loading. Each must answer at once (a FIFO must not
 // make it wait for a writer), throw nothing, say why, and leave the account table alone.
 
-#include "orlo/core/account_import.h"
 #include "orlo/base/file_read.h"
 #include "orlo/base/log.h"
+#include "orlo/core/account_import.h"
 #include "orlo/core/settings.h"
+#include "orlo/vision/dictionary.h"
 #include "orlo/vision/image_codec.h"
+#include "orlo/vision/picture_cache.h"
 #include "orlo_test/temp_dir.h"
 
 #include <gmock/gmock.h>
@@ -125,6 +127,17 @@ TEST_P(BadPathTest, EveryReaderAnswersAtOnceAndSaysWhy) {
     std::string error;
     EXPECT_FALSE(WithoutWaiting(path, [&] { return LoadImageFile(path.string(), image, error); }));
     EXPECT_EQ(error, file.reason());
+
+    // The dictionary and the picture cache say what is at the path, not "missing" for all.
+    error.clear();
+    EXPECT_EQ(WithoutWaiting(path, [&] { return LoadDictionaryFile(path.string(), error); }), nullptr);
+    const std::string says = c.fault == FileReadFault::Missing ? "file missing" : file.reason();
+    EXPECT_THAT(error, HasSubstr(says));
+    logged.clear();
+    EXPECT_EQ(WithoutWaiting(path, [&] { return PictureCache::instance().slot(path.string())->get(); }),
+              nullptr);
+    EXPECT_THAT(logged, ::testing::Contains(HasSubstr("picture " + path.string() + ": ")));
+    EXPECT_THAT(logged, ::testing::Contains(HasSubstr(says)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadPathTest, ::testing::ValuesIn(kBadPaths),

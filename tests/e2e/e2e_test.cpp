@@ -304,7 +304,13 @@ public:
         all << in.rdbuf();
         return all.str();
     }
-    fs::path tempFolder() const { return tmp_ / ("orlo-demo-" + std::to_string(pid_)); }
+    // Whether the demo's temporary folder (orlo-demo-XXXXXX in its own TMPDIR) is there.
+    bool hasTempFolder() const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(tmp_, ec))
+            if (entry.path().filename().string().starts_with("orlo-demo-")) return true;
+        return false;
+    }
     // The running processes of `image` that this demo started, whoever their parent is now
     // (they inherited its TMPDIR).
     std::vector<ProcessId> started(std::string_view image) const {
@@ -351,7 +357,7 @@ TEST_F(EndToEnd, InterruptingTheDemoEndsItsXvfbItsClientsAndItsTemporaryFolder) 
             [&] {
                 xvfb = ChildrenOf(demo.pid(), "Xvfb");
                 clients = ChildrenOf(demo.pid(), kClientImage);
-                return !xvfb.empty() && !clients.empty() && fs::exists(demo.tempFolder());
+                return !xvfb.empty() && !clients.empty() && demo.hasTempFolder();
             },
             90s);
         ASSERT_TRUE(running) << demo.output();
@@ -367,7 +373,7 @@ TEST_F(EndToEnd, InterruptingTheDemoEndsItsXvfbItsClientsAndItsTemporaryFolder) 
             if (ProcessExists(pid)) left.push_back(pid);
         EXPECT_TRUE(left.empty()) << "left running: " << ::testing::PrintToString(left) << "\n"
                                   << demo.output();
-        EXPECT_FALSE(fs::exists(demo.tempFolder()));
+        EXPECT_FALSE(demo.hasTempFolder());
         // What the demo left is this test's to end.
         for (ProcessId pid : xvfb) KillProcess(pid, "Xvfb");
         for (ProcessId pid : clients) KillProcess(pid, kClientImage);
@@ -389,7 +395,7 @@ TEST_F(EndToEnd, ADemoWhoseOutputIsNoLongerReadStillEndsItsXvfbAndItsClients) {
     const auto xvfb = demo.started("Xvfb"), clients = demo.started(kClientImage);
     EXPECT_TRUE(xvfb.empty() && clients.empty())
         << "left running: " << ::testing::PrintToString(xvfb) << ::testing::PrintToString(clients);
-    EXPECT_FALSE(fs::exists(demo.tempFolder()));
+    EXPECT_FALSE(demo.hasTempFolder());
     // What the demo left is this test's to end.
     for (ProcessId pid : xvfb) KillProcess(pid, "Xvfb");
     for (ProcessId pid : clients) KillProcess(pid, kClientImage);
@@ -412,7 +418,7 @@ TEST_F(EndToEnd, TwoDemosAtOnceEachLogAllTheirRowsIn) {
         // The table masks passwords.
         EXPECT_NE(out.find("orlo1\t******"), std::string::npos) << out;
         EXPECT_EQ(out.find("demo1"), std::string::npos) << out;
-        EXPECT_FALSE(fs::exists(demo->tempFolder()));
+        EXPECT_FALSE(demo->hasTempFolder());
     }
 }
 

@@ -220,6 +220,9 @@ TEST_F(StandinX11Test, LaunchesAndLogsInThroughItsScreens) {
         if (l.rfind("login\t", 0) == 0) logins.push_back(l);
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0], "login\t" + pid + "\taccount=玩家user\tpassword=p@ss 密码");
+    // The log holds the password it was given: it is the user's alone.
+    EXPECT_EQ(fs::status(log_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "scene\t" + pid + "\tname=game"), lines.end());
 }
 

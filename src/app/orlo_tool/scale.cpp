@@ -7,11 +7,12 @@
 
 #include "orlo/app/headless_login.h"
 #include "orlo/automation/find_result.h"
+#include "orlo/base/file_write.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 #include "orlo/platform/xvfb_server.h"
-#include "scale_console.h"
 #include "run_control.h"
+#include "scale_console.h"
 #include "tool_command.h"
 
 #include <sys/resource.h>
@@ -224,13 +225,13 @@ std::unique_ptr<XvfbServer> StartPrivateDisplay() {
 // The run's temporary folder (the stand-ins' log, the console's settings), removed with it.
 class RunFolder {
 public:
-    // orlo-scale-<pid> in the temp folder; ok() false (the problem printed) when it cannot be made.
+    // A new private folder orlo-scale-XXXXXX in the temp folder (a name nobody can plant in
+    // advance); ok() false (the problem printed) when it cannot be made.
     RunFolder() {
-        std::error_code ec;
-        path_ = std::filesystem::temp_directory_path(ec) / ("orlo-scale-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path_, ec);
-        if (ec) std::fprintf(stderr, "orlo-tool scale: cannot create %s\n", path_.string().c_str());
-        ok_ = !ec;
+        std::string error;
+        path_ = MakePrivateTempFolder("orlo-scale-", &error);
+        if (path_.empty()) std::fprintf(stderr, "orlo-tool scale: %s\n", error.c_str());
+        ok_ = !path_.empty();
     }
     ~RunFolder() {
         if (!ok_) return;

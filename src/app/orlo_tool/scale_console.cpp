@@ -7,6 +7,8 @@
 #include "orlo/console/main_window.h"
 #include "orlo/core/runtime.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -60,11 +62,9 @@ ScaleConsole::ScaleConsole(Runtime& rt, const std::filesystem::path& startupDir)
     // Qt wants a runtime folder; without one it warns and makes one in the system's temp
     // folder, which the run would leave behind. Its own goes with the start-up folder.
     if (!std::getenv("XDG_RUNTIME_DIR")) {
+        // Made here and now, private from the start: nothing already there is used or changed.
         const auto runtimeDir = startupDir / "runtime";
-        std::error_code ec;
-        std::filesystem::create_directory(runtimeDir, ec);
-        std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all, ec);
-        if (!ec) ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+        if (::mkdir(runtimeDir.c_str(), 0700) == 0) ::setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
     }
     parts_->app = std::make_unique<QApplication>(parts_->argc, parts_->argv);
 

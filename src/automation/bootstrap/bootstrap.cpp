@@ -1,9 +1,9 @@
 #include "orlo/bootstrap/bootstrap.h"
 
+#include "orlo/base/file_write.h"
 #include "orlo/base/log.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace orlo {
 namespace {
@@ -47,16 +47,19 @@ std::string CommandLine::text() const {
 
 AutomationBootstrap DefaultAutomationBootstrap() {
     AutomationBootstrap bootstrap;
+    // A folder of its own for every installation, made afresh and private: a "dm.dll" (or a
+    // link by that name) planted in the shared temporary folder is never written through.
     bootstrap.tempFolder = [] {
-        std::error_code error;
-        auto folder = std::filesystem::temp_directory_path(error);
-        return error ? std::filesystem::path("/tmp") : folder;
+        std::string error;
+        auto folder = MakePrivateTempFolder("orlo-install-", &error);
+        if (folder.empty()) Log(LogLevel::Error, "no folder for the component: " + error);
+        return folder;
     };
     bootstrap.writeFile = [](const std::filesystem::path& file, std::string_view bytes) {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        return static_cast<bool>(out);
+        std::string error;
+        if (WriteFileReplacing(file, bytes, FileAccess::Private, &error)) return true;
+        Log(LogLevel::Error, "the component was not written: " + error);
+        return false;
     };
     bootstrap.runHidden = [](const CommandLine& command) -> std::optional<int> {
         Log(LogLevel::Error, "no registration tool on this system: " + command.text());
@@ -74,7 +77,7 @@ void InstallAutomation(const AutomationBootstrap& bootstrap) {
     const std::filesystem::path folder =
         bootstrap.tempFolder ? bootstrap.tempFolder() : std::filesystem::path();
     const std::filesystem::path target = folder / kComponentFileName;
-    if (WriteImage(bootstrap, target) && Register(bootstrap, target)) {
+    if (!folder.empty() && WriteImage(bootstrap, target) && Register(bootstrap, target)) {
         Tell(bootstrap, kInitialisedText, OperatorNotice::Icon::Information);
         EndProgram(bootstrap, 0);
     }

@@ -48,6 +48,9 @@ inline std::string Utf8Text(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// A fault in words, in English for logs and the command line; empty for None.
+std::string FileFaultReason(FileReadFault fault, int errorNumber = 0);
+
 inline constexpr std::size_t kMaxFileReadBytes = std::size_t{256} << 20;
 
 // The whole content of the regular file at `path`, at most `maxBytes` long.
@@ -63,6 +66,8 @@ struct FileStamp {
 
     bool ok() const { return fault == FileReadFault::None; }
     bool operator==(const FileStamp&) const = default;
+    // Why the path is no regular file, as FileRead::reason says it ("is a directory").
+    std::string reason() const;
 };
 FileStamp StatRegularFile(const std::filesystem::path& path);
 

@@ -81,6 +81,7 @@ private:
     };
     QString redact(QString text) const;  // with mutex_ held
     void writeFileLine(const QString& line);  // with mutex_ held
+    bool openFile(std::string* error);        // the file at filePath_, for appending
 
     mutable std::mutex mutex_;
     std::vector<LogEntry> incoming_;

@@ -39,7 +39,8 @@ struct BmpWriteOptions {
 };
 std::vector<std::uint8_t> EncodeBmp(const Image& image, BmpWriteOptions options = {});
 bool SaveBmp(const std::string& path, const Image& image, std::string& error, BmpWriteOptions options = {});
-// An 8-bit RGB PNG file.
+// An 8-bit RGB PNG file, or its bytes.
+bool EncodePng(const Image& image, std::vector<std::uint8_t>& out, std::string& error);
 bool SavePng(const std::string& path, const Image& image, std::string& error);
 
 }  // namespace orlo

@@ -2,7 +2,7 @@
 // The automation bootstrap. Every automation instance is checked for the expected version
 // ("7.2450") right after it is created, and ProbeAutomation once more before the main window
 // shows. A wrong or missing implementation is installed: its image is written to "dm.dll"
-// in the temporary folder and registered with "regsvr32 <file> -s", the operator is told to
+// in a new private folder in the temporary folder and registered with "regsvr32 <file> -s", the operator is told to
 // start the program again (or that the installation failed), and the program ends.
 //
 // Every outside effect is a piece of AutomationBootstrap, so the flow runs against fakes in
@@ -51,7 +51,7 @@ struct CommandLine {
 struct AutomationBootstrap {
     // The implementation's image, written out unchanged.
     std::string componentImage;
-    // The user's temporary folder.
+    // The folder the image goes into; empty when there is none.
     std::function<std::filesystem::path()> tempFolder;
     // Creates or replaces the file with the bytes; false when it could not.
     std::function<bool(const std::filesystem::path&, std::string_view)> writeFile;
@@ -70,7 +70,8 @@ struct ProgramEnd {
     int exitCode;
 };
 
-// Pieces for this system: the system's temporary folder, a plain file write, no
+// Pieces for this system: a new private folder in the system's temporary folder
+// (orlo-install-XXXXXX), a write of a new file renamed over the old (never through a link), no
 // registration tool (the runner reports that it could not start one), messages to the log,
 // and std::exit.
 AutomationBootstrap DefaultAutomationBootstrap();
