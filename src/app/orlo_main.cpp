@@ -5,14 +5,15 @@
 #include "orlo/app/command_bindings.h"
 #include "orlo/app/picture_names.h"
 #include "orlo/console/control_options.h"
-#include "orlo/console/main_window.h"
 #include "orlo/console/inspector_dock.h"
+#include "orlo/console/main_window.h"
 #include "orlo/console/template_kit_dialog.h"
 #include "orlo/console/translations.h"
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/lost_display.h"
 #include "orlo/core/runtime.h"
+#include "orlo/core/settings.h"
 #include "orlo/platform/display_watch.h"
 #include "orlo/platform/windows.h"
 
@@ -184,6 +185,17 @@ int RunConsole(orlo::Runtime& runtime, orlo::ControlOptions& options, orlo::AppS
                const CommandLine& cl) {
     orlo::MainWindow window(runtime, options);
     orlo::BindCommands(window, runtime, *services.clients);
+    // Windows game clients start through Wine with the settings of the start-up folder.
+    auto applyWine = [&services](const std::string& command, const std::string& prefix) {
+        orlo::WineSettings wine = orlo::DefaultWineSettings();
+        if (!command.empty()) wine.command = command;
+        if (!prefix.empty()) wine.prefix = prefix;
+        services.clients->setWine(wine);
+    };
+    const auto startup = orlo::PathFromUtf8(runtime.startupDirectory);
+    applyWine(orlo::LoadSettingText(startup, orlo::kWineCommandFile),
+              orlo::LoadSettingText(startup, orlo::kWinePrefixFile));
+    window.setWineSettingsHandler(applyWine);
     window.setTemplateNames({orlo::TaskPictureNames().begin(), orlo::TaskPictureNames().end()});
     // The watch goes before the window and the runtime.
     std::unique_ptr<orlo::DisplayWatch> displayWatch;

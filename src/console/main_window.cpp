@@ -17,10 +17,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -336,6 +339,9 @@ void MainWindow::buildDocks() {
     QMenu* tools = menuBar()->addMenu(Utf8("工具"));
     QAction* kit = tools->addAction(Utf8("模板工具…"), this, [this] { openTemplateKit(); });
     kit->setObjectName(Utf8("模板工具"));
+    QMenu* settings = menuBar()->addMenu(Utf8("设置"));
+    QAction* wine = settings->addAction(Utf8("Wine…"), this, [this] { openWineSettings(); });
+    wine->setObjectName(Utf8("Wine设置"));
     connect(inspector_, &InspectorDock::templateKitRequested, this, [this] { openTemplateKit(); });
     // The inspector follows the selected row.
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, inspector_,
@@ -444,6 +450,47 @@ void MainWindow::saveSettings() const {
     for (const SettingsFile& file : kSettingsFiles)
         SaveSettingText(directory, file.fileName,
                         control(file.box)->text().toStdString());
+}
+
+QDialog* MainWindow::openWineSettings() {
+    const auto directory = PathFromUtf8(rt_.startupDirectory);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(Utf8("Wine设置"));
+    dialog->setWindowTitle(Utf8("Wine 设置"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* form = new QFormLayout(dialog);
+    auto* hint = new QLabel(Utf8("游戏路径是 Windows 程序时，用 Wine 启动游戏。留空用默认值。"), dialog);
+    hint->setWordWrap(true);
+    form->addRow(hint);
+    auto* command =
+        new QLineEdit(QString::fromStdString(LoadSettingText(directory, kWineCommandFile)), dialog);
+    command->setObjectName(Utf8("Wine命令"));
+    command->setPlaceholderText(Utf8("wine（在 PATH 中查找）"));
+    auto* prefix = new QLineEdit(QString::fromStdString(LoadSettingText(directory, kWinePrefixFile)), dialog);
+    prefix->setObjectName(Utf8("Wine前缀"));
+    prefix->setPlaceholderText(Utf8("WINEPREFIX 环境变量，否则 ~/.wine"));
+    form->addRow(Utf8("Wine 程序"), command);
+    form->addRow(Utf8("Wine 前缀"), prefix);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(Utf8("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Utf8("取消"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, command, prefix, directory] {
+        const std::string c = command->text().trimmed().toStdString();
+        const std::string p = prefix->text().trimmed().toStdString();
+        if (!SaveSettingText(directory, kWineCommandFile, c) ||
+            !SaveSettingText(directory, kWinePrefixFile, p)) {
+            showMessage(Utf8("Wine 设置没能保存到启动目录。"));
+            return;
+        }
+        Log(LogLevel::Info, "Wine settings: command \"" + (c.empty() ? std::string("wine") : c) +
+                                "\", prefix \"" + (p.empty() ? std::string("(default)") : p) + "\"");
+        if (wineSettings_) wineSettings_(c, p);
+        dialog->accept();
+    });
+    dialog->open();
+    return dialog;
 }
 
 QString MainWindow::layoutFile() const {

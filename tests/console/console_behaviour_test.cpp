@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -110,6 +112,32 @@ private slots:
         QCOMPARE(ReadFile(c.dir.path() + U("/游戏.ini")), Gbk(game + U("2")));
         QCOMPARE(ReadFile(c.dir.path() + U("/账密.ini")), Gbk(accounts));
         QVERIFY(QDir(elsewhere.path()).isEmpty());
+    }
+
+    // "设置" > "Wine…" shows the saved Wine command and prefix, saves the edited ones beside the
+    // other settings files (GBK, like them) and hands them to the program's client services.
+    void wineSettingsAreShownSavedAndHandedOn() {
+        Console c(
+            [](const QString& dir) { WriteFile(dir + U("/wine命令.ini"), Gbk(U("/opt/wine-8/bin/wine"))); });
+        std::vector<std::pair<std::string, std::string>> handed;
+        c.window->setWineSettingsHandler([&](const std::string& command, const std::string& prefix) {
+            handed.emplace_back(command, prefix);
+        });
+        QVERIFY(c.window->findChild<QAction*>(U("Wine设置")));
+        QDialog* dialog = c.window->openWineSettings();
+        QVERIFY(dialog);
+        auto* command = dialog->findChild<QLineEdit*>(U("Wine命令"));
+        auto* prefix = dialog->findChild<QLineEdit*>(U("Wine前缀"));
+        QVERIFY(command && prefix);
+        QCOMPARE(command->text(), U("/opt/wine-8/bin/wine"));
+        QCOMPARE(prefix->text(), QString());
+        prefix->setText(U("  /home/操作员/.wine-征途 "));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(ReadFile(c.dir.path() + U("/wine前缀.ini")), Gbk(U("/home/操作员/.wine-征途")));
+        QCOMPARE(ReadFile(c.dir.path() + U("/wine命令.ini")), Gbk(U("/opt/wine-8/bin/wine")));
+        QCOMPARE(handed.size(), std::size_t{1});
+        QCOMPARE(handed[0].first, std::string("/opt/wine-8/bin/wine"));
+        QCOMPARE(handed[0].second, std::string("/home/操作员/.wine-征途"));
     }
 
     void importExamples_data() {

@@ -82,7 +82,7 @@ protected:
         prefixDir_.emplace();
         prefix_ = (prefixDir_->path() / "prefix").string();
         ::setenv("WINEPREFIX", prefix_.c_str(), 1);
-        ::setenv("WINEDEBUG", "-all", 1);
+        ::setenv("WINEDEBUG", "fixme-all", 1);  // errors and crashes still reach the log
         // A new prefix: wineboot makes it and returns when it is ready.
         const auto boot = LaunchProcess(wineboot, {"-i"}, {}, {});
         if (boot) test::Eventually([&] { return !ProcessExists(*boot); }, 180s);
@@ -204,7 +204,8 @@ TEST_F(WineEndToEnd, OneClickCreationTypesEveryChineseNameExactly) {
         return names;
     };
     ASSERT_TRUE(awaitState(
-        "three characters created", [&] { return created().size() == 3; }, kLoginDeadline));
+        "three characters created", [&] { return created().size() == 3; }, kLoginDeadline))
+        << own_->FindProcessesByName(kClientImageName).size() << " of the clients still run";
     std::set<std::string> names;
     for (const auto& [pid, name] : created()) names.insert(name);
     EXPECT_EQ(names, (std::set<std::string>{"清风明月1", "清风明月2", "清风明月3"})) << stateReport();

@@ -159,6 +159,27 @@ TEST_F(InputTest, TypedTextArrivesDecodedChineseIncluded) {
     EXPECT_EQ(TypedText(target), expected);
 }
 
+// Clients that ignore the Shift bit of a synthetic key (Wine) need Shift itself: a shifted
+// character comes after a real Shift press, on the main key that has it on its Shift level
+// ("(" is also on Xvfb's keypad parenthesis key, which Wine drops).
+TEST_F(InputTest, ShiftedCharactersComeAfterARealShiftPressOnTheMainKeys) {
+    TestClient target(dir_);
+    auto surface = system_->bind(target.main());
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(surface->typeText("aA!("));
+    const std::vector<std::string> expected = {"key main 61 0 a",  "key main ffe1 0 ", "key main 41 1 A",
+                                               "key main ffe1 0 ", "key main 21 1 !",  "key main ffe1 0 ",
+                                               "key main 28 1 ("};
+    std::vector<std::string> keys;
+    test::Eventually([&] {
+        keys.clear();
+        for (const auto& line : target.events())
+            if (line.rfind("key main ", 0) == 0) keys.push_back(line);
+        return keys.size() >= expected.size();
+    });
+    EXPECT_EQ(keys, expected);
+}
+
 // Characters on no key are put on borrowed keycodes in one mapping change for the whole text:
 // a client that gets a second change while it still reads the first can decode a key wrongly.
 // The server may announce one change with several MappingNotify events (XKB does), so a text

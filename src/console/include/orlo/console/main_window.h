@@ -31,6 +31,7 @@
 #include <vector>
 
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QFileDialog;
 class QDockWidget;
@@ -114,6 +115,12 @@ public:
     TemplateKitDialog* openTemplateKit();
     TemplateKitDialog* templateKit() const { return templateKit_; }
 
+    // "设置" > "Wine…": the Wine command and prefix, saved beside the settings files; the
+    // handler (set by the program) applies them to the client services.
+    using WineSettingsHandler = std::function<void(const std::string& command, const std::string& prefix)>;
+    void setWineSettingsHandler(WineSettingsHandler handler) { wineSettings_ = std::move(handler); }
+    QDialog* openWineSettings();
+
     // How the row menu and the inspector reach the rows' game windows.
     void setClientWindowAccess(ClientWindowAccess access) { clientWindows_ = std::move(access); }
 
@@ -160,6 +167,7 @@ public:
     void refreshCommandButtons();
 
 private:
+    WineSettingsHandler wineSettings_;
     void buildControls();
     void buildAccountTable();
     // Every control of the panel by identifier, made as children of `panel`, before each finds

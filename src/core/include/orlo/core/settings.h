@@ -23,6 +23,11 @@ inline constexpr std::array<SettingsFile, 3> kSettingsFiles{{
     {"角色取名.ini", kNamePrefixBox},
 }};
 
+// The Wine command and prefix that Windows game clients are started with, each the raw text of
+// a file of its own beside the others; empty: the defaults (wine from PATH, $WINEPREFIX).
+inline constexpr std::string_view kWineCommandFile = "wine命令.ini";
+inline constexpr std::string_view kWinePrefixFile = "wine前缀.ini";
+
 // The text of `fileName` in `directory` (UTF-8), ending at the first zero byte. A file
 // that is missing, unreadable, not a regular file (a folder, a FIFO) or not valid GBK gives
 // the empty text; every such fault but a missing file is logged. Nothing is thrown.
