@@ -319,6 +319,12 @@ void MainWindow::dockPanel(QWidget* panel) {
 
 namespace {
 
+bool AnyRowChecked(const AccountTable& table) {
+    for (const TableRow& row : table.snapshot())
+        if (row.checked) return true;
+    return false;
+}
+
 // The buttons that start a command, as the operator reads them in the log.
 constexpr ButtonId kCommandButtons[] = {
     kLoginButton,        kFieldActionButton, kStopAllButton,   kArenaButton,        kSiegeButton,
@@ -706,11 +712,26 @@ bool MainWindow::importAccounts() {
     return true;
 }
 
-void MainWindow::bindCommandButton(ButtonId button, std::string_view name, std::function<void()> start) {
+void MainWindow::bindCommandButton(ButtonId button, const CommandInfo& command, std::function<void()> start,
+                                   bool needsCheckedRows) {
     QPushButton* widget = control(button);
     if (!widget) return;
-    commandButtons_.emplace_back(widget, std::string(name));
-    connect(widget, &QPushButton::clicked, this, [this, start = std::move(start)] {
+    commandButtons_.emplace_back(widget, std::string(command.name));
+    // This button's start line is written here, before the command starts (so it comes before
+    // anything the command writes), and only for a press the runtime will not refuse.
+    disconnect(widget, &QPushButton::clicked, journal_, nullptr);
+    connect(widget, &QPushButton::clicked, this, [this, command, needsCheckedRows, start = std::move(start)] {
+        if (needsCheckedRows && !AnyRowChecked(rt_.table)) {
+            const QString text =
+                Utf8("没有勾选的账号：先勾选要运行的行，再按“%1”。")
+                    .arg(QString::fromUtf8(command.name.data(), static_cast<qsizetype>(command.name.size())));
+            journal_->message(text);
+            statusBar()->showMessage(text, 10000);
+            return;
+        }
+        if (rt_.startRefusal(command).empty())
+            journal_->commandPressed(
+                QString::fromUtf8(command.name.data(), static_cast<qsizetype>(command.name.size())));
         start();
         refreshCommandButtons();  // at once: the second click of a double click finds it disabled
     });

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <set>
@@ -111,6 +112,24 @@ void ReapChildren() {
         else
             ++it;
     }
+}
+
+// Reaps ended children every 200 ms even when no scan asks about them: a client that ends
+// while nothing looks (the display went, no command runs) must not stay a zombie. Started by
+// the first launch; it ends with the program.
+void StartReaper() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static std::jthread reaper([](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            while (!stop.stop_requested()) {
+                ReapChildren();
+                wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
+            }
+        });
+    });
 }
 
 bool IsChild(ProcessId pid) {
@@ -303,6 +322,7 @@ std::optional<ProcessId> LaunchProcess(const std::filesystem::path& program,
     if (posix_spawn(&pid, exe.c_str(), &spawn.actions, &spawn.attr, argv.data(), envp.data()) != 0)
         return std::nullopt;
     gChildren.insert(pid);
+    StartReaper();
     return pid;
 }
 

@@ -450,7 +450,7 @@ private slots:
         c.window->show();
         std::latch release(1);
         std::atomic<int> starts{0};
-        c.window->bindCommandButton(ButtonId{"全部暂停"}, "开始执行", [&] {
+        c.window->bindCommandButton(ButtonId{"全部暂停"}, CommandInfo{"开始执行"}, [&] {
             c.rt.startCommand({"开始执行"}, [&](Runtime&) {
                 ++starts;
                 release.wait();

@@ -16,6 +16,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <latch>
+
 #include <sys/stat.h>
 
 #include <atomic>
@@ -293,6 +295,48 @@ private slots:
         c.rt.table.setStatus(3, "失败");
         auto* counts = c.window->statusBar()->findChild<QLabel*>(U("行统计"));
         QTRY_COMPARE(counts->text(), U("运行 0　完成 1　停止 1　失败 1"));
+    }
+
+    // A press is a start only when it starts its command. Pressed while another command is
+    // starting, "测试" is refused: no start line, and the status bar's timer goes on with the
+    // command that runs. Pressed with no row checked, it starts nothing and says so in the
+    // status bar and the log.
+    void refusedPressesAreNoStarts() {
+        Console c;
+        c.import("a=1\r\nb=2\r\n");
+        std::latch release(1);
+        struct Release {
+            std::latch& latch;
+            bool done = false;
+            void now() {
+                if (!done) latch.count_down();
+                done = true;
+            }
+            ~Release() { now(); }
+        } releaseOnExit{release};  // a failed check must not leave the command waiting
+        c.window->bindCommandButton(ButtonId{"全部暂停"}, CommandInfo{"开始执行"}, [&] {
+            c.rt.startCommand({"开始执行"}, [&](Runtime&) { release.wait(); });
+        });
+        c.control<QPushButton>("全部暂停")->click();
+        auto* timeLabel = c.window->statusBar()->findChild<QLabel*>(U("命令用时"));
+        QVERIFY(timeLabel);
+        QTRY_VERIFY(timeLabel->text().contains(U("「开始执行」已运行")));
+        const std::int64_t started = c.rt.threads().startedCount();
+        c.control<QPushButton>("测试")->click();
+        QCOMPARE(c.rt.threads().startedCount(), started);
+        QTRY_VERIFY(LogLines(c).filter(U("“开始执行”正在进行")).size() == 1);
+        QVERIFY(timeLabel->text().contains(U("「开始执行」已运行")));
+        releaseOnExit.now();
+        QVERIFY(c.rt.threads().waitAll(5000ms));
+        QTRY_VERIFY(LogLines(c).filter(U("「开始执行」结束")).size() == 1);
+
+        c.rt.table.selectAll(false);
+        c.control<QPushButton>("测试")->click();
+        QCOMPARE(c.rt.threads().startedCount(), started);
+        const QString said = U("没有勾选的账号：先勾选要运行的行，再按“测试”。");
+        QCOMPARE(c.window->statusBar()->currentMessage(), said);
+        QTRY_VERIFY(LogLines(c).filter(said).size() == 1);
+        QCOMPARE(LogLines(c).filter(U("「测试」")).size(), 0);
     }
 
     // Each command's end is logged when its own threads have ended, not when every thread

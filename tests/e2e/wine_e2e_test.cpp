@@ -135,6 +135,16 @@ protected:
         return logins;
     }
 
+    // Each client this test launched: whether it runs and shows a window.
+    std::string clientsReport() {
+        std::string out;
+        for (const std::uint32_t pid : own_->owned())
+            out += "client " + std::to_string(pid) +
+                   (ProcessExists(static_cast<ProcessId>(pid)) ? " runs" : " ended") + ", shown window " +
+                   std::to_string(own_->FindWindowOfProcess(pid)) + "\n";
+        return out;
+    }
+
     static constexpr auto kLoginDeadline = 240s;
 
     // Whether a window manager has taken the display (_NET_SUPPORTING_WM_CHECK on the root).
@@ -205,7 +215,7 @@ TEST_F(WineEndToEnd, OneClickCreationTypesEveryChineseNameExactly) {
     };
     ASSERT_TRUE(awaitState(
         "three characters created", [&] { return created().size() == 3; }, kLoginDeadline))
-        << own_->FindProcessesByName(kClientImageName).size() << " of the clients still run";
+        << clientsReport();
     std::set<std::string> names;
     for (const auto& [pid, name] : created()) names.insert(name);
     EXPECT_EQ(names, (std::set<std::string>{"清风明月1", "清风明月2", "清风明月3"})) << stateReport();

@@ -79,6 +79,16 @@ TEST(FindProcessesByName, ComparesNamesLongerThanTheKernelKeepsInFull) {
     EXPECT_TRUE(FindProcessesByName(exeName.substr(0, 15)).empty());
 }
 
+// A child that ends while nothing asks about it (no scan, no kill: a lost display leaves the
+// login with nothing to look at) is reaped all the same, instead of staying a zombie.
+TEST(LaunchProcess, ReapsAChildThatEndsWhileNothingAsksAboutIt) {
+    const auto pid = LaunchProcess("/bin/true");
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists("/proc/" + std::to_string(*pid)); },
+                           std::chrono::seconds(10)))
+        << "the ended child " << *pid << " is still in /proc";
+}
+
 TEST(FindProcessesByName, LeavesOutProcessesThatHaveEnded) {
     // A child that ended but was not reaped stays in /proc as a zombie with the same name.
     pid_t zombie = fork();

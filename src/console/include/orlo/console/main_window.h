@@ -161,8 +161,12 @@ public:
 
     // Connects a button of a command that starts workers: a click runs `start`, which starts
     // the command through the runtime; the button is disabled while the command `name` runs
-    // (Runtime::commandRunning), from the click on.
-    void bindCommandButton(ButtonId button, std::string_view name, std::function<void()> start);
+    // (Runtime::commandRunning), from the click on. The log's start line and the status bar's
+    // timer are for a press that started the command: a refused press (the runtime says why)
+    // changes neither. With `needsCheckedRows`, a press while no row is checked starts nothing
+    // and says so in the status bar and the log.
+    void bindCommandButton(ButtonId button, const CommandInfo& command, std::function<void()> start,
+                           bool needsCheckedRows = false);
     // Enables each command button unless its command runs. GUI thread only.
     void refreshCommandButtons();
 

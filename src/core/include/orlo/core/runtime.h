@@ -76,6 +76,9 @@ public:
     // with a message for the operator and a null result, while the same command runs or
     // while another such command is still starting.
     WorkerRef startCommand(const CommandInfo& info, std::function<void(Runtime&)> command);
+    // Why startCommand would refuse the command now (the text it would tell); empty when it
+    // would start it.
+    std::string startRefusal(const CommandInfo& info) const;
     bool commandRunning(std::string_view name) const;
     // The name of a command that runs (see commandRunning), or empty when none does.
     std::string runningCommand() const;
@@ -89,7 +92,8 @@ public:
     ThreadHost& threads() { return threads_; }
 
 private:
-    bool runningLocked(std::string_view name) const;  // with commandMutex_ held
+    bool runningLocked(std::string_view name) const;
+    std::string refusalLocked(const CommandInfo& info) const;  // with commandMutex_ held
 
     mutable std::recursive_mutex commandMutex_;  // listeners may ask while a start notifies
     std::map<std::string, bool, std::less<>> holdsWorkers_;
