@@ -744,11 +744,13 @@ void MainWindow::refreshCommandButtons() {
 }
 
 void MainWindow::showMessage(const QString& text) {
-    // Window-modal and asynchronous: the GUI thread keeps serving the table and the stop button.
+    // Not modal: the operator can press "停止" (or anything else) while the notice is open; it
+    // is in the log as well.
     journal_->message(text);
     auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 }  // namespace orlo

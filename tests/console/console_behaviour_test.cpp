@@ -5,6 +5,7 @@
 #include "orlo/core/account_import.h"
 #include "orlo/core/thread_context.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -210,6 +211,23 @@ private slots:
 
         c.import("ok=1\r\n");  // still running and importing
         QCOMPARE(c.rt.table.rowCount(), 1);
+    }
+
+    // A notice leaves the window usable: with the box still open, "停止" can be pressed and
+    // stops the rows.
+    void aNoticeLeavesTheStopButtonUsable() {
+        Console c;
+        c.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(c.window.get()));
+        c.import("abc=1\r\ndef=2\r\n");
+        c.import("x=1\r\nnoequals\r\n");
+        QMessageBox* box = OpenMessage(c);
+        QVERIFY(box);
+        // A modal box, window-modal included, would block the window's input until closed.
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QTest::mouseClick(c.control<QPushButton>("全部停止"), Qt::LeftButton);
+        QTRY_COMPARE(Cell(c, 1, 4), U("停止"));
+        QCOMPARE(OpenMessage(c), box);  // still there for the operator to read
     }
 
     // A missing or unreadable account file shows a message and leaves the table as it was.
