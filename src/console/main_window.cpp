@@ -231,7 +231,10 @@ void MainWindow::buildControls() {
     setWindowTitle(Utf8(kWindowTitle));
 
     QMenu* menu = menuBar()->addMenu(Utf8("菜单"));
-    for (const char* item : {"打开", "关闭", "更换"}) menu->addAction(Utf8(item));  // no commands
+    // "打开" chooses an account file, "更换" another game path, "关闭" quits.
+    menu->addAction(Utf8("打开"), this, [this] { chooseAccountFile(); })->setObjectName(Utf8("菜单打开"));
+    menu->addAction(Utf8("关闭"), this, [this] { close(); })->setObjectName(Utf8("菜单关闭"));
+    menu->addAction(Utf8("更换"), this, [this] { chooseGamePath(); })->setObjectName(Utf8("菜单更换"));
 
     buildAccountTable();
 

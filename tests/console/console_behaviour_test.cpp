@@ -265,6 +265,22 @@ private slots:
         box->accept();
     }
 
+    // The menu's items: "打开" chooses the account file, "更换" the game path, "关闭" quits.
+    void menuItemsOpenTheFileDialogsAndQuit() {
+        Console c;
+        c.window->show();
+        c.window->findChild<QAction*>(U("菜单打开"))->trigger();
+        auto* accounts = c.window->findChild<QFileDialog*>(U("通用对话框1"));
+        QVERIFY(accounts && accounts->isVisible());
+        accounts->reject();
+        c.window->findChild<QAction*>(U("菜单更换"))->trigger();
+        auto* game = c.window->findChild<QFileDialog*>(U("通用对话框2"));
+        QVERIFY(game && game->isVisible());
+        game->reject();
+        c.window->findChild<QAction*>(U("菜单关闭"))->trigger();
+        QVERIFY(!c.window->isVisible());
+    }
+
     void fileDialogsFillTheirBoxes() {
         Console c;
         c.window->show();

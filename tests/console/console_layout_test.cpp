@@ -537,7 +537,7 @@ private slots:
         for (const char* id :
              {"全部继续", "全部暂停", "绑定", "解绑", "测试2", "测试1", "按钮9", "按钮_tab索人1"})
             console->control<QPushButton>(id)->click();
-        for (QAction* action : console->window->menuBar()->actions()[0]->menu()->actions()) action->trigger();
+        // (The menu's items have commands: ConsoleBehaviourTest::menuItemsOpenTheFileDialogsAndQuit.)
         // A command would start its thread inside the click; what a handler posts runs here.
         QCoreApplication::processEvents();
         QCOMPARE(console->rt.threads().startedCount(), threadsBefore);
