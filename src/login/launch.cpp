@@ -92,10 +92,23 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     const int missing = rows - static_cast<int>(rt.gameProcessIds.size());
     for (int row = 1; row <= missing; ++row) rt.table.setStatus(row, std::string(kOpeningWindowText));
     const std::filesystem::path gamePath(rt.options.text(kGamePathBox));
+    // A stage that does not end with its rows' clients (a stop, which may unwind it from any
+    // wait, a failed launch, a lost display) ends the clients it launched: no row holds them,
+    // and left running they would be counted as rows' clients by the next login, at whatever
+    // screen they stand.
+    struct EndUnheldClients {
+        ClientSystem& clients;
+        std::vector<std::uint32_t> launched;
+        bool held = false;
+        ~EndUnheldClients() {
+            if (!held)
+                for (const std::uint32_t pid : launched) clients.KillProcess(pid);
+        }
+    } unheld{clients, {}};
     int gaveUp = 0;
     for (int row = 1; row <= missing; ++row) {
         if (rt.table.status(row) == kStopText) return std::nullopt;
-        switch (LaunchClient(rt, clients, gamePath, row)) {
+        switch (LaunchClient(rt, clients, gamePath, row, &unheld.launched)) {
             case LaunchOutcome::AtLoginScreen: break;
             case LaunchOutcome::Stopped: return std::nullopt;
             case LaunchOutcome::NotStarted:
@@ -122,13 +135,15 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     FindClients(rt, clients);
     for (const WindowHandle window : clients.FindWindowsOfProcesses(rt.gameProcessIds.snapshot()))
         rt.gameWindows.push_back(window);
+    unheld.held = true;  // the rows hold them now: a later stop leaves them to 关所有游戏
     return gaveUp;
 }
 
-LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath,
-                           int row) {
+LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row,
+                           std::vector<std::uint32_t>* launched) {
     const auto pid = clients.LaunchClient(gamePath);
     if (!pid) return LaunchOutcome::NotStarted;
+    if (launched) launched->push_back(*pid);
     const std::int64_t launchedAt = rt.clock.nowMs();
     WaitUntilReady(rt, clients, *pid);
     AutomationObject& desktop = rt.pool.desktop();

@@ -155,9 +155,13 @@ TEST_F(EndToEnd, StopDuringTheLaunchStageEndsTheCommand) {
     ASSERT_TRUE(test::Eventually([&] { return ourClients().size() == 1; }, 20s));
     EXPECT_FALSE(command->finished());
 
+    const auto launched = ourClients();
     StopCommand(rt);  // from the console: no game windows yet, so every row reads "停止"
     ASSERT_TRUE(command->waitFinished(20s)) << "the launch stage ended at the stop";
-    EXPECT_EQ(ourClients().size(), 1u) << "no further client was launched";
+    // The client it launched is held by no row: the stop ends it, and launches no other.
+    EXPECT_TRUE(test::Eventually([&] { return ourClients().empty(); }, 20s))
+        << ourClients().size() << " clients left";
+    for (const std::uint32_t pid : launched) EXPECT_FALSE(ProcessExists(static_cast<ProcessId>(pid)));
     for (int row = 1; row <= 3; ++row) EXPECT_EQ(rt.table.status(row), "停止") << row;
     EXPECT_EQ(rt.gameWindows.size(), 0u);
 }

@@ -101,6 +101,8 @@ TEST_F(LoginCommandTest, StopDuringTheLaunchEndsTheCommand) {
     ASSERT_TRUE(finishAll());
 
     EXPECT_EQ(clients.launches().size(), 1u);
+    // The client launched for row 1 is held by no row: the stop ends it.
+    EXPECT_EQ(clients.killed(), clients.launchedPids());
     EXPECT_EQ(statusColumn(), (Texts{"停止", "停止", "停止"}));
     EXPECT_TRUE(rt->gameWindows.empty());
     EXPECT_EQ(rt->stoppableThreads.size(), 0u);

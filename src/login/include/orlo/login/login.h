@@ -105,8 +105,9 @@ enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, TimedOut, Display
 // Starts one client and clicks it through to its account/password screen with
 // DesktopAutomation, until the row's run-state reads "停止", the display is gone or
 // kLaunchTimeLimitMs have passed (the client is then ended).
-LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath,
-                           int row);
+// `launched`, when given, receives the id of the client started.
+LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row,
+                           std::vector<std::uint32_t>* launched = nullptr);
 // Clicks each client's taskbar button once.
 void ActivateClients(Runtime& rt);
 
