@@ -108,7 +108,10 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     int gaveUp = 0;
     for (int row = 1; row <= missing; ++row) {
         if (rt.table.status(row) == kStopText) return std::nullopt;
-        switch (LaunchClient(rt, clients, gamePath, row, &unheld.launched)) {
+        LaunchOutcome outcome = LaunchOutcome::TimedOut;
+        for (int attempt = 1; attempt <= kLaunchAttempts && outcome == LaunchOutcome::TimedOut; ++attempt)
+            outcome = LaunchClient(rt, clients, gamePath, row, &unheld.launched);
+        switch (outcome) {
             case LaunchOutcome::AtLoginScreen: break;
             case LaunchOutcome::Stopped: return std::nullopt;
             case LaunchOutcome::NotStarted:

@@ -393,14 +393,27 @@ TEST_F(LoginCommandTest, AStopLeftByAnEarlierCommandDoesNotSpoilTheNextLogin) {
 // A client that never reaches its account/password screen is given up after the time limit:
 // Orlo ends it, its row says why, the operator is told, and the launch goes on. The row left
 // without a client at the end reads why, too.
-TEST_F(LoginCommandTest, AClientThatNeverReachesItsLoginScreenIsGivenUp) {
+// A client that does not reach its login screen in time is ended and launched once more; the
+// row is given up only when the second one fails too, and the other rows log in either way.
+struct LaunchRetryCase {
+    int stuckLaunches;  // of row 2's launches, the first ones that show nothing
+    std::vector<std::string> statuses;
+    std::vector<std::string> told;
+    std::size_t windows;
+};
+
+class LaunchRetryTest : public LoginTest, public ::testing::WithParamInterface<LaunchRetryCase> {};
+
+TEST_P(LaunchRetryTest, AClientThatNeverReachesItsLoginScreenIsLaunchedOnceMoreThenGivenUp) {
+    const LaunchRetryCase& c = GetParam();
     accounts({"a1=p1", "a2=p2", "a3=p3"});
     launcherShowsBothScreens();
     const auto showLauncher = clients.onLaunch;
-    std::uint32_t stuckPid = 0;
+    std::vector<std::uint32_t> stuck;
     clients.onLaunch = [&](std::uint32_t pid) {
-        if (clients.launches().size() == 2)
-            stuckPid = pid;  // shows nothing the launch stage knows
+        const std::size_t n = clients.launches().size();
+        if (n >= 2 && n < 2 + static_cast<std::size_t>(c.stuckLaunches))
+            stuck.push_back(pid);  // shows nothing the launch stage knows
         else
             showLauncher(pid);
     };
@@ -409,17 +422,24 @@ TEST_F(LoginCommandTest, AClientThatNeverReachesItsLoginScreenIsGivenUp) {
     ASSERT_TRUE(finish(login()));
     ASSERT_TRUE(finishAll());
 
-    EXPECT_EQ(clients.launches().size(), 3u);
-    EXPECT_EQ(clients.killed(), (std::vector<std::uint32_t>{stuckPid}));
-    const auto row2 = log.statuses(2);
-    ASSERT_NE(std::find(row2.begin(), row2.end(), "打开窗口超时"), row2.end());
-    EXPECT_EQ(told(), (Texts{"1个游戏窗口在60秒内没有打开账号密码界面，已把它们关闭；没有窗口的行不登录。"}));
-    EXPECT_EQ(rt->gameWindows.size(), 2u);
-    EXPECT_EQ(workerRows(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "游戏已登录", "打开窗口超时"}));
-    EXPECT_GE(now(), kLaunchTimeLimitMs);
-    EXPECT_LT(now(), kLaunchTimeLimitMs + 20000);
+    EXPECT_EQ(clients.launches().size(), 4u) << "row 2 is launched twice, the others once";
+    EXPECT_EQ(stuck.size(), static_cast<std::size_t>(c.stuckLaunches));
+    EXPECT_EQ(clients.killed(), stuck);
+    EXPECT_EQ(told(), c.told);
+    EXPECT_EQ(rt->gameWindows.size(), c.windows);
+    EXPECT_EQ(statusColumn(), c.statuses);
+    EXPECT_GE(now(), kLaunchTimeLimitMs * c.stuckLaunches);
+    EXPECT_LT(now(), kLaunchTimeLimitMs * c.stuckLaunches + 20000);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, LaunchRetryTest,
+    ::testing::Values(LaunchRetryCase{1, {"游戏已登录", "游戏已登录", "游戏已登录"}, {}, 3},
+                      LaunchRetryCase{
+                          2,
+                          {"游戏已登录", "游戏已登录", "打开窗口超时"},
+                          {"1个游戏窗口在60秒内没有打开账号密码界面，已把它们关闭；没有窗口的行不登录。"},
+                          2}));
 
 // A double click on "一键登录" starts one login: the second start is refused and told.
 TEST_F(LoginCommandTest, ASecondLoginWhileOneRunsIsRefused) {

@@ -25,9 +25,10 @@
 //   "停止" left over from an earlier command does not end this one.
 // - A stop during the launch ends the command at once (no further client is launched).
 // - A client that has not reached its account/password screen within kLaunchTimeLimitMs is
-//   given up: it is ended (Orlo launched it), its row reads "打开窗口超时", the operator is
-//   told, and the launch goes on with the next row. Rows left without a client at the end
-//   read "打开窗口超时" instead of "未绑定".
+//   ended (Orlo launched it) and launched once more (one slow client start is no reason to
+//   give its row up); when that one fails too, the row is given up: it reads "打开窗口超时",
+//   the operator is told, and the launch goes on with the next row. Rows left without a
+//   client at the end read "打开窗口超时" instead of "未绑定".
 // - A row not in the game within kLoginTimeLimitMs of the start of its login reads "登录超时"
 //   and its worker ends: a login always ends.
 // - The command counts as running until its last login worker has ended: "一键登录" cannot
@@ -67,6 +68,8 @@ inline constexpr CommandInfo kLoginCommand{"一键登录", true, true};
 // How long a fresh client may take to reach its account/password screen, and a row's login
 // to reach the game, on the runtime's clock.
 inline constexpr std::int64_t kLaunchTimeLimitMs = 60000;
+// Launches of one row's client before the row is given up.
+inline constexpr int kLaunchAttempts = 2;
 inline constexpr std::int64_t kLoginTimeLimitMs = 300000;
 
 using CreateCharacterHook = std::function<void(const Row&)>;
