@@ -213,10 +213,18 @@ void AwaitLogin(Runtime& rt, const WorkerHandle& command, std::optional<std::chr
 std::string WhyNotAllIn(const HeadlessLoginResult& result, const std::string& display, bool commandFinished) {
     if (result.displayLost) return "the X display " + display + " was lost; the login ended";
     if (result.interrupted) return "interrupted";
-    if (!result.allLoggedIn)
-        return commandFinished ? "the login ended before every row was in the game"
-                               : "timed out waiting for every row to reach " + std::string(kLoggedIn);
-    return {};
+    if (result.allLoggedIn) return {};
+    std::string why = commandFinished ? "the login ended before every row was in the game"
+                                      : "timed out waiting for every row to reach " + std::string(kLoggedIn);
+    // The rows that did not make it, by number and status (never a password).
+    std::string rows;
+    for (std::size_t i = 0; i < result.table.size(); ++i) {
+        const std::string& status = result.table[i].cells[AccountTable::kStatusColumn];
+        if (status == kLoggedIn) continue;
+        rows += (rows.empty() ? "" : ", ") + std::string("row ") + std::to_string(i + 1) + " reads " +
+                (status.empty() ? std::string("nothing") : status);
+    }
+    return rows.empty() ? why : why + ": " + rows;
 }
 
 // The login command on `rt`, its rows' statuses printed as they change, until it is done;
