@@ -3,6 +3,7 @@
 #include "orlo/standin/scenes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -116,6 +117,33 @@ std::vector<Record> SceneRecords(std::string_view scene, const std::vector<SeaMo
                             {"x2", std::to_string(box->x2)},
                             {"y2", std::to_string(box->y2)}}});
     return out;
+}
+
+std::vector<FontText> FontTexts(const Frame& frame) {
+    auto ascii = [](const std::string& text) {
+        std::string out;
+        for (const char ch : text) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if (c < 0x80)
+                out += c >= 0x20 ? static_cast<char>(c) : '?';
+            else if ((c & 0xC0) != 0x80)
+                out += '?';  // one mark per UTF-8 character
+        }
+        return out;
+    };
+    std::vector<FontText> texts;
+    for (const auto& op : frame.ops) {
+        if (op.kind == DrawOp::Kind::Label) texts.push_back({op.rect.x1, op.rect.y1, ascii(op.name)});
+        if (op.kind == DrawOp::Kind::Box)
+            texts.push_back({op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, ascii(op.name)});
+    }
+    return texts;
+}
+
+std::int64_t SteadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace orlo::standin

@@ -101,11 +101,7 @@ long LogPid() {
     return found > 0 ? found : static_cast<long>(GetCurrentProcessId());
 }
 
-std::int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+std::int64_t NowUs() { return SteadyMicroseconds(); }
 
 class EventLog {
 public:
@@ -435,28 +431,14 @@ private:
         EndPaint(window_, &ps);
     }
 
-    // Labels and the boxes' texts, in the system font (ASCII; anything else shows as '?'),
-    // with their baseline where the Xlib program puts it.
+    // Labels and the boxes' texts, in the system font, with their baseline where the Xlib
+    // program puts it.
     void drawText(HDC dc) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB((kLabelColour >> 16) & 0xFF, (kLabelColour >> 8) & 0xFF, kLabelColour & 0xFF));
         SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-        auto draw = [&](int x, int y, const std::string& text) {
-            std::string ascii;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                const unsigned char c = static_cast<unsigned char>(text[i]);
-                if (c < 0x80)
-                    ascii += c >= 0x20 ? static_cast<char>(c) : '?';
-                else if ((c & 0xC0) != 0x80)
-                    ascii += '?';
-            }
-            TextOutA(dc, x, y, ascii.data(), static_cast<int>(ascii.size()));
-        };
-        for (const auto& op : shownFrame_.ops) {
-            if (op.kind == DrawOp::Kind::Label) draw(op.rect.x1, op.rect.y1, op.name);
-            if (op.kind == DrawOp::Kind::Box)
-                draw(op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, op.name);
-        }
+        for (const FontText& t : FontTexts(shownFrame_))
+            TextOutA(dc, t.x, t.y, t.ascii.data(), static_cast<int>(t.ascii.size()));
     }
 
     HINSTANCE instance_;

@@ -50,17 +50,8 @@ std::filesystem::path ProgramFolder(const char* argv0) {
     return exe.parent_path();
 }
 
-std::int64_t NowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+std::int64_t NowUs() { return SteadyMicroseconds(); }
+std::int64_t NowMs() { return SteadyMilliseconds(); }
 
 class EventLog {
 public:
@@ -347,25 +338,11 @@ private:
         XDestroyImage(xi);
     }
 
-    // Labels and the boxes' texts, in the server's built-in font (ASCII; anything else shows as '?').
+    // Labels and the boxes' texts, in the server's built-in font.
     void drawText(const Frame& f) {
         XSetForeground(d_, gc_, Pixel(kLabelColour));
-        auto draw = [&](int x, int y, const std::string& text) {
-            std::string ascii;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                const unsigned char c = static_cast<unsigned char>(text[i]);
-                if (c < 0x80)
-                    ascii += c >= 0x20 ? static_cast<char>(c) : '?';
-                else if ((c & 0xC0) != 0x80)
-                    ascii += '?';
-            }
-            XDrawString(d_, window_, gc_, x, y, ascii.data(), static_cast<int>(ascii.size()));
-        };
-        for (const auto& op : f.ops) {
-            if (op.kind == DrawOp::Kind::Label) draw(op.rect.x1, op.rect.y1, op.name);
-            if (op.kind == DrawOp::Kind::Box)
-                draw(op.rect.x1 + 4, (op.rect.y1 + op.rect.y2) / 2 + 4, op.name);
-        }
+        for (const FontText& t : FontTexts(f))
+            XDrawString(d_, window_, gc_, t.x, t.y, t.ascii.data(), static_cast<int>(t.ascii.size()));
     }
 
     Display* d_;

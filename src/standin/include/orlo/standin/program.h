@@ -68,6 +68,18 @@ std::vector<Record> ResultRecords(const ClientState::Result& result);
 // window (inclusive corners).
 std::vector<Record> SceneRecords(std::string_view scene, const std::vector<SeaMonster>& monsters);
 
+// The texts a window program draws with its own font over the rendered frame: the labels and
+// the boxes' texts, at their baseline, in ASCII (anything else shows as '?').
+struct FontText {
+    int x = 0, y = 0;
+    std::string ascii;
+};
+std::vector<FontText> FontTexts(const Frame& frame);
+
+// Microseconds and milliseconds of the steady clock (the log's times, double clicks).
+std::int64_t SteadyMicroseconds();
+inline std::int64_t SteadyMilliseconds() { return SteadyMicroseconds() / 1000; }
+
 // Game windows of several stand-ins open 40 px right and 30 px below each other (eight
 // steps, then from the top again), so a desktop shows each of them.
 inline std::pair<int, int> CascadePosition(int otherGameWindows) {
