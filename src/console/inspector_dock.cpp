@@ -103,6 +103,21 @@ void InspectorDock::setRow(int row) {
     refresh();
 }
 
+void InspectorDock::forgetEarlier() {
+    for (int row = 1; row <= kMaxRows; ++row) {
+        SearchJournal* j = rt_.pool.forRow(row).searchJournal();
+        if (!j) continue;
+        std::uint64_t serial = 0;
+        Image unused;
+        j->lastFrame(unused, &serial);
+        forgotten_[j] = {j->recordCount(), serial};
+    }
+    frame_ = {};
+    frameImage_ = {};
+    frameSerial_ = 0;
+    refresh();
+}
+
 void InspectorDock::showEvent(QShowEvent* event) {
     QDockWidget::showEvent(event);
     watch(true);
@@ -160,6 +175,16 @@ void InspectorDock::refresh() {
     window_->setText(windowLine);
 
     searches_ = j ? j->recent() : std::vector<SearchRecord>{};
+    const auto forgotten = j ? forgotten_.find(j) : forgotten_.end();
+    if (forgotten != forgotten_.end()) {
+        // The ring holds the latest records, oldest first: keep those made since the import.
+        const std::uint64_t since =
+            j->recordCount() - std::min<std::uint64_t>(j->recordCount(), searches_.size());
+        const std::uint64_t drop = forgotten->second.first > since ? forgotten->second.first - since : 0;
+        searches_.erase(
+            searches_.begin(),
+            searches_.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(drop, searches_.size())));
+    }
     waiting_->setText(summary());
     // The columns are fitted to their contents once the list is filled: fitted at every cell
     // set, each cell would lay out the text of every cell again, and the GUI thread would
@@ -184,7 +209,8 @@ void InspectorDock::refresh() {
     if (j) {
         Image image;
         std::uint64_t serial = 0;
-        if (j->lastFrame(image, &serial) && serial != frameSerial_) {
+        const std::uint64_t forgottenSerial = forgotten != forgotten_.end() ? forgotten->second.second : 0;
+        if (j->lastFrame(image, &serial) && serial != frameSerial_ && serial > forgottenSerial) {
             frame_ = ToQImage(image);
             frameImage_ = std::move(image);
             frameSerial_ = serial;

@@ -709,6 +709,7 @@ bool MainWindow::importAccounts() {
     }
     ApplyAccountImport(rt_, import);
     model_->refresh();
+    inspector_->forgetEarlier();  // the frames and searches of the table that was replaced
     journal_->refreshSecrets();
     journal_->message(Utf8("导入%1个账号：%2").arg(import.rows.size()).arg(path));
     if (import.leftOutCount > 0) showMessage(QString::fromStdString(import.leftOutNote()));

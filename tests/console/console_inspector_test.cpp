@@ -132,6 +132,29 @@ private slots:
         QVERIFY(!rt->pool.forRow(2).searchJournal()->watched());
     }
 
+    // A new import replaces the table: the inspector shows nothing of what the rows searched
+    // and captured before, and what they search from then on as before.
+    void aNewImportClearsTheInspector() {
+        window->show();
+        InspectorDock& inspector = window->inspector();
+        window->selectRow(1);
+        inspector.show();
+        search(0, 0, 199, 119);
+        inspector.refresh();
+        QVERIFY(!inspector.frame().isNull());
+        QCOMPARE(inspector.searches().size(), std::size_t{1});
+
+        QVERIFY(window->importAccounts());
+        QVERIFY(inspector.frame().isNull());
+        QVERIFY(inspector.searches().empty());
+        QCOMPARE(inspector.summary(), U("还没有搜索"));
+
+        search(0, 0, 20, 20);
+        inspector.refresh();
+        QCOMPARE(inspector.searches().size(), std::size_t{1});
+        QVERIFY(!inspector.frame().isNull());
+    }
+
     // The ring keeps the latest searches, oldest first, and cuts long lists at a character.
     void ringKeepsTheLatest() {
         SearchJournal journal;

@@ -33,6 +33,9 @@ public:
 
     // 0: none.
     void setRow(int row);
+    // The table was replaced (a new import): what the rows' engines recorded before is not
+    // shown any more, only what they search and capture from now on.
+    void forgetEarlier();
     int row() const { return row_; }
     // The last frame shown (null when none) and the searches listed.
     const QImage& frame() const { return frame_; }
@@ -67,6 +70,9 @@ private:
     Image frameImage_;
     std::uint64_t frameSerial_ = 0;
     std::vector<SearchRecord> searches_;
+    // Per row engine: the journal's record count and frame serial at the last import; earlier
+    // records and frames are not shown.
+    std::map<const SearchJournal*, std::pair<std::uint64_t, std::uint64_t>> forgotten_;
     QLabel* header_ = nullptr;
     QLabel* window_ = nullptr;
     QLabel* thumbnail_ = nullptr;
