@@ -53,11 +53,30 @@ bool WaitProcessing(const std::function<bool()>& done, std::chrono::milliseconds
     return true;
 }
 
-// The threads of this process, as the system counts them.
+// This process's threads but those of Qt's global thread pool ("Thread (pooled)"), which Qt
+// starts for its own work (image conversions) and keeps for 30 s after their last job: they
+// are no worker of Orlo's.
 std::size_t ThreadsOfThisProcess() {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++n;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name != "Thread (pooled)";
+    }
     return n;
+}
+
+// The names of this process's threads, for a report.
+std::string ThreadNames() {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names += name + " ";
+    }
+    return names;
 }
 
 // The program on PATH with this name, or nothing.
@@ -222,7 +241,8 @@ TEST_F(ConsoleEndToEnd, PressedTwiceThenStoppedLeavesNoWorkerThread) {
         ASSERT_TRUE(WaitProcessing([&] { return rt.threads().live().empty(); }, 20s))
             << rt.threads().live().size() << " threads of the runtime still run";
         EXPECT_TRUE(WaitProcessing([&] { return ThreadsOfThisProcess() <= threadsBefore; }, 5s))
-            << ThreadsOfThisProcess() << " threads, " << threadsBefore << " before the first press";
+            << ThreadsOfThisProcess() << " threads, " << threadsBefore
+            << " before the first press: " << ThreadNames();
         for (int row = 1; row <= kRows; ++row)
             EXPECT_TRUE(WaitProcessing([&] { return console.cell(row, 4) == QString::fromUtf8("停止"); }, 5s))
                 << "row " << row << " reads " << console.cell(row, 4).toStdString();
