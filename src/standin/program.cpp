@@ -140,6 +140,20 @@ std::vector<FontText> FontTexts(const Frame& frame) {
     return texts;
 }
 
+Record PulsePopup::shown() {
+    shownUs_ = SteadyMicroseconds();
+    return {"pulse", {{"shown_us", std::to_string(shownUs_)}}};
+}
+
+std::optional<Record> PulsePopup::pressed(const ClientState& state) {
+    if (shownUs_ == 0 || !state.popups().empty()) return std::nullopt;
+    const std::int64_t now = SteadyMicroseconds();
+    Record closed{"pulse",
+                  {{"closed_us", std::to_string(now)}, {"latency_us", std::to_string(now - shownUs_)}}};
+    shownUs_ = 0;
+    return closed;
+}
+
 std::int64_t SteadyMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())

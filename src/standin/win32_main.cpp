@@ -15,7 +15,6 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,8 +99,6 @@ long LogPid() {
     }
     return found > 0 ? found : static_cast<long>(GetCurrentProcessId());
 }
-
-std::int64_t NowUs() { return SteadyMicroseconds(); }
 
 class EventLog {
 public:
@@ -303,22 +300,16 @@ private:
 
     void pressed(int x, int y, int button) {
         apply(state_.press(x, y, button, static_cast<std::int64_t>(GetTickCount64())));
-        if (pulseShownUs_ > 0 && state_.popups().empty()) {
-            const std::int64_t now = NowUs();
-            log_.line("pulse", {{"closed_us", std::to_string(now)},
-                                {"latency_us", std::to_string(now - pulseShownUs_)}});
-            pulseShownUs_ = 0;
-        }
+        if (const auto closed = pulse_.pressed(state_)) log_.lines({*closed});
     }
 
     void pulse() {
         SetTimer(window_, kPulseTimer, static_cast<UINT>(pulseMs_), nullptr);
-        if (state_.scene().name != kGameScene || !state_.popups().empty()) return;
+        if (!PulsePopup::MayOpen(state_)) return;
         apply(state_.key(kKeyF12, false));
         if (state_.popups().empty()) return;
         GdiFlush();
-        pulseShownUs_ = NowUs();
-        log_.line("pulse", {{"shown_us", std::to_string(pulseShownUs_)}});
+        log_.lines({pulse_.shown()});
     }
 
     void apply(const ClientState::Result& r) {
@@ -455,7 +446,7 @@ private:
     bool shownValid_ = false;  // image_ holds the frame rendered from shownFrame_
     Frame shownFrame_;
     std::string sceneLogged_;
-    std::int64_t pulseShownUs_ = 0;  // 0: no pulse popup open
+    PulsePopup pulse_;
 };
 
 }  // namespace

@@ -137,12 +137,7 @@ public:
                 case ButtonPress:
                     apply(state_.press(ev.xbutton.x, ev.xbutton.y, static_cast<int>(ev.xbutton.button),
                                        NowMs()));
-                    if (pulseShownUs_ > 0 && state_.popups().empty()) {
-                        const std::int64_t now = NowUs();
-                        log_.line("pulse", {{"closed_us", std::to_string(now)},
-                                            {"latency_us", std::to_string(now - pulseShownUs_)}});
-                        pulseShownUs_ = 0;
-                    }
+                    if (const auto closed = pulse_.pressed(state_)) log_.lines({*closed});
                     break;
                 case KeyPress: {
                     char buf[32];
@@ -173,12 +168,11 @@ private:
     void pulse() {
         nextPulseUs_ += static_cast<std::int64_t>(pulseMs_) * 1000;
         if (nextPulseUs_ < NowUs()) nextPulseUs_ = NowUs() + static_cast<std::int64_t>(pulseMs_) * 1000;
-        if (state_.scene().name != kGameScene || !state_.popups().empty()) return;
+        if (!PulsePopup::MayOpen(state_)) return;
         apply(state_.key(XK_F12, false));
         if (state_.popups().empty()) return;
         XSync(d_, False);  // drawn: the server has the picture
-        pulseShownUs_ = NowUs();
-        log_.line("pulse", {{"shown_us", std::to_string(pulseShownUs_)}});
+        log_.lines({pulse_.shown()});
     }
 
     void apply(const ClientState::Result& r) {
@@ -363,7 +357,7 @@ private:
     std::vector<SeaMonster> monsters_;
     int pulseMs_ = 0;
     std::int64_t nextPulseUs_ = 0;
-    std::int64_t pulseShownUs_ = 0;  // 0: no pulse popup open
+    PulsePopup pulse_;
 };
 
 }  // namespace

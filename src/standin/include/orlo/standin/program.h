@@ -22,6 +22,7 @@
 //                          ("pulse ... latency_us="): the reaction time of whoever polls for it
 
 #include "orlo/standin/client_state.h"
+#include "orlo/standin/scenes.h"
 #include "orlo/standin/sea.h"
 
 #include <functional>
@@ -79,6 +80,23 @@ std::vector<FontText> FontTexts(const Frame& frame);
 // Microseconds and milliseconds of the steady clock (the log's times, double clicks).
 std::int64_t SteadyMicroseconds();
 inline std::int64_t SteadyMilliseconds() { return SteadyMicroseconds() / 1000; }
+
+// The reaction-time popup of ORLO_STANDIN_PULSE, as both window programs keep it: when the
+// pulse may open it, and the log records of its opening and of the click that closed it.
+class PulsePopup {
+public:
+    // The game scene without a popup: the pulse may open its own.
+    static bool MayOpen(const ClientState& state) {
+        return state.scene().name == kGameScene && state.popups().empty();
+    }
+    // The popup has been drawn.
+    Record shown();
+    // After a press: the record of the closing when the press closed the pulse's popup.
+    std::optional<Record> pressed(const ClientState& state);
+
+private:
+    std::int64_t shownUs_ = 0;  // 0: no pulse popup open
+};
 
 // Game windows of several stand-ins open 40 px right and 30 px below each other (eight
 // steps, then from the top again), so a desktop shows each of them.
