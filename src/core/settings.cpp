@@ -15,10 +15,7 @@ constexpr std::size_t kMaxSettingBytes = 64 * 1024;
 
 }  // namespace
 
-std::filesystem::path PathFromUtf8(std::string_view utf8) {
-    // Linux paths are bytes; the program's texts are UTF-8, which is what file names use here.
-    return std::filesystem::path(std::string(utf8));
-}
+std::filesystem::path PathFromUtf8(std::string_view utf8) { return Utf8Path(utf8); }
 
 std::string LoadSettingText(const std::filesystem::path& directory, std::string_view fileName) {
     const auto path = directory / PathFromUtf8(fileName);

@@ -9,16 +9,6 @@
 #include <thread>
 
 namespace orlo::x11 {
-namespace {
-
-// ":1" and ":1.0" name the same server.
-std::string ServerName(const std::string& display) {
-    auto colon = display.rfind(':');
-    auto dot = display.find('.', colon == std::string::npos ? 0 : colon);
-    return dot == std::string::npos ? display : display.substr(0, dot);
-}
-
-}  // namespace
 
 std::shared_ptr<KeyboardMapper> KeyboardMapper::ForDisplay(const std::string& displayName) {
     static std::mutex registryMutex;
@@ -170,7 +160,7 @@ std::optional<KeyboardMapper::Key> KeyboardMapper::keyOnKeyboard(unsigned long k
     return std::nullopt;
 }
 
-bool KeyboardMapper::onKeyboard(std::span<const std::uint32_t> keysyms) {
+bool KeyboardMapper::allOnKeyboard(std::span<const std::uint32_t> keysyms) {
     if (!drainAndReload()) return false;
     for (std::uint32_t keysym : keysyms) {
         const auto key = keyOnKeyboard(keysym);

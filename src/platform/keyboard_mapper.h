@@ -54,7 +54,7 @@ public:
     // server gone). Call with lock() held, then send the keys and call sent().
     std::vector<Key> prepare(std::span<const std::uint32_t> keysyms, std::size_t maxKeycodes = SIZE_MAX);
     // Whether every keysym is on the keyboard already (nothing would be borrowed).
-    bool onKeyboard(std::span<const std::uint32_t> keysyms);
+    bool allOnKeyboard(std::span<const std::uint32_t> keysyms);
     std::optional<Key> keyFor(std::uint32_t keysym) {
         auto keys = prepare(std::span(&keysym, 1));
         return keys.empty() ? std::nullopt : std::optional(keys[0]);

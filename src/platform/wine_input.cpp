@@ -33,12 +33,6 @@ std::string PrefixOf(ProcessId pid) {
     return (ec ? prefix : canonical).string();
 }
 
-std::string ServerOf(const std::string& display) {
-    const auto colon = display.rfind(':');
-    const auto dot = display.find('.', colon == std::string::npos ? 0 : colon);
-    return dot == std::string::npos ? display : display.substr(0, dot);
-}
-
 }  // namespace
 
 std::shared_ptr<WineInput> WineInput::ForWindow(X11Connection& connection, Window window) {
@@ -51,7 +45,7 @@ std::shared_ptr<WineInput> WineInput::ForWindow(X11Connection& connection, Windo
     static std::mutex registryMutex;
     static std::map<std::string, std::weak_ptr<WineInput>> registry;
     const std::string prefix = PrefixOf(pid);
-    const std::string key = ServerOf(connection.name()) + "|" + prefix;
+    const std::string key = ServerName(connection.name()) + "|" + prefix;
     std::lock_guard lock(registryMutex);
     if (auto existing = registry[key].lock()) return existing;
     auto own = X11Connection::Open(connection.name());

@@ -237,7 +237,7 @@ public:
                 conn().drainEvents();
             }
             // A borrowed keycode keeps its character until the receiver has read the keys.
-            ok = ok && afterKeys(keys.size(), anyBorrowed);
+            ok = ok && afterInput(anyBorrowed);
             channel_->keyboard->sent();
             if (!ok) return false;
             rest = rest.subspan(keys.size());
@@ -260,12 +260,13 @@ protected:
     // What a surface adds around its input (the Wine windows' needs; nothing by default):
     // a turn held for a whole input, a cap on the spare keycodes a text may borrow, what is
     // sent before a text borrows keycodes (with the keyboard lease held), what is sent before
-    // keys (with the connection's lock held), and a wait until the receiver has read them.
+    // keys (with the connection's lock held), and a wait until the receiver has handled an
+    // input (keys, a text or a click).
     virtual std::unique_lock<std::mutex> inputTurn() { return {}; }
     virtual std::size_t borrowLimit() const { return SIZE_MAX; }
     virtual bool beforeBorrowing(std::span<const std::uint32_t>) { return true; }
     virtual void beforeKeys() {}
-    virtual bool afterKeys(std::size_t /*keys*/, bool /*borrowed*/) { return true; }
+    virtual bool afterInput(bool /*borrowedKeys*/) { return true; }
 
     // Called with the keyboard lease held.
     unsigned shiftKeycode() {
@@ -300,7 +301,7 @@ private:
             }
             conn().drainEvents();
         }
-        ok = ok && afterKeys(1, false);
+        ok = ok && afterInput(false);
         channel_->keyboard->sent();
         return ok;
     }
@@ -437,7 +438,7 @@ protected:
     // Wine's Xlib follows mapping changes only once it has looked up a key: the first text
     // that borrows keycodes is preceded by a Shift release, read before the mapping changes.
     bool beforeBorrowing(std::span<const std::uint32_t> keysyms) override {
-        if (!wine_ || warmed_ || channel_->keyboard->onKeyboard(keysyms)) return true;
+        if (!wine_ || warmed_ || channel_->keyboard->allOnKeyboard(keysyms)) return true;
         const unsigned shiftKey = shiftKeycode();
         {
             Session lock(conn());
@@ -457,9 +458,9 @@ protected:
     // every queued message and waits again: the keys are translated, with this mapping, and no
     // other window of the prefix can be activated before they are. (A program busy with more
     // than 200 messages looks earlier; one more trip covers a borrowed keycode's text then.)
-    bool afterKeys(std::size_t /*keys*/, bool borrowed) override {
+    bool afterInput(bool borrowedKeys) override {
         if (!wine_) return true;
-        return wine_->roundTrips(window_, borrowed ? 3 : 2);
+        return wine_->roundTrips(window_, borrowedKeys ? 3 : 2);
     }
 
 private:
@@ -520,7 +521,7 @@ private:
             XSendEvent(dpy(), window_, False, ButtonReleaseMask, &ev);
             ok = finish(trap);
         }
-        return ok && afterKeys(0, false);
+        return ok && afterInput(false);
     }
 
     bool read(const XWindowAttributes& wa, const PixelRect& r, Image& frame, X11ErrorTrap& trap) {
