@@ -124,6 +124,8 @@ int ClientState::listOffset(std::string_view list) const {
 
 bool ClientState::holds(const When& when) const {
     if (when.empty()) return true;
+    if (const auto amp = when.find('&'); amp != When::npos)
+        return holds(when.substr(0, amp)) && holds(when.substr(amp + 1));
     if (when == "selected") return !selection_.empty();
     if (when.rfind("focus=", 0) == 0) return !focus_.empty() && focus_ == std::string_view(when).substr(6);
     if (const auto test = ParseChoiceCondition(when)) return (choice(test->name) == test->value) == test->equal;

@@ -21,6 +21,10 @@ bool HasChoice(const Layer& layer, std::string_view name) {
 }
 
 bool GoodWhen(const Layer& layer, const When& when) {
+    if (const auto amp = when.find('&'); amp != When::npos) {
+        const When first = when.substr(0, amp), rest = when.substr(amp + 1);
+        return !first.empty() && !rest.empty() && GoodWhen(layer, first) && GoodWhen(layer, rest);
+    }
     if (when.empty() || when == "selected") return true;
     if (when.rfind("focus=", 0) == 0) return HasBox(layer, std::string_view(when).substr(6));
     const auto choice = ParseChoiceCondition(when);

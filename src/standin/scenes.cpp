@@ -12,8 +12,9 @@
 
 #include "orlo/standin/scenes.h"
 
-#include "orlo/standin/event_scenes.h"
 #include "orlo/standin/carts.h"
+#include "orlo/standin/event_scenes.h"
+#include "orlo/standin/questline_scenes.h"
 #include "orlo/standin/sea.h"
 
 #include "orlo/image/image.h"
@@ -180,6 +181,7 @@ SceneBook Build() {
     book.popups.push_back(std::move(popup));
     AddCreationScenes(book);
     AddEventScenes(book);
+    AddQuestlineScenes(book);
     book.scenes.push_back(SeaLayer(DefaultSeaMonsters()));
     book.scenes.push_back(CartsLayer());
     return book;

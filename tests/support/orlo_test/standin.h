@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -39,17 +40,46 @@
 
 namespace orlo::test {
 
+// Wall-clock time that runs `factor` times faster for the tasks' pauses: a pause of `ms` sleeps
+// ms / factor, but never less than min(ms, floorMs), so that a client in another process has
+// the time to draw what the input before the pause changed. Waits wake at once on a stop
+// request. For end-to-end runs whose flows pause for minutes.
+class QuickClock final : public Clock {
+public:
+    QuickClock(int factor, int floorMs) : factor_(factor), floorMs_(floorMs) {}
+
+    std::int64_t nowMs() const override { return base_.nowMs() * factor_; }
+    bool sleepFor(std::int64_t ms, const std::stop_token& stop) override {
+        const std::int64_t real = std::max(ms / factor_, std::min<std::int64_t>(ms, floorMs_));
+        pauses_ += 1;
+        pausedMs_ += ms;
+        sleptMs_ += real;
+        return base_.sleepFor(real, stop);
+    }
+
+    // How many pauses the tasks asked for, how long they asked for in all and how long they slept.
+    std::int64_t pauses() const { return pauses_; }
+    std::int64_t pausedMs() const { return pausedMs_; }
+    std::int64_t sleptMs() const { return sleptMs_; }
+
+private:
+    SystemClock base_;
+    int factor_, floorMs_;
+    std::atomic<std::int64_t> pauses_ = 0, pausedMs_ = 0, sleptMs_ = 0;
+};
+
 // The programs' services on this process's DISPLAY and a runtime over them, prepared as the
-// console prepares its own, on the system clock with options the test sets. Without a display
-// `services.windows` is null and `problem` says why.
+// console prepares its own, on the system clock (or on `clock`, which must outlive it) with
+// options the test sets. Without a display `services.windows` is null and `problem` says why.
 struct RealRuntime {
     std::string problem;
     AppServices services = AppServices::Open({}, problem);
-    SystemClock clock;
+    SystemClock systemClock;
+    Clock& clock;
     MapOptions options;
     std::unique_ptr<Runtime> rt;
 
-    RealRuntime() {
+    explicit RealRuntime(Clock* own = nullptr) : clock(own ? *own : systemClock) {
         rt = std::make_unique<Runtime>(clock, options, services.checked);
         PrepareRuntime(*rt, services);
     }
@@ -216,7 +246,7 @@ protected:
     void SetUp() override {
         XServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        real_ = std::make_unique<RealRuntime>();
+        real_ = std::make_unique<RealRuntime>(clock_.get());
         ASSERT_TRUE(real_->services.windows) << real_->problem;
         statuses_ = std::make_unique<StatusRecorder>(real_->rt->table);
     }
@@ -279,6 +309,7 @@ protected:
     }
 
     StandinLogFolder standin_;
+    std::unique_ptr<Clock> clock_;  // set before SetUp for a runtime that is not on the system clock
     std::unique_ptr<RealRuntime> real_;
     std::unique_ptr<StatusRecorder> statuses_;
 };

@@ -31,7 +31,8 @@ enum class WindowKind { Launcher, Game };
 
 // A condition on the client's state for showing an item: "" always, "focus=NAME" while the
 // text box NAME has the keyboard focus, "selected" once something is selected, "NAME=VALUE"
-// or "NAME!=VALUE" on a choice of the layer (see Layer::choices).
+// or "NAME!=VALUE" on a choice of the layer (see Layer::choices); conditions joined with "&"
+// hold when each of them holds ("bag=open&pill=bag").
 using When = std::string;
 
 struct Panel {
