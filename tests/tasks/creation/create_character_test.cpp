@@ -112,6 +112,95 @@ TEST_F(CreateCharacterTest, LoginConfirmationIsClickedAtMostOncePerAttempt) {
     ASSERT_TRUE(finish(worker));
 }
 
+// A client that is already in the game, or gets there at some step of the login, is taken
+// into the game (the double click on the first character slot and the sweep) and the login
+// ends there: nothing more is typed or clicked.
+TEST_F(CreateCharacterTest, LoginEntersTheGameWhereverTheGameShows) {
+    struct Case {
+        const char* where;
+        const char* showsAfter;  // the click that makes the game show; "" : it shows from the start
+        Texts statuses;
+        Texts clicksBefore;  // the left clicks before the double click
+    };
+    const std::vector<Case> cases = {
+        {"step 3: already in the game", "", {"账号登录中", "没有找到角色创建界面"}, {}},
+        {"step 6: at the password box",
+         "882,304",
+         {"账号登录中", "没有找到角色创建界面", "账号框", "没有找到角色创建界面"},
+         {"861,278", "882,304"}},
+        {"step 8: at the login button",
+         "772,375",
+         {"账号登录中", "没有找到角色创建界面", "账号框", "密码框"},
+         {"861,278", "882,304", "772,375"}},
+        {"step 10: after the confirmation",
+         "514,399",
+         {"账号登录中", "没有找到角色创建界面", "账号框", "密码框", "没有找到角色创建界面"},
+         {"861,278", "882,304", "772,375", "514,399"}},
+    };
+    addRows(static_cast<int>(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int row = static_cast<int>(i) + 1;  // a screen of its own for each case
+        SCOPED_TRACE(c.where);
+        ScriptedScreen& s = screen(row);
+        const std::string trigger = c.showsAfter;
+        auto showGame = [](ScriptedScreen& sc) { sc.show("包裹栏.bmp", 560, 750); };
+        s.show("account box", 861, 278, 1, 1);
+        s.show("password box", 882, 304, 1, 1);
+        s.show("login button", 772, 375, 1, 1);
+        // The soft keyboard shows at the password box unless the game shows there instead.
+        s.onClick("password box", [trigger, showGame](ScriptedScreen& sc) {
+            if (trigger == "882,304")
+                showGame(sc);
+            else
+                sc.show("小键盘回车.bmp", 640, 570);
+        });
+        s.onClick("login button", [trigger, showGame](ScriptedScreen& sc) {
+            if (trigger == "772,375") showGame(sc);
+        });
+        s.onKey(13, [](ScriptedScreen& sc) {
+            sc.show("登录确定.bmp", 502, 392);
+            sc.show("confirm button", 514, 399, 1, 1);
+        });
+        s.onClick("confirm button", [trigger, showGame](ScriptedScreen& sc) {
+            sc.hide("登录确定.bmp");
+            if (trigger == "514,399") showGame(sc);
+        });
+        if (trigger.empty()) showGame(s);
+        ASSERT_TRUE(runOnRow(row, [](Row& r) { CreationLogin(r, "acc1=pw1"); }));
+        EXPECT_EQ(log.statuses(row), c.statuses);
+        Texts clicks = clickPoints(row);
+        ASSERT_FALSE(clicks.empty());
+        EXPECT_EQ(clicks.back(), "262,363") << "the double click on the first character is the last click";
+        clicks.pop_back();
+        EXPECT_EQ(clicks, c.clicksBefore);
+        const Texts inputs = log.inputs(row);
+        EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "LeftDoubleClick"), 1);
+        const auto entered = std::find(inputs.begin(), inputs.end(), "LeftDoubleClick");
+        // The sweep after it: Esc six times, and nothing typed.
+        EXPECT_EQ(std::count(entered, inputs.end(), "KeyPress 27"), 6);
+        EXPECT_EQ(std::count_if(entered, inputs.end(),
+                                [](const std::string& in) { return in.rfind("SendString", 0) == 0; }),
+                  0);
+    }
+}
+
+// A creation that ends on the character list (or in the game) enters with a double click on
+// the first character slot and skips the cleanup.
+TEST_F(CreateCharacterTest, CreationEndingOnTheCharacterListDoubleClicksTheFirstCharacter) {
+    addRows(1);
+    rt->accountLines.push_back("a=b");
+    showCreationScreen(1);
+    screen(1).show("进入游戏.bmp", 600, 740);
+    ASSERT_TRUE(runOnRow(1, CreateCharacter));
+    const Texts inputs = log.inputs(1);
+    ASSERT_GE(inputs.size(), 2u);
+    EXPECT_EQ(inputs.back(), "LeftDoubleClick");
+    EXPECT_EQ(clickPoints().back(), "262,363");
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "KeyPress 27"), 0) << "no sweep";
+    EXPECT_EQ(log.statuses(1).back(), "选择角色男完成") << "no closing 账号登录完毕";
+}
+
 TEST_F(CreateCharacterTest, StopRequestEndsTheLoginWithoutAClosingStatus) {
     addRows(1);
     rt->accountLines.push_back("a=b");

@@ -23,6 +23,20 @@ protected:
         screen(row).show(Q("开服狂欢新子.bmp"), 700, 40);
         screen(row).show(Q("一键202.bmp"), 700, 580);
     }
+
+    // Besides Phoenix city: the creation screen with its name label, the martial exam and the
+    // monkey's box, and the dragonfly panel ready to fly, so every mode's flow runs its course.
+    void showEveryRoad(int row) {
+        showPhoenixCity(row);
+        screen(row).show(R"(新区功能\\一键创号\\荐字.bmp)", 100, 100);
+        screen(row).show(R"(新区功能\\一键创号\\起号名字.bmp)", 60, 235);
+        showAll(row,
+                {Q("起号玉佩告答题文考.bmp"), Q("起号玉佩告答题何以.bmp"), Q("起号武考接受任务.bmp"),
+                 Q("起号完成任务武考.bmp"), Q("起号武考皇族.bmp"), Q("起号箱子.bmp"), Q("起号箱子皇室.bmp"),
+                 Q("起号箱子皇室告别.bmp")},
+                40);
+        showReadyDragonflyPanel(row);
+    }
 };
 
 TEST_F(CreationCommandTest, StartsOneWorkerPerCheckedRowWithAWindow) {
@@ -53,11 +67,16 @@ TEST_F(CreationCommandTest, ModesRunTheirFlowAndWriteTheirClosingStatus) {
     const Case cases[] = {
         {"凤凰城任务合集", "测试完成", "已经点击一键202"},
         {"测试任务1", "", "已经点击一键202"},
+        // CreateCharacter: the login finds the creation screen, the name is typed, the cleanup ends it.
+        {"一键创号", "好像创建成功了呢", "进入新输入功能逻辑"},
+        // ResumeFromExam: the martial exam, the box, the flight, then Phoenix city.
+        {"测试任务", "", "已经点击起号凭证接受任务"},
         {"到30级 ", "", ""},  // exact equality: a trailing space matches nothing
         {"测试", "", ""},
     };
     addRows(1);
-    showPhoenixCity(1);
+    rt->accountLines.push_back("acc1=pw1");
+    showEveryRoad(1);
     for (const auto& c : cases) {
         log.clear();
         mode(c.mode);
@@ -67,8 +86,13 @@ TEST_F(CreationCommandTest, ModesRunTheirFlowAndWriteTheirClosingStatus) {
         const Texts statuses = log.statuses(1);
         if (*c.flowStatus) {
             EXPECT_TRUE(wrote(c.flowStatus)) << c.mode;
-            EXPECT_EQ(statuses.back(), *c.closing ? c.closing : "已经点击一键202") << c.mode;
-            EXPECT_EQ(statusCount("测试完成"), *c.closing ? 1u : 0u) << c.mode;
+            const std::string lastOfFlow =
+                std::string(c.mode) == "一键创号" ? "账号登录完毕" : "已经点击一键202";
+            EXPECT_EQ(statuses.back(), *c.closing ? c.closing : lastOfFlow) << c.mode;
+            if (*c.closing) EXPECT_EQ(statuses.at(statuses.size() - 2), lastOfFlow) << c.mode;
+            // One closing status at most, and only the mode's own.
+            for (const char* closing : {"测试完成", "好像创建成功了呢", "已经全部到30级了呢"})
+                EXPECT_EQ(statusCount(closing), std::string_view(c.closing) == closing ? 1u : 0u) << c.mode;
         } else {
             EXPECT_EQ(statuses, expected) << c.mode;
             EXPECT_TRUE(log.inputs(1).empty()) << c.mode;
