@@ -123,6 +123,109 @@ TEST_F(ExamsTest, NextPointLeavesTheMonkeyBoxLoopAtOnce) {
               (Texts{"等待打猴子箱子任务", "手动跳出打猴子箱子任务", "已退出清源村猴子箱子任务准备飞"}));
 }
 
+// A stop request leaves the martial exam's loop at the end of its pass, and the run goes on
+// with the monkey's stage (whose box loop the stop request leaves at once).
+TEST_F(ExamsTest, StopRequestLeavesTheMartialExamForTheMonkeysStage) {
+    showQuizFromStepTwo();
+    showReadyDragonflyPanel();
+    auto worker = startOnRow(1, ExamAndMonkeyBox);
+    ASSERT_TRUE(awaitStatus("可能有广告挡住了最后一个接收任务哦", 2));
+    rt->runStates.set(1, "停止");
+    ASSERT_TRUE(finish(worker));
+    const Texts statuses = log.statuses(1);
+    const auto hints = statusCount("可能有广告挡住了最后一个接收任务哦");
+    const auto monkey = std::find(statuses.begin(), statuses.end(), "等待打猴子箱子任务");
+    ASSERT_NE(monkey, statuses.begin());
+    ASSERT_NE(monkey, statuses.end());
+    EXPECT_EQ(*(monkey - 1), "可能有广告挡住了最后一个接收任务哦") << "the stop is read right after the hint";
+    EXPECT_LE(hints, 3u) << "at most the pass that was running when the stop came";
+    EXPECT_EQ(Texts(monkey, statuses.end()), (Texts{"等待打猴子箱子任务", "已退出清源村猴子箱子任务准备飞"}));
+    // The monkey's wait and its tracker click still run: only the box loop is skipped.
+    EXPECT_GE(statusTime("已退出清源村猴子箱子任务准备飞") - statusTime("等待打猴子箱子任务"), 60000 + 5000);
+}
+
+// The resumed run's box loop tests both signals at the start of each pass: a stop request
+// leaves it silently, "下一点" with its own status; either way the flight and Phoenix city
+// follow.
+TEST_F(ExamsTest, ResumedBoxLoopLeavesOnEitherSignal) {
+    struct Case {
+        const char* signal;
+        Texts box;  // statuses between the monkey's wait and the flight
+    };
+    const std::vector<Case> cases = {
+        {"停止", {}},
+        {"下一点", {"手动跳出打猴子箱子任务"}},
+    };
+    addRows(static_cast<int>(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int row = static_cast<int>(i) + 2;
+        SCOPED_TRACE(c.signal);
+        ScriptedScreen& s = screen(row);
+        s.setSearchTime(10);
+        for (const auto& [name, x] : std::vector<std::pair<const char*, int>>{{"起号玉佩告答题文考.bmp", 500},
+                                                                              {"起号玉佩告答题何以.bmp", 600},
+                                                                              {"起号武考接受任务.bmp", 700},
+                                                                              {"起号完成任务武考.bmp", 800},
+                                                                              {"起号武考皇族.bmp", 900}})
+            s.show(Q(name), x, 200);
+        // The box pictures would be clicked if the loop ran a pass.
+        s.show(kBox, 200, 400);
+        s.show(kFarewell, 400, 400);
+        s.show("a11.bmp", 120, 110);
+        s.show(Q(R"(蜻蜓\\蜻蜓凤凰城.bmp)"), 600, 500);
+        s.show("逗号坐标.bmp", 650, 540);
+        auto worker = startOnRow(row, ResumeFromExam);
+        ASSERT_TRUE(awaitStatus("等待打猴子箱子任务", 1, row));
+        rt->runStates.set(row, c.signal);
+        ASSERT_TRUE(awaitStatus("进入凤凰城任务1逻辑", 1, row));
+        const Texts statuses = log.statuses(row);
+        auto from = std::find(statuses.begin(), statuses.end(), "等待打猴子箱子任务");
+        auto to = std::find(statuses.begin(), statuses.end(), "已退出清源村猴子箱子任务准备飞");
+        ASSERT_NE(to, statuses.end());
+        EXPECT_EQ(Texts(from + 1, to), c.box);
+        EXPECT_FALSE(clicked("200,400", row)) << "no pass of the box loop";
+        rt->threads().stopAll();
+        ASSERT_TRUE(finishAll());
+    }
+}
+
+// The resumed run's flight: a tracker click, 5000 ms, a second tracker click, the dragonfly,
+// then 200 ms before Phoenix city's first second and its tracker click.
+TEST_F(ExamsTest, ResumedFlightPacesItsTrackerClicksAndPhoenixCityFollows) {
+    for (const auto& [name, x] : std::vector<std::pair<const char*, int>>{{"起号玉佩告答题文考.bmp", 500},
+                                                                          {"起号玉佩告答题何以.bmp", 600},
+                                                                          {"起号武考接受任务.bmp", 700},
+                                                                          {"起号完成任务武考.bmp", 800},
+                                                                          {"起号武考皇族.bmp", 900}})
+        screen(1).show(Q(name), x, 200);
+    screen(1).show(kFarewell, 400, 400);
+    showReadyDragonflyPanel();
+    auto worker = startOnRow(1, ResumeFromExam);
+    ASSERT_TRUE(awaitStatus("进入凤凰城任务1逻辑"));
+    const auto ready = statusTime("已退出清源村猴子箱子任务准备飞");
+    std::vector<std::int64_t> trackerClicks;
+    std::int64_t panelRest = -1, cityTracker = -1;
+    std::string at;
+    for (const auto& e : log.events(Event::Kind::Input, 1)) {
+        if (e.t < ready) continue;
+        if (e.text.rfind("MoveTo ", 0) == 0) at = e.text.substr(7);
+        if (e.text == "MoveTo 204,199") panelRest = e.t;
+        if (panelRest < 0 && e.text == "LeftClick" && at == "1034,269") trackerClicks.push_back(e.t);
+        if (panelRest >= 0 && cityTracker < 0 && e.text == "MoveTo 1034,269") cityTracker = e.t;
+    }
+    ASSERT_EQ(trackerClicks.size(), 2u) << "two tracker clicks before the dragonfly";
+    EXPECT_GE(trackerClicks[1] - trackerClicks[0], 5000 + 200);
+    EXPECT_LE(trackerClicks[1] - trackerClicks[0], 5000 + 800 + 3 * 300 + 800);
+    ASSERT_GE(panelRest, 0);
+    // 200 ms before the confirmation, 200 ms after the flight, Phoenix city's first 1000 ms;
+    // the searches between take 10 ms each.
+    EXPECT_GE(cityTracker - panelRest, 200 + 200 + 1000);
+    EXPECT_LT(cityTracker - panelRest, 200 + 200 + 1000 + 100);
+    rt->threads().stopAll();
+    ASSERT_TRUE(finishAll());
+}
+
 TEST_F(ExamsTest, ResumedRunLeavesAfterTheFarewellOrTheLastAcceptAndFliesOn) {
     struct Case {
         const char* what;

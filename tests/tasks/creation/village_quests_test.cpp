@@ -3,6 +3,7 @@
 
 #include "creation_fixture.h"
 
+#include <memory>
 #include <set>
 
 namespace orlo::test {
@@ -310,6 +311,112 @@ TEST_F(VillageTest, MaleOutfitIsOpenedAndWornAndNoOutfitTriesThreeTimes) {
     for (const auto& e : log.events(Event::Kind::Input, 1))
         if (e.t > outfit && e.t < exams && e.text == "KeyPress 66") ++bagKeys;
     EXPECT_EQ(bagKeys, 3 + 1 + 1 + 1);
+}
+
+// A stop request in the class choice or the collector's errand leaves those loops and every
+// later one that tests it: the pill is not looked for and the dialogue returns before its
+// first cycle, so nothing of the village is clicked after the stop.
+TEST_F(VillageTest, StopRequestsInTheClassAndErrandPhasesEndTheRunBeforeTheDialogue) {
+    struct Case {
+        const char* what;
+        bool staff, confirm, answer;
+        Texts afterClassLoop;  // statuses from the class loop's last one on
+    };
+    const std::vector<Case> cases = {
+        {"class loop without the staff class",
+         false,
+         false,
+         false,
+         {"暂时没找到棍子职业呢", "棍子选择循环退出"}},
+        {"staff clicked, confirm missing", true, false, false, {"棍子选择循环退出"}},
+        {"errand answer clicked", true, true, true, {"已经选择棍子职业", "棍子选择循环退出"}},
+    };
+    addRows(static_cast<int>(cases.size()));  // rows 2.. : a screen of its own for each case
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int row = static_cast<int>(i) + 2;
+        SCOPED_TRACE(c.what);
+        ScriptedScreen& s = screen(row);
+        s.setSearchTime(50);
+        auto stop = [this, row](ScriptedScreen&) { rt->runStates.set(row, "停止"); };
+        if (c.staff) s.show(kStaff, 300, 300);
+        if (c.confirm) s.show(kStaffConfirm, 400, 500);
+        if (c.answer) {
+            s.show(Q("起号我这就去.bmp"), 900, 560);
+            s.onClick(Q("起号我这就去.bmp"), stop);
+        } else if (c.staff) {
+            s.onClick(kStaff, stop);
+        }
+        auto worker = startOnRow(row, LevelToThirty);
+        if (!c.staff) {
+            ASSERT_TRUE(awaitStatus("暂时没找到棍子职业呢", 1, row));
+            rt->runStates.set(row, "停止");
+        }
+        ASSERT_TRUE(finishAll());
+        const Texts statuses = log.statuses(row);
+        ASSERT_GE(statuses.size(), c.afterClassLoop.size());
+        EXPECT_EQ(Texts(statuses.end() - static_cast<long>(c.afterClassLoop.size()), statuses.end()),
+                  c.afterClassLoop)
+            << "the errand writes nothing after the stop, the pill and the dialogue never start";
+        const Texts inputs = log.inputs(row);
+        EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "KeyPress 66"), 0) << "no bag for the pill";
+        EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "RightClick"), 0);
+        const Texts clicks = clickPoints(row);
+        EXPECT_EQ(std::count(clicks.begin(), clicks.end(), "900,560"), c.answer ? 1 : 0);
+    }
+}
+
+// "下一点" arriving while a dialogue cycle runs ends the dialogue after that cycle, and the
+// run goes on with the starter items.
+TEST_F(VillageTest, NextPointInTheMiddleOfADialogueCycleGoesOnToTheItems) {
+    passClassAndDialogue();
+    screen(1).hide(kLastAnswer);
+    screen(1).show(Q("起号画师任务.bmp"), 650, 250);
+    screen(1).show(Q("起号天书.bmp"), 700, 250);  // F3, F4: after the signal, still in the cycle
+    screen(1).onClick(Q("起号画师任务.bmp"), [this](ScriptedScreen&) { rt->runStates.set(1, "下一点"); });
+    auto worker = start();
+    ASSERT_TRUE(awaitStatus("跳出来清源村任务循环咯"));
+    EXPECT_EQ(statusesBetween("准备进行画师任务0次", "跳出来清源村任务循环咯"),
+              (Texts{"准备进行画师任务0次", "找到完成任务画师", "已经点击完成任务：画师", "已经点击天书1",
+                     "已经点击天书2", "跳到下一个任务"}))
+        << "the cycle runs to its end, then leaves without a second cycle";
+    endRun();
+}
+
+// A shop without the dragonflies buys nothing, and the item bar's step keeps opening the bag
+// until a dragonfly shows in it.
+TEST_F(VillageTest, ShopWithoutGoodsBuysNothingAndTheItemBarRetriesTheBagKey) {
+    passClassAndDialogue();
+    ScriptedScreen& s = screen(1);
+    s.show(Q("起号商店商.bmp"), 460, 200);
+    auto shopClicked = std::make_shared<bool>(false);
+    auto bagKeysAfterShop = std::make_shared<int>(0);
+    s.onClick(Q("起号商店商.bmp"), [shopClicked](ScriptedScreen&) { *shopClicked = true; });
+    // The third bag key after the shop shows a dragonfly.
+    s.onKey(66, [shopClicked, bagKeysAfterShop](ScriptedScreen& sc) {
+        if (*shopClicked && ++*bagKeysAfterShop == 3) sc.show(Q(R"(蜻蜓\\蜻蜓1.bmp)"), 540, 280);
+    });
+    auto worker = start();
+    ASSERT_TRUE(awaitStatus("进入答题测试阶段"));
+    EXPECT_TRUE(wrote("进入商店"));
+    EXPECT_FALSE(wrote("已换222个蜻蜓"));
+    const Texts inputs = log.inputs(1);
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "KeyPress 50"), 0) << "no quantity typed";
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "KeyPress 13"), 0);
+    EXPECT_EQ(*bagKeysAfterShop, 3);
+    EXPECT_EQ(statusCount("b蜻蜓X=540b蜻蜓Y=280"), 1u);
+    // Each retry pauses before it opens the bag again.
+    std::vector<std::int64_t> keys;
+    const auto shop = statusTime("进入商店");
+    for (const auto& e : log.events(Event::Kind::Input, 1))
+        if (e.t > shop && e.text == "KeyPress 66") keys.push_back(e.t);
+    ASSERT_EQ(keys.size(), 3u);
+    for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_GE(keys[i] - keys[i - 1], 300) << i;
+    const Texts clicks = clickPoints();
+    auto pick = std::find(clicks.begin(), clicks.end(), "540,280");
+    ASSERT_NE(pick, clicks.end());
+    EXPECT_EQ(*(pick + 1), "170,722");
+    endRun();
 }
 
 TEST_F(VillageTest, AStopRequestInTheOutfitPhaseEndsTheFlow) {
