@@ -109,6 +109,22 @@ TEST_F(EventsEndToEnd, ExchangeTypesTheQuantityFromTheEditBoxIntoEveryClient) {
     for (int row : {1, 2}) EXPECT_EQ(rt().table.status(row), "兑换完成，即将打开包裹吃");
 }
 
+TEST_F(EventsEndToEnd, SalaryExchangeUsesAPackUntilTheSalaryShowsInTheChat) {
+    const ProcessId pid = addClient("town");
+    options().setText(kExchangeModeBox, "换一阶工资包");
+    options().setText(kExchangeQuantityBox, "12");
+    rt().runCommand(ExchangeCommand);
+    ASSERT_TRUE(awaitState(
+        "the worker done with row 1 at 已经扫描到吃了工资包，退出功能",
+        [&] { return workersDone() && rt().table.status(1) == "已经扫描到吃了工资包，退出功能"; }, 150s))
+        << standinLog();
+    EXPECT_TRUE(logHas(pid, "submit", "scene=seal-salary-quantity\tquantity=12\n")) << standinLog();
+    EXPECT_TRUE(sceneShown(pid, "bag-salary-used")) << standinLog();
+    EXPECT_TRUE(sceneShown(pid, "town-paid")) << "the bag closed over the chat's salary line";
+    EXPECT_TRUE(statusWritten("已经兑换12个"));
+    EXPECT_TRUE(statusWritten("兑换完成，即将打开包裹吃"));
+}
+
 TEST_F(EventsEndToEnd, ArenaEntersTheNoviceBracketThenSignsUpUntilStopped) {
     const ProcessId pid = addClient("town");
     options().setText(kArenaModeBox, "初级场");

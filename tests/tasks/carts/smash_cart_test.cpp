@@ -103,6 +103,32 @@ protected:
                                         texts.begin());
     }
 
+    // The escort dialog shows up to `lastShown` (the family escort option or the invincible cart)
+    // and never the next: the run says so and starts again at the escort master at once, and
+    // never clicks the auto-escort button.
+    void expectMissingEscortStepStartsAgainAtTheMaster(const std::string& lastShown,
+                                                       const std::string& statusBefore) {
+        addRows(1);
+        readyDragonfly(1);
+        ScriptedScreen& s = screen(1);
+        s.show(kMaster, 400, 300);
+        s.onClick(kMaster, [](ScriptedScreen& sc) { sc.show(kFamilyEscort, 500, 350); });
+        if (lastShown == "无敌镖车")
+            s.onClick(kFamilyEscort, [](ScriptedScreen& sc) { sc.show("无敌镖车", 520, 380); });
+        expectExpiry();
+        s.setCallBudget(300);
+        choose("拉繁荣度");
+        ASSERT_TRUE(finish(rt->runCommand(SmashCartCommand)));
+        finishAll();
+        const Texts statuses = log.statuses(1);
+        const std::size_t missing = indexOf(statuses, "没找接无敌镖车一会在找不到你手动接一下");
+        ASSERT_LT(missing + 1, statuses.size());
+        ASSERT_GT(missing, 0u);
+        EXPECT_EQ(statuses[missing - 1], statusBefore);
+        EXPECT_EQ(statuses[missing + 1], "镖头x：400镖头y:300") << "back to the escort master at once";
+        EXPECT_EQ(indexOf(statuses, "已经点击自动运镖"), statuses.size());
+    }
+
     FakeAi* fakeAi = nullptr;
     std::mutex boxMutex;
     Texts boxes;
@@ -309,20 +335,11 @@ TEST_F(SmashCartTest, EscortAlreadyUnderWayLoopsInAcceptUntilTheMasterShows) {
 }
 
 TEST_F(SmashCartTest, MissingInvincibleCartSaysSoAndStartsAgainAtTheMaster) {
-    addRows(1);
-    readyDragonfly(1);
-    screen(1).show(kMaster, 400, 300);  // the family escort option shows, the invincible cart never
-    screen(1).onClick(kMaster, [](ScriptedScreen& sc) { sc.show(kFamilyEscort, 500, 350); });
-    expectExpiry();
-    screen(1).setCallBudget(300);
-    choose("拉繁荣度");
-    ASSERT_TRUE(finish(rt->runCommand(SmashCartCommand)));
-    finishAll();
-    const Texts statuses = log.statuses(1);
-    const std::size_t missing = indexOf(statuses, "没找接无敌镖车一会在找不到你手动接一下");
-    ASSERT_LT(missing, statuses.size());
-    EXPECT_EQ(statuses[missing + 1], "镖头x：400镖头y:300") << "back to the escort master at once";
-    EXPECT_EQ(indexOf(statuses, "已经点击自动运镖"), statuses.size());
+    expectMissingEscortStepStartsAgainAtTheMaster(kFamilyEscort, "家族运镖x：500家族运镖y:350");
+}
+
+TEST_F(SmashCartTest, MissingAutoEscortButtonSaysSoAndStartsAgainAtTheMaster) {
+    expectMissingEscortStepStartsAgainAtTheMaster("无敌镖车", "无敌运镖x：520无敌运镖y:380");
 }
 
 TEST_F(SmashCartTest, LeaveWithoutARewardKeepsPollingBothTexts) {

@@ -207,6 +207,52 @@ TEST_F(ExchangeTest, MissingCouponRestartsTheExchangePhaseFromTheOffer) {
     EXPECT_EQ(CountOf(inputs, "MoveTo 830,680"), 3u) << "the custom quantity is clicked once";
 }
 
+// Within the use phase a missing use entry, or a salary that does not show after the use,
+// starts the phase over from the bag: the item is right-clicked again, and the exchange is
+// not redone.
+TEST_F(ExchangeTest, UsePhaseStartsOverWhenItsEntryOrTheSalaryIsMissing) {
+    struct Case {
+        const char* mode;
+        const char* missing;
+        int showsOnPass;  // the use pass on which it shows
+        const char* last;
+    };
+    const Case cases[] = {
+        {"封印换列仙传", "use entry", 3, "兑换完成，即将打开包裹吃"},
+        {"换一阶工资包", "use entry", 3, "已经扫描到吃了工资包，退出功能"},
+        {"换一阶工资包", "salary", 2, "已经扫描到吃了工资包，退出功能"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + ", " + c.missing);
+        freshRow();
+        sealExchange();
+        auto passes = std::make_shared<int>(0);
+        const int shows = c.showsOnPass;
+        const bool liexian = std::string(c.mode) == "封印换列仙传";
+        if (std::string(c.missing) == "use entry") {
+            // Reactions run in the order they were added: this one follows the menu's.
+            const std::string item = liexian ? kBagLiexian : kBagSalary;
+            const std::string entry = liexian ? kUseLiexian : kUseSalary;
+            s().onRightClick(item, [passes, shows, entry](ScriptedScreen& sc) {
+                if (++*passes < shows) sc.hide(entry);
+            });
+        } else {
+            s().onClick("use salary pack", [passes, shows](ScriptedScreen& sc) {
+                if (++*passes < shows) sc.hide("你得到工资");
+            });
+        }
+        choose(c.mode, "20");
+        ASSERT_TRUE(runTask());
+        EXPECT_EQ(*passes, shows);
+        const auto inputs = log.inputs(r);
+        EXPECT_EQ(CountOf(inputs, "RightClick"), static_cast<std::size_t>(shows)) << "one right click a pass";
+        EXPECT_EQ(CountOf(inputs, "SendString 20"), 1u) << "the exchange is not redone";
+        const auto statuses = log.statuses(r);
+        EXPECT_EQ(CountOf(statuses, "兑换完成，即将打开包裹吃"), 1u);
+        EXPECT_EQ(statuses.back(), c.last);
+    }
+}
+
 TEST_F(ExchangeTest, OtherModes) {
     struct Case {
         const char* mode;
