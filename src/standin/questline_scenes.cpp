@@ -221,10 +221,10 @@ void AddBag(Layer& l) {
     item("outfit", "packed", Q("起号炫彩衣服男.bmp"), 840, 340, "opened");
     item("outfit", "opened", Q("起号炫彩衣服男.bmp"), 880, 340, "worn");
     item("painting", "bag", Q("子画.bmp"), 720, 400, "worn");
-    item("dragonflies", "bought", R"(新区功能\\起号任务\\蜻蜓\\蜻蜓.bmp)", 760, 400, "dragonfly",
-         Gesture::Click);
-    // `item` set the choice "dragonflies"; the click picks a dragonfly up instead.
-    l.hotspots.back().action = Choose("held", "dragonfly", "village");
+    // Once bought, a click on the dragonflies picks one up.
+    const std::string bought = open + "&" + Is("dragonflies", "bought");
+    l.pictures.push_back({Q(R"(蜻蜓\\蜻蜓.bmp)"), 760, 400, bought});
+    l.hotspots.push_back({Spot(760, 400), Gesture::Click, Choose("held", "dragonfly", "village"), bought});
     l.pictures.push_back({Q("起号商店商.bmp"), 900, 470, open});
     l.hotspots.push_back({Spot(900, 470), Gesture::Click, Choose("shop", "open", {}), open});
     l.keys.push_back({kKeyB, Choose("bag", "open", {})});
