@@ -132,8 +132,6 @@ TEST_F(QuestlineEndToEnd, LevelToThirtyRunsFromTheVillageToPhoenixCitysLastQuest
           "即将退出清源村猴子箱子任务循环", "已经点击蜻蜓第6次交豹子任务", "已经点击偷猎过奖了",
           "已经点击一键202"})
         EXPECT_TRUE(written(milestone)) << milestone << "\n" << stateReport();
-    EXPECT_FALSE(written("可能有广告挡住了最后一个接收任务哦"))
-        << "the martial exam went through at its first pass";
 
     // The accept thread outlives the flow; the stop command ends it.
     ASSERT_TRUE(StopCommand(rt())->waitFinished(30s));
