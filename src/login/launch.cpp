@@ -48,6 +48,8 @@ bool ImportAccounts(Runtime& rt, const LoginServices& services) {
 // itself is not found, and the launch loop would pause 500 ms before it looks again.
 constexpr std::int64_t kReadyWaitMs = 1000;
 constexpr int kReadyPollMs = 10;
+// How often the launch looks for the game window once the launcher was clicked through.
+constexpr int kGameWindowPollMs = 50;
 
 void WaitUntilReady(Runtime& rt, ClientSystem& clients, std::uint32_t pid) {
     const std::int64_t start = rt.clock.nowMs();
@@ -57,6 +59,24 @@ void WaitUntilReady(Runtime& rt, ClientSystem& clients, std::uint32_t pid) {
 // The running clients' ids into GameProcessIds, in process order.
 void FindClients(Runtime& rt, ClientSystem& clients) {
     rt.gameProcessIds.assign(clients.FindProcessesByName(kClientImageName));
+}
+
+// Clients that stand at their launcher (left by a login stopped while clicking them through,
+// or started by hand) are ended: a launcher is no window to bind a row to, and left open it
+// would take the desktop clicks meant for the launcher of the next client launched. Their
+// rows get new clients. The running clients' ids stay in GameProcessIds.
+void EndClientsAtTheirLauncher(Runtime& rt, ClientSystem& clients) {
+    std::vector<std::uint32_t> kept;
+    for (const std::uint32_t pid : rt.gameProcessIds.snapshot()) {
+        if (!clients.AtLauncher(pid)) {
+            kept.push_back(pid);
+            continue;
+        }
+        Log(LogLevel::Info,
+            "client " + std::to_string(pid) + " stood at its launcher: ended, its row gets a new one");
+        clients.KillProcess(pid);
+    }
+    rt.gameProcessIds.assign(std::move(kept));
 }
 
 }  // namespace
@@ -88,6 +108,7 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     MarkRowsStarted(rt, rows, StartMarker::OwnRow);
     rt.gameWindows.clear();
     FindClients(rt, clients);
+    EndClientsAtTheirLauncher(rt, clients);
 
     const int missing = rows - static_cast<int>(rt.gameProcessIds.size());
     for (int row = 1; row <= missing; ++row) rt.table.setStatus(row, std::string(kOpeningWindowText));
@@ -171,6 +192,17 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
             PreciseDelay(500);
             desktop.LeftClick();
             PreciseDelay(500);
+            // The launcher closes and the game window opens: the client stands at its
+            // account/password screen once that shows.
+            while (clients.FindWindowOfProcess(*pid) == 0) {
+                if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
+                if (!clients.DisplayAvailable()) return LaunchOutcome::DisplayLost;
+                if (rt.clock.nowMs() - launchedAt >= kLaunchTimeLimitMs) {
+                    clients.KillProcess(*pid);
+                    return LaunchOutcome::TimedOut;
+                }
+                PreciseDelay(kGameWindowPollMs);
+            }
             if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kLoginScreenText));
             return LaunchOutcome::AtLoginScreen;
         }
