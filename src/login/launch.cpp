@@ -81,6 +81,11 @@ void EndClientsAtTheirLauncher(Runtime& rt, ClientSystem& clients) {
 
 }  // namespace
 
+std::string LaunchRetryStatus() {
+    return std::string(kOpeningWindowText) + "（再开一次：上一个" +
+           std::to_string(kLaunchTimeLimitMs / 1000) + "秒内没有到账号密码界面，已关闭）";
+}
+
 bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell) {
     const AccountImport import =
         ReadAccountFile(rt.options.text(kAccountFileBox), rt.options.isChecked(kMaskAccountsBox));
@@ -130,8 +135,10 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     for (int row = 1; row <= missing; ++row) {
         if (rt.table.status(row) == kStopText) return std::nullopt;
         LaunchOutcome outcome = LaunchOutcome::TimedOut;
-        for (int attempt = 1; attempt <= kLaunchAttempts && outcome == LaunchOutcome::TimedOut; ++attempt)
+        for (int attempt = 1; attempt <= kLaunchAttempts && outcome == LaunchOutcome::TimedOut; ++attempt) {
+            if (attempt > 1) rt.table.setStatus(row, LaunchRetryStatus());
             outcome = LaunchClient(rt, clients, gamePath, row, &unheld.launched);
+        }
         switch (outcome) {
             case LaunchOutcome::AtLoginScreen: break;
             case LaunchOutcome::Stopped: return std::nullopt;
@@ -146,6 +153,11 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
             case LaunchOutcome::TimedOut:
                 rt.table.setStatus(row, std::string(kLaunchTimedOutText));
                 ++gaveUp;
+                break;
+            case LaunchOutcome::Ended:
+                // 关所有游戏 ended it: the operator does not want it; the launch goes on.
+                Log(LogLevel::Info, "the client launched for row " + std::to_string(row) +
+                                        " was ended before it reached its account screen");
                 break;
         }
     }
@@ -167,7 +179,18 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
                            std::vector<std::uint32_t>* launched) {
     const auto pid = clients.LaunchClient(gamePath);
     if (!pid) return LaunchOutcome::NotStarted;
-    if (launched) launched->push_back(*pid);
+    if (launched) {
+        launched->push_back(*pid);
+        rt.gameProcessIds.push_back(*pid);
+    }
+    // A client this launch ends is no row's any more.
+    const auto endOwnClient = [&] {
+        clients.KillProcess(*pid);
+        if (!launched) return;
+        std::vector<std::uint32_t> ids = rt.gameProcessIds.snapshot();
+        std::erase(ids, *pid);
+        rt.gameProcessIds.assign(std::move(ids));
+    };
     const std::int64_t launchedAt = rt.clock.nowMs();
     WaitUntilReady(rt, clients, *pid);
     AutomationObject& desktop = rt.pool.desktop();
@@ -175,9 +198,10 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
         if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
         if (!clients.DisplayAvailable()) return LaunchOutcome::DisplayLost;
         if (rt.clock.nowMs() - launchedAt >= kLaunchTimeLimitMs) {
-            clients.KillProcess(*pid);  // ours: left running it would take a row's place
+            endOwnClient();  // ours: left running it would take a row's place
             return LaunchOutcome::TimedOut;
         }
+        if (!clients.ClientRunning(*pid)) return LaunchOutcome::Ended;
         if (FindOnDesktop(rt, kLauncherRegion, kLauncherButton, kLaunchColour)) {
             PreciseDelay(500);
             desktop.MoveTo(kLauncherClickX, kLauncherClickY);
@@ -198,9 +222,10 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
                 if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
                 if (!clients.DisplayAvailable()) return LaunchOutcome::DisplayLost;
                 if (rt.clock.nowMs() - launchedAt >= kLaunchTimeLimitMs) {
-                    clients.KillProcess(*pid);
+                    endOwnClient();
                     return LaunchOutcome::TimedOut;
                 }
+                if (!clients.ClientRunning(*pid)) return LaunchOutcome::Ended;
                 PreciseDelay(kGameWindowPollMs);
             }
             if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kLoginScreenText));

@@ -428,6 +428,11 @@ TEST_P(LaunchRetryTest, AClientThatNeverReachesItsLoginScreenIsLaunchedOnceMoreT
     EXPECT_EQ(told(), c.told);
     EXPECT_EQ(rt->gameWindows.size(), c.windows);
     EXPECT_EQ(statusColumn(), c.statuses);
+    // The row says why its client is opened again while it is.
+    const auto row2 = log.statuses(2);
+    EXPECT_EQ(std::count(row2.begin(), row2.end(),
+                         "正在打开窗口（再开一次：上一个60秒内没有到账号密码界面，已关闭）"),
+              1);
     EXPECT_GE(now(), kLaunchTimeLimitMs * c.stuckLaunches);
     EXPECT_LT(now(), kLaunchTimeLimitMs * c.stuckLaunches + 20000);
 }

@@ -6,6 +6,7 @@
 
 #include "orlo/automation/automation_object.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,12 @@ public:
         std::vector<WindowHandle> windows;
         for (const std::uint32_t pid : pids) windows.push_back(FindWindowOfProcess(pid));
         return windows;
+    }
+
+    // Whether the client with this id still runs. By default: it is among the running clients.
+    virtual bool ClientRunning(std::uint32_t pid) {
+        const auto running = FindProcessesByName(kClientImageName);
+        return std::find(running.begin(), running.end(), pid) != running.end();
     }
 
     // False when the window does not exist.

@@ -110,13 +110,16 @@ bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell);
 // (rejected account file, a stop, the client cannot start).
 std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services);
 
-enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, TimedOut, DisplayLost };
+enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, TimedOut, DisplayLost, Ended };
 // Starts one client and clicks it through to its account/password screen with
-// DesktopAutomation, until the row's run-state reads "停止", the display is gone or
-// kLaunchTimeLimitMs have passed (the client is then ended).
-// `launched`, when given, receives the id of the client started.
+// DesktopAutomation, until the row's run-state reads "停止", the display is gone, the client
+// has ended (关所有游戏 ended it) or kLaunchTimeLimitMs have passed (the client is then ended).
+// `launched`, when given (the launch stage), receives the id of the client started, and so
+// does GameProcessIds: 关所有游戏 finds it there before the row has a window.
 LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row,
                            std::vector<std::uint32_t>* launched = nullptr);
+// The status of a row whose client is launched once more: "正在打开窗口" and why.
+std::string LaunchRetryStatus();
 // Clicks each client's taskbar button once.
 void ActivateClients(Runtime& rt);
 
