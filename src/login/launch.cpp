@@ -123,14 +123,20 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     // and left running they would be counted as rows' clients by the next login, at whatever
     // screen they stand.
     struct EndUnheldClients {
+        Runtime& rt;
         ClientSystem& clients;
         std::vector<std::uint32_t> launched;
         bool held = false;
         ~EndUnheldClients() {
-            if (!held)
-                for (const std::uint32_t pid : launched) clients.KillProcess(pid);
+            if (held) return;
+            std::vector<std::uint32_t> ids = rt.gameProcessIds.snapshot();
+            for (const std::uint32_t pid : launched) {
+                clients.KillProcess(pid);
+                std::erase(ids, pid);
+            }
+            rt.gameProcessIds.assign(std::move(ids));
         }
-    } unheld{clients, {}};
+    } unheld{rt, clients, {}};
     int gaveUp = 0;
     for (int row = 1; row <= missing; ++row) {
         if (rt.table.status(row) == kStopText) return std::nullopt;

@@ -92,6 +92,10 @@ public:
         }
         return windowOf(pid);
     }
+    bool ClientRunning(std::uint32_t pid) override {
+        std::lock_guard lock(mutex_);
+        return processes_.count(pid) != 0;
+    }
     bool AtLauncher(std::uint32_t pid) override {
         std::lock_guard lock(mutex_);
         return atLauncher_.count(pid) && processes_.count(pid);

@@ -6,7 +6,6 @@
 
 #include "orlo/automation/automation_object.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -57,11 +56,9 @@ public:
         return windows;
     }
 
-    // Whether the client with this id still runs. By default: it is among the running clients.
-    virtual bool ClientRunning(std::uint32_t pid) {
-        const auto running = FindProcessesByName(kClientImageName);
-        return std::find(running.begin(), running.end(), pid) != running.end();
-    }
+    // Whether the process with this id (a client launched a moment ago, whose image name may
+    // not read as the client's yet) still runs. By default a system cannot tell: yes.
+    virtual bool ClientRunning(std::uint32_t) { return true; }
 
     // False when the window does not exist.
     virtual bool SetWindowTitle(WindowHandle window, std::string_view title) = 0;

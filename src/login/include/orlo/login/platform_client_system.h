@@ -52,6 +52,8 @@ public:
     // One walk over the display's windows for all of them.
     std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) override;
     bool AtLauncher(std::uint32_t pid) override;
+    // The process runs (a zombie does not), whatever its image name reads.
+    bool ClientRunning(std::uint32_t pid) override;
     bool SetWindowTitle(WindowHandle window, std::string_view title) override;
     bool KillProcess(std::uint32_t pid) override;
     // Looks at the connection now: false without one and once the server has gone.
