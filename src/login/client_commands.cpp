@@ -3,6 +3,7 @@
 #include "orlo/core/commands.h"
 #include "orlo/login/login.h"
 
+#include <algorithm>
 #include <string>
 
 namespace orlo {
@@ -14,7 +15,9 @@ void NumberTitles(Runtime& rt, ClientSystem& clients) {
 }
 
 void CloseClients(Runtime& rt, ClientSystem& clients) {
-    const int rows = static_cast<int>(rt.gameWindows.size());
+    // GameProcessIds, not GameWindows: while a login launches clients, the ones it started
+    // are listed there before any window is recorded.
+    const int rows = static_cast<int>(std::max(rt.gameWindows.size(), rt.gameProcessIds.size()));
     for (int row = 1; row <= rows; ++row) {
         if (!rt.table.isChecked(row)) continue;
         MarkRowsStarted(rt, row, StartMarker::OwnRow);

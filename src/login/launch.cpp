@@ -48,6 +48,8 @@ bool ImportAccounts(Runtime& rt, const LoginServices& services) {
 // itself is not found, and the launch loop would pause 500 ms before it looks again.
 constexpr std::int64_t kReadyWaitMs = 1000;
 constexpr int kReadyPollMs = 10;
+// How often the launch looks for the game window once the launcher was clicked through.
+constexpr int kGameWindowPollMs = 50;
 
 void WaitUntilReady(Runtime& rt, ClientSystem& clients, std::uint32_t pid) {
     const std::int64_t start = rt.clock.nowMs();
@@ -59,7 +61,30 @@ void FindClients(Runtime& rt, ClientSystem& clients) {
     rt.gameProcessIds.assign(clients.FindProcessesByName(kClientImageName));
 }
 
+// Clients that stand at their launcher (left by a login stopped while clicking them through,
+// or started by hand) are ended: a launcher is no window to bind a row to, and left open it
+// would take the desktop clicks meant for the launcher of the next client launched. Their
+// rows get new clients. The running clients' ids stay in GameProcessIds.
+void EndClientsAtTheirLauncher(Runtime& rt, ClientSystem& clients) {
+    std::vector<std::uint32_t> kept;
+    for (const std::uint32_t pid : rt.gameProcessIds.snapshot()) {
+        if (!clients.AtLauncher(pid)) {
+            kept.push_back(pid);
+            continue;
+        }
+        Log(LogLevel::Info,
+            "client " + std::to_string(pid) + " stood at its launcher: ended, its row gets a new one");
+        clients.KillProcess(pid);
+    }
+    rt.gameProcessIds.assign(std::move(kept));
+}
+
 }  // namespace
+
+std::string LaunchRetryStatus() {
+    return std::string(kOpeningWindowText) + "（再开一次：上一个" +
+           std::to_string(kLaunchTimeLimitMs / 1000) + "秒内没有到账号密码界面，已关闭）";
+}
 
 bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell) {
     const AccountImport import =
@@ -88,6 +113,7 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     MarkRowsStarted(rt, rows, StartMarker::OwnRow);
     rt.gameWindows.clear();
     FindClients(rt, clients);
+    EndClientsAtTheirLauncher(rt, clients);
 
     const int missing = rows - static_cast<int>(rt.gameProcessIds.size());
     for (int row = 1; row <= missing; ++row) rt.table.setStatus(row, std::string(kOpeningWindowText));
@@ -97,20 +123,28 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
     // and left running they would be counted as rows' clients by the next login, at whatever
     // screen they stand.
     struct EndUnheldClients {
+        Runtime& rt;
         ClientSystem& clients;
         std::vector<std::uint32_t> launched;
         bool held = false;
         ~EndUnheldClients() {
-            if (!held)
-                for (const std::uint32_t pid : launched) clients.KillProcess(pid);
+            if (held) return;
+            std::vector<std::uint32_t> ids = rt.gameProcessIds.snapshot();
+            for (const std::uint32_t pid : launched) {
+                clients.KillProcess(pid);
+                std::erase(ids, pid);
+            }
+            rt.gameProcessIds.assign(std::move(ids));
         }
-    } unheld{clients, {}};
+    } unheld{rt, clients, {}};
     int gaveUp = 0;
     for (int row = 1; row <= missing; ++row) {
         if (rt.table.status(row) == kStopText) return std::nullopt;
         LaunchOutcome outcome = LaunchOutcome::TimedOut;
-        for (int attempt = 1; attempt <= kLaunchAttempts && outcome == LaunchOutcome::TimedOut; ++attempt)
+        for (int attempt = 1; attempt <= kLaunchAttempts && outcome == LaunchOutcome::TimedOut; ++attempt) {
+            if (attempt > 1) rt.table.setStatus(row, LaunchRetryStatus());
             outcome = LaunchClient(rt, clients, gamePath, row, &unheld.launched);
+        }
         switch (outcome) {
             case LaunchOutcome::AtLoginScreen: break;
             case LaunchOutcome::Stopped: return std::nullopt;
@@ -125,6 +159,11 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
             case LaunchOutcome::TimedOut:
                 rt.table.setStatus(row, std::string(kLaunchTimedOutText));
                 ++gaveUp;
+                break;
+            case LaunchOutcome::Ended:
+                // 关所有游戏 ended it: the operator does not want it; the launch goes on.
+                Log(LogLevel::Info, "the client launched for row " + std::to_string(row) +
+                                        " was ended before it reached its account screen");
                 break;
         }
     }
@@ -146,7 +185,18 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
                            std::vector<std::uint32_t>* launched) {
     const auto pid = clients.LaunchClient(gamePath);
     if (!pid) return LaunchOutcome::NotStarted;
-    if (launched) launched->push_back(*pid);
+    if (launched) {
+        launched->push_back(*pid);
+        rt.gameProcessIds.push_back(*pid);
+    }
+    // A client this launch ends is no row's any more.
+    const auto endOwnClient = [&] {
+        clients.KillProcess(*pid);
+        if (!launched) return;
+        std::vector<std::uint32_t> ids = rt.gameProcessIds.snapshot();
+        std::erase(ids, *pid);
+        rt.gameProcessIds.assign(std::move(ids));
+    };
     const std::int64_t launchedAt = rt.clock.nowMs();
     WaitUntilReady(rt, clients, *pid);
     AutomationObject& desktop = rt.pool.desktop();
@@ -154,9 +204,10 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
         if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
         if (!clients.DisplayAvailable()) return LaunchOutcome::DisplayLost;
         if (rt.clock.nowMs() - launchedAt >= kLaunchTimeLimitMs) {
-            clients.KillProcess(*pid);  // ours: left running it would take a row's place
+            endOwnClient();  // ours: left running it would take a row's place
             return LaunchOutcome::TimedOut;
         }
+        if (!clients.ClientRunning(*pid)) return LaunchOutcome::Ended;
         if (FindOnDesktop(rt, kLauncherRegion, kLauncherButton, kLaunchColour)) {
             PreciseDelay(500);
             desktop.MoveTo(kLauncherClickX, kLauncherClickY);
@@ -171,6 +222,18 @@ LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesy
             PreciseDelay(500);
             desktop.LeftClick();
             PreciseDelay(500);
+            // The launcher closes and the game window opens: the client stands at its
+            // account/password screen once that shows.
+            while (clients.FindWindowOfProcess(*pid) == 0) {
+                if (rt.runStates.stopRequested(row)) return LaunchOutcome::Stopped;
+                if (!clients.DisplayAvailable()) return LaunchOutcome::DisplayLost;
+                if (rt.clock.nowMs() - launchedAt >= kLaunchTimeLimitMs) {
+                    endOwnClient();
+                    return LaunchOutcome::TimedOut;
+                }
+                if (!clients.ClientRunning(*pid)) return LaunchOutcome::Ended;
+                PreciseDelay(kGameWindowPollMs);
+            }
             if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kLoginScreenText));
             return LaunchOutcome::AtLoginScreen;
         }

@@ -180,19 +180,20 @@ WindowHandle RootOwner(X11Connection& x, WindowHandle window) {
     return static_cast<WindowHandle>(OwnerChainEnd(Dpy(x), x.root(), window));
 }
 
-WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid) {
+WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid, std::string_view passOverTitle) {
     if (pid <= 0) return 0;
     std::lock_guard lock(x.mutex());
     X11ErrorTrap trap(x);
     Display* d = Dpy(x);
     for (Window w : TopLevels(d, x.root())) {
-        if (PidOf(d, w) == pid && Shown(d, w))
+        if (PidOf(d, w) == pid && Shown(d, w) && (passOverTitle.empty() || TitleOf(d, w) != passOverTitle))
             return static_cast<WindowHandle>(OwnerChainEnd(d, x.root(), w));
     }
     return 0;
 }
 
-std::vector<WindowHandle> FindWindowsOfProcesses(X11Connection& x, const std::vector<ProcessId>& pids) {
+std::vector<WindowHandle> FindWindowsOfProcesses(X11Connection& x, const std::vector<ProcessId>& pids,
+                                                 std::string_view passOverTitle) {
     std::vector<WindowHandle> windows(pids.size(), 0);
     std::map<ProcessId, WindowHandle> found;
     for (const ProcessId pid : pids)
@@ -206,6 +207,7 @@ std::vector<WindowHandle> FindWindowsOfProcesses(X11Connection& x, const std::ve
         for (Window w : TopLevels(d, x.root())) {
             const auto it = found.find(PidOf(d, w));
             if (it == found.end() || it->second != 0 || !Shown(d, w)) continue;
+            if (!passOverTitle.empty() && TitleOf(d, w) == passOverTitle) continue;
             it->second = static_cast<WindowHandle>(OwnerChainEnd(d, x.root(), w));
             if (--left == 0) break;
         }

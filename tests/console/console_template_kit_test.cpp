@@ -4,6 +4,7 @@
 // (the placeholder it had loaded is not served again). Qt draws offscreen; the engine, the
 // window system and the client use the private display.
 
+#include "console/offscreen_app.h"
 #include "orlo/app/app_services.h"
 #include "orlo/app/picture_names.h"
 #include "orlo/automation/find_result.h"
@@ -13,8 +14,9 @@
 #include "orlo/core/clock.h"
 #include "orlo/core/options.h"
 #include "orlo/platform/process.h"
+#include "orlo/platform/windows.h"
+#include "orlo/platform/x11_connection.h"
 #include "orlo/standin/placeholders.h"
-#include "console/offscreen_app.h"
 #include "orlo_test/temp_dir.h"
 #include "orlo_test/x_server.h"
 
@@ -69,9 +71,12 @@ TEST_F(ConsoleTemplateKit, SavedRectangleIsFoundOnTheNextFrame) {
         ProcessId pid;
         ~EndClient() { KillProcess(pid, "zhengtu.dat"); }  // ours only
     } endClient{*pid};
+    // The launcher's window: the login never binds it, but the template kit works on any
+    // window a row is bound to.
+    const auto x = X11Connection::Open(display());
+    ASSERT_TRUE(x);
     WindowHandle window = 0;
-    ASSERT_TRUE(SpinUntil(
-        [&] { return (window = services.clients->FindWindowOfProcess(static_cast<std::uint32_t>(*pid))) != 0; }, 20s));
+    ASSERT_TRUE(SpinUntil([&] { return (window = FindWindowOfProcess(*x, *pid)) != 0; }, 20s));
 
     SystemClock clock;
     ControlOptions options;

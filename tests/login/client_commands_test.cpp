@@ -53,6 +53,25 @@ TEST_F(ClientCommandsTest, CloseClientsEndsTheCheckedRowsClientsOnly) {
     EXPECT_EQ(rt->gameProcessIds.snapshot(), pids);
 }
 
+// While the login launches a row's client, the row has no window yet: 关所有游戏 still ends
+// the client started for it, and the launch does not start it again.
+TEST_F(ClientCommandsTest, CloseClientsEndsAClientTheLaunchStartedBeforeItsRowHasAWindow) {
+    accounts({"a1=p1"});
+    // A launcher that never reaches its account/password screen.
+    clients.onLaunch = [this](std::uint32_t) { desktop().show("陆.bmp", 1300, 700); };
+    auto command = login();
+    advance(3000);
+    ASSERT_EQ(clients.launchedPids().size(), 1u);
+    ASSERT_TRUE(rt->gameWindows.empty());
+
+    ASSERT_TRUE(closeClients());
+    EXPECT_EQ(clients.killed(), clients.launchedPids());
+    ASSERT_TRUE(finish(command));
+    EXPECT_EQ(clients.launches().size(), 1u) << "the client closed is not launched again";
+    EXPECT_LT(now(), kLaunchTimeLimitMs) << "the launch saw its client end";
+    EXPECT_TRUE(rt->gameWindows.empty());
+}
+
 TEST_F(ClientCommandsTest, CloseClientsBeforeAnyLoginDoesNothing) {
     addRows(2);
     rt->gameWindows.clear();

@@ -428,6 +428,11 @@ TEST_P(LaunchRetryTest, AClientThatNeverReachesItsLoginScreenIsLaunchedOnceMoreT
     EXPECT_EQ(told(), c.told);
     EXPECT_EQ(rt->gameWindows.size(), c.windows);
     EXPECT_EQ(statusColumn(), c.statuses);
+    // The row says why its client is opened again while it is.
+    const auto row2 = log.statuses(2);
+    EXPECT_EQ(std::count(row2.begin(), row2.end(),
+                         "正在打开窗口（再开一次：上一个60秒内没有到账号密码界面，已关闭）"),
+              1);
     EXPECT_GE(now(), kLaunchTimeLimitMs * c.stuckLaunches);
     EXPECT_LT(now(), kLaunchTimeLimitMs * c.stuckLaunches + 20000);
 }
@@ -440,6 +445,80 @@ INSTANTIATE_TEST_SUITE_P(
                           {"游戏已登录", "游戏已登录", "打开窗口超时"},
                           {"1个游戏窗口在60秒内没有打开账号密码界面，已把它们关闭；没有窗口的行不登录。"},
                           2}));
+
+// A login finds row 1's client wherever an earlier, interrupted login (or the operator) left
+// it and carries on from there; a client at its launcher is ended and launched afresh, and its
+// launcher window is never bound to a row. Rows 2 and 3 get new clients either way.
+enum class Stands { AtLauncher, AtAccountScreen, AtConfirmation, AtCharacterList, InGame };
+struct WhereItStandsCase {
+    const char* name;
+    Stands stands;
+    bool endedAndRelaunched;
+    bool typed;  // row 1's account and password were typed
+};
+
+class WhereItStandsTest : public LoginTest, public ::testing::WithParamInterface<WhereItStandsCase> {};
+
+TEST_P(WhereItStandsTest, ALoginCarriesOnFromWhereTheClientStandsOrLaunchesItAfresh) {
+    const WhereItStandsCase& c = GetParam();
+    accounts({"a1=p1", "a2=p2", "a3=p3"});
+    constexpr WindowHandle kStanding = 6001;
+    const std::uint32_t standing = c.stands == Stands::AtLauncher ? clients.addClientAtLauncher(kStanding)
+                                                                  : clients.addClient(kStanding);
+    launcherShowsBothScreens();
+    scriptLoginClient(1, {});
+    ScriptedScreen& row1 = screen(1);
+    switch (c.stands) {
+        case Stands::AtLauncher:
+        case Stands::AtAccountScreen:
+            break;
+        case Stands::AtConfirmation:
+            row1.hide("账号输入框");
+            row1.hide("密码输入框");
+            row1.show("登录确定.bmp", 480, 380, 70, 40);
+            break;
+        case Stands::AtCharacterList:
+            row1.hide("账号输入框");
+            row1.hide("密码输入框");
+            row1.show("进入游戏.bmp", 500, 720);
+            row1.show("角色选择", 600, 300);
+            row1.show("第一个角色", 200, 340, 120, 50);
+            break;
+        case Stands::InGame:
+            row1.show("包裹栏.bmp", 500, 740);
+            break;
+    }
+    for (int r = 2; r <= 3; ++r) screen(r).show("包裹栏.bmp", 500, 740);
+
+    ASSERT_TRUE(finish(login()));
+    ASSERT_TRUE(finishAll());
+
+    EXPECT_EQ(clients.killed(),
+              c.endedAndRelaunched ? std::vector<std::uint32_t>{standing} : std::vector<std::uint32_t>{});
+    EXPECT_EQ(clients.launches().size(), c.endedAndRelaunched ? 3u : 2u);
+    const auto windows = rt->gameWindows.snapshot();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), kStanding), c.endedAndRelaunched ? 0 : 1)
+        << "a launcher window is never a row's";
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), WindowHandle{0}), 0);
+    const auto inputs = log.inputs(1);
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "SendString a1"), c.typed ? 1 : 0);
+    EXPECT_EQ(statusColumn(), (Texts{"游戏已登录", "游戏已登录", "游戏已登录"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Login, WhereItStandsTest,
+    ::testing::Values(WhereItStandsCase{"at its launcher", Stands::AtLauncher, true, true},
+                      WhereItStandsCase{"at its account screen", Stands::AtAccountScreen, false, true},
+                      WhereItStandsCase{"at its login confirmation", Stands::AtConfirmation, false, false},
+                      WhereItStandsCase{"at its character list", Stands::AtCharacterList, false, false},
+                      WhereItStandsCase{"in the game", Stands::InGame, false, false}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    });
 
 // A double click on "一键登录" starts one login: the second start is refused and told.
 TEST_F(LoginCommandTest, ASecondLoginWhileOneRunsIsRefused) {

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ public:
         return pid;
     }
     std::uint32_t addClient(WindowHandle window) { return addProcess("zhengtu.dat", window); }
+    // A client that shows only its launcher window: it has no window of its own yet.
+    std::uint32_t addClientAtLauncher(WindowHandle launcher) {
+        const std::uint32_t pid = addClient(launcher);
+        std::lock_guard lock(mutex_);
+        atLauncher_.insert(pid);
+        return pid;
+    }
 
     std::vector<std::filesystem::path> launches() const {
         std::lock_guard lock(mutex_);
@@ -77,7 +85,21 @@ public:
         if (onLaunch) onLaunch(pid);
         return pid;
     }
-    WindowHandle FindWindowOfProcess(std::uint32_t pid) override { return windowOf(pid); }
+    WindowHandle FindWindowOfProcess(std::uint32_t pid) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (atLauncher_.count(pid)) return 0;
+        }
+        return windowOf(pid);
+    }
+    bool ClientRunning(std::uint32_t pid) override {
+        std::lock_guard lock(mutex_);
+        return processes_.count(pid) != 0;
+    }
+    bool AtLauncher(std::uint32_t pid) override {
+        std::lock_guard lock(mutex_);
+        return atLauncher_.count(pid) && processes_.count(pid);
+    }
     bool ClientReady(std::uint32_t pid) override { return ready ? ready(pid) : windowOf(pid) != 0; }
     bool SetWindowTitle(WindowHandle window, std::string_view title) override {
         std::lock_guard lock(mutex_);
@@ -104,6 +126,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::uint32_t, Process> processes_;
+    std::set<std::uint32_t> atLauncher_;
     std::vector<std::filesystem::path> launches_;
     std::vector<std::uint32_t> launchedPids_;
     std::vector<std::uint32_t> killed_;

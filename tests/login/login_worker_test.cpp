@@ -132,23 +132,76 @@ TEST_F(LoginWorkerTest, AStopAfterTheAccountEndsTheLoginWithoutAClosingStatus) {
 TEST_F(LoginWorkerTest, ALoginScreenWithoutASoftKeyboardKeepsClickingThePasswordBoxUntilStopped) {
     screen(1).show("账号输入框", 800, 270, 120, 16);  // nothing ever shows the soft keyboard
     auto worker = startOnRow(1, [this](Row& row) { LoginWorker(row, {}); });
-    advance(60000);
+    advance(kLoginStepLimitMs - 10000);
     EXPECT_FALSE(worker->finished());
     const auto inputs = log.inputs(1);
-    EXPECT_GT(std::count(inputs.begin(), inputs.end(), "MoveTo 882,304"), 50);
+    EXPECT_GT(std::count(inputs.begin(), inputs.end(), "MoveTo 882,304"), 40);
     rt->runStates.set(1, "停止");
     ASSERT_TRUE(finish(worker));
     EXPECT_EQ(log.statuses(1), (Texts{"账号登录中", "账号框"}));
 }
 
-// Left alone, a login that never reaches the game gives up at its time limit, says so on its
-// row and ends: a login always ends.
-TEST_F(LoginWorkerTest, ALoginThatNeverReachesTheGameGivesUpAtItsTimeLimit) {
-    screen(1).show("账号输入框", 800, 270, 120, 16);  // nothing ever shows the soft keyboard
-    ASSERT_TRUE(runWorker());
-    EXPECT_EQ(log.statuses(1), (Texts{"账号登录中", "账号框", "登录超时"}));
-    EXPECT_GE(now(), kLoginTimeLimitMs);
-    EXPECT_LT(now(), kLoginTimeLimitMs + 2000);
+// A login carries on from wherever the row's client stands, and one that gets no step further
+// says on its row where it stopped and why, well within a minute, and ends.
+TEST_F(LoginWorkerTest, ALoginCarriesOnFromWhereTheClientStandsOrSaysWhereItStopped) {
+    struct Case {
+        const char* name;
+        std::function<void()> client;  // what row 1's client shows and does
+        int typed;                     // of the account and the password, how many were typed
+        std::string lastStatus;
+    };
+    const auto atConfirmation = [this] {
+        scriptLoginClient(1, {});
+        for (const char* box : {"账号输入框", "密码输入框"}) screen(1).hide(box);
+        screen(1).show("登录确定.bmp", 480, 380, 70, 40);
+    };
+    const auto atCharacterList = [this] {
+        scriptLoginClient(1, {});
+        for (const char* box : {"账号输入框", "密码输入框"}) screen(1).hide(box);
+        screen(1).show("进入游戏.bmp", 500, 720);
+        screen(1).show("角色选择", 600, 300);
+        screen(1).show("第一个角色", 200, 340, 120, 50);
+    };
+    // A login screen whose Enter does nothing (a refused login): the boxes take the focus.
+    const auto enterDoesNothing = [this] {
+        ScriptedScreen& s = screen(1);
+        s.show("账号输入框", 800, 270, 120, 16);
+        s.show("密码输入框", 800, 296, 120, 16);
+        s.onClick("账号输入框", [](ScriptedScreen& screen) { screen.hide("小键盘回车.bmp"); });
+        s.onClick("密码输入框", [](ScriptedScreen& screen) { screen.show("小键盘回车.bmp", 400, 500); });
+    };
+    const Case cases[] = {
+        {"at the account screen", [this] { scriptLoginClient(1, {}); }, 2, "游戏已登录"},
+        {"at the login confirmation", atConfirmation, 0, "游戏已登录"},
+        {"at the character list", atCharacterList, 0, "游戏已登录"},
+        {"in the game", [this] { screen(1).show("包裹栏.bmp", 500, 740); }, 0, "游戏已登录"},
+        {"a window that shows nothing the login knows", [] {}, 1,
+         "登录超时：停在密码框（点了密码框，一直没有出现小键盘）"},
+        {"a soft keyboard that never goes", [this] { screen(1).show("小键盘回车.bmp", 400, 500); }, 0,
+         "登录超时：停在账号框（点了账号框，小键盘一直没有消失）"},
+        {"a login that Enter does not take", enterDoesNothing, 2,
+         "登录超时：停在密码框（回车以后没有出现登录确定或角色选择）"},
+        {"a confirmation that never goes", [this] { screen(1).show("登录确定.bmp", 480, 380, 70, 40); }, 0,
+         "登录超时：停在登录确定（点了确定，它一直没有消失）"},
+    };
+    for (const auto& c : cases) {
+        freshScreens();
+        c.client();
+        const auto start = now();
+
+        ASSERT_TRUE(runWorker()) << c.name;
+
+        const auto inputs = log.inputs(1);
+        EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "SendString user1") > 0, c.typed >= 1) << c.name;
+        EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "SendString pass1") > 0, c.typed == 2) << c.name;
+        ASSERT_FALSE(log.statuses(1).empty()) << c.name;
+        EXPECT_EQ(log.statuses(1).back(), c.lastStatus) << c.name;
+        EXPECT_EQ(screen(1).visible("包裹栏.bmp"), c.lastStatus == "游戏已登录") << c.name;
+        EXPECT_LT(now() - start, 60000) << c.name << ": the row says where it stopped within a minute";
+        if (c.lastStatus != "游戏已登录") {
+            EXPECT_GE(now() - start, kLoginStepLimitMs) << c.name << ": not before the limit";
+        }
+    }
 }
 
 TEST_F(LoginWorkerTest, CreatingCharactersRunsTheHookInsteadOfTheLogin) {

@@ -60,5 +60,34 @@ TEST_F(ClientReadyTest, AClientIsReadyOnceItShowsItsWindowAndWaitsNeverWithoutOn
     EXPECT_TRUE(clients.KillProcess(*windowless));
 }
 
+// A client's launcher window is no window of the client's own: a client that shows only its
+// launcher stands at its launcher and has no window to bind; once it shows its game window it
+// does not, and that is its window.
+TEST_F(ClientReadyTest, ALauncherWindowIsNeverTheClientsWindow) {
+    auto x = X11Connection::Open(display());
+    ASSERT_TRUE(x);
+    PlatformClientSystem clients(x, image_);
+    ::setenv("ORLO_STANDIN_DATA", std::filesystem::path(ORLO_TEST_STANDIN).parent_path().c_str(), 1);
+    struct Case {
+        const char* start;  // the stand-in's first scene
+        bool atLauncher;
+    };
+    for (const Case c : {Case{"launcher", true}, Case{"login", false}}) {
+        SCOPED_TRACE(c.start);
+        ::setenv("ORLO_STANDIN_START", c.start, 1);
+        const auto client = clients.LaunchClient(copy(ORLO_TEST_STANDIN, std::string("standin-") + c.start));
+        ::unsetenv("ORLO_STANDIN_START");
+        ASSERT_TRUE(client.has_value());
+        const auto pid = static_cast<ProcessId>(*client);
+        ASSERT_TRUE(Eventually([&] { return FindWindowOfProcess(*x, pid) != 0; }, 10s))
+            << "it shows a window";
+        EXPECT_EQ(WindowTitle(*x, FindWindowOfProcess(*x, pid)), c.atLauncher ? "征途登录器" : "征途");
+        EXPECT_EQ(clients.AtLauncher(*client), c.atLauncher);
+        EXPECT_EQ(clients.FindWindowOfProcess(*client) != 0, !c.atLauncher);
+        EXPECT_EQ(clients.FindWindowsOfProcesses({*client}).at(0), clients.FindWindowOfProcess(*client));
+        EXPECT_TRUE(clients.KillProcess(*client));
+    }
+}
+
 }  // namespace
 }  // namespace orlo

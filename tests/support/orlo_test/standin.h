@@ -167,6 +167,8 @@ public:
     }
     bool ClientReady(std::uint32_t pid) override { return inner_.ClientReady(pid); }
     WindowHandle FindWindowOfProcess(std::uint32_t pid) override { return inner_.FindWindowOfProcess(pid); }
+    bool AtLauncher(std::uint32_t pid) override { return inner_.AtLauncher(pid); }
+    bool ClientRunning(std::uint32_t pid) override { return inner_.ClientRunning(pid); }
     std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) override {
         return inner_.FindWindowsOfProcesses(pids);
     }

@@ -16,6 +16,9 @@ namespace orlo {
 
 // The game client's process image name.
 inline constexpr std::string_view kClientImageName = "zhengtu.dat";
+// The title of a client's launcher window, which comes before its game window and is never
+// a row's window: the login clicks it through on the desktop.
+inline constexpr std::string_view kLauncherTitle = "征途登录器";
 
 class ClientSystem {
 public:
@@ -37,9 +40,13 @@ public:
     // shows a window.
     virtual bool ClientReady(std::uint32_t pid) { return FindWindowOfProcess(pid) != 0; }
 
-    // The root owner of the process's first top-level window in the window system's order;
-    // 0 when the process has none.
+    // The root owner of the process's first top-level window in the window system's order,
+    // its launcher window passed over; 0 when the process has none but its launcher.
     virtual WindowHandle FindWindowOfProcess(std::uint32_t pid) = 0;
+
+    // Whether the client stands at its launcher: it shows its launcher window and no other.
+    // By default no client does.
+    virtual bool AtLauncher(std::uint32_t) { return false; }
 
     // FindWindowOfProcess of each id, in order. By default one look per process; a system
     // may look once for all of them.
@@ -48,6 +55,10 @@ public:
         for (const std::uint32_t pid : pids) windows.push_back(FindWindowOfProcess(pid));
         return windows;
     }
+
+    // Whether the process with this id (a client launched a moment ago, whose image name may
+    // not read as the client's yet) still runs. By default a system cannot tell: yes.
+    virtual bool ClientRunning(std::uint32_t) { return true; }
 
     // False when the window does not exist.
     virtual bool SetWindowTitle(WindowHandle window, std::string_view title) = 0;

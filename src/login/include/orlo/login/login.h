@@ -29,8 +29,12 @@
 //   give its row up); when that one fails too, the row is given up: it reads "打开窗口超时",
 //   the operator is told, and the launch goes on with the next row. Rows left without a
 //   client at the end read "打开窗口超时" instead of "未绑定".
-// - A row not in the game within kLoginTimeLimitMs of the start of its login reads "登录超时"
-//   and its worker ends: a login always ends.
+// - A login carries on from wherever the row's client stands: its account/password screen,
+//   its login confirmation, its character list or the game.
+// - A row whose login gets no step further (account box, password box, confirmation, game)
+//   for kLoginStepLimitMs, or is not in the game kLoginTimeLimitMs after it began, reads
+//   "登录超时：" and where it stopped and why ("停在密码框（点了密码框，一直没有出现小键盘）"), and
+//   its worker ends: a login always ends, and says so within a minute of its last step.
 // - The command counts as running until its last login worker has ended: "一键登录" cannot
 //   be started again meanwhile ("停止" or "停止登录" ends it).
 
@@ -71,6 +75,8 @@ inline constexpr std::int64_t kLaunchTimeLimitMs = 60000;
 // Launches of one row's client before the row is given up.
 inline constexpr int kLaunchAttempts = 2;
 inline constexpr std::int64_t kLoginTimeLimitMs = 300000;
+// How long a row's login may get no step further before it gives up.
+inline constexpr std::int64_t kLoginStepLimitMs = 50000;
 
 using CreateCharacterHook = std::function<void(const Row&)>;
 using OperatorMessage = std::function<void(std::string_view)>;
@@ -104,13 +110,16 @@ bool ImportAccountsFromOptions(Runtime& rt, const OperatorMessage& tell);
 // (rejected account file, a stop, the client cannot start).
 std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services);
 
-enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, TimedOut, DisplayLost };
+enum class LaunchOutcome { AtLoginScreen, Stopped, NotStarted, TimedOut, DisplayLost, Ended };
 // Starts one client and clicks it through to its account/password screen with
-// DesktopAutomation, until the row's run-state reads "停止", the display is gone or
-// kLaunchTimeLimitMs have passed (the client is then ended).
-// `launched`, when given, receives the id of the client started.
+// DesktopAutomation, until the row's run-state reads "停止", the display is gone, the client
+// has ended (关所有游戏 ended it) or kLaunchTimeLimitMs have passed (the client is then ended).
+// `launched`, when given (the launch stage), receives the id of the client started, and so
+// does GameProcessIds: 关所有游戏 finds it there before the row has a window.
 LaunchOutcome LaunchClient(Runtime& rt, ClientSystem& clients, const std::filesystem::path& gamePath, int row,
                            std::vector<std::uint32_t>* launched = nullptr);
+// The status of a row whose client is launched once more: "正在打开窗口" and why.
+std::string LaunchRetryStatus();
 // Clicks each client's taskbar button once.
 void ActivateClients(Runtime& rt);
 
@@ -123,9 +132,12 @@ void StartLoginWorkers(Runtime& rt, const std::vector<bool>& bound, const LoginS
 // The worker entry: creates a character (选择框7) or logs in unless the game already shows.
 void LoginWorker(const Row& row, const CreateCharacterHook& createCharacter);
 // From the login screen into the game with the row's account line "account=password". True
-// once in the game; false on a stop request, or after "登录超时" when kLoginTimeLimitMs
-// passed first.
+// once in the game; false on a stop request, or after LoginTimedOutStatus when it gave up
+// (kLoginStepLimitMs without a step further, or kLoginTimeLimitMs in all). It carries on
+// from the login confirmation or the character list when the client stands there.
 bool LoginAccount(const Row& row, std::string_view line);
+// The status of a login that gave up: "登录超时：" and where it stopped and why.
+std::string LoginTimedOutStatus(std::string_view reason);
 // Leaves the character list behind: Esc six times, then Esc while "角色选择" shows.
 void EscSweep(const Row& row);
 // Clears the screen once the game shows: confirmations, the Esc sweep, popups, confirmations.

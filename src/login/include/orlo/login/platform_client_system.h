@@ -47,9 +47,13 @@ public:
     // it shows and waits for input). The window of the client launched last is looked for
     // among the windows created since its launch alone.
     bool ClientReady(std::uint32_t pid) override;
+    // Windows titled kLauncherTitle are passed over.
     WindowHandle FindWindowOfProcess(std::uint32_t pid) override;
     // One walk over the display's windows for all of them.
     std::vector<WindowHandle> FindWindowsOfProcesses(const std::vector<std::uint32_t>& pids) override;
+    bool AtLauncher(std::uint32_t pid) override;
+    // The process runs (a zombie does not), whatever its image name reads.
+    bool ClientRunning(std::uint32_t pid) override;
     bool SetWindowTitle(WindowHandle window, std::string_view title) override;
     bool KillProcess(std::uint32_t pid) override;
     // Looks at the connection now: false without one and once the server has gone.

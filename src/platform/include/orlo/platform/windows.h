@@ -34,12 +34,14 @@ WindowHandle RootOwner(X11Connection& x, WindowHandle window);
 
 // The root owner of the first shown (viewable or minimised) top-level window of the process
 // in stacking order, topmost first; 0 when the process shows none. Hidden helper windows
-// that toolkits create are not counted.
-WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid);
+// that toolkits create are not counted, nor windows titled `passOverTitle` when it is given
+// (a client's launcher, which is no window of its own to bind).
+WindowHandle FindWindowOfProcess(X11Connection& x, ProcessId pid, std::string_view passOverTitle = {});
 
 // FindWindowOfProcess for each of `pids`, in that order, from one walk over the windows: the
 // cost of one look, not of one per process.
-std::vector<WindowHandle> FindWindowsOfProcesses(X11Connection& x, const std::vector<ProcessId>& pids);
+std::vector<WindowHandle> FindWindowsOfProcesses(X11Connection& x, const std::vector<ProcessId>& pids,
+                                                 std::string_view passOverTitle = {});
 
 // Polls FindWindowOfProcess until it finds a window, the process ends, or `timeout` passes.
 WindowHandle WaitForWindowOfProcess(X11Connection& x, ProcessId pid, std::chrono::milliseconds timeout);
