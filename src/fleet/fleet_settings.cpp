@@ -1,8 +1,11 @@
 #include "orlo/fleet/fleet_settings.h"
 
+#include "orlo/core/settings.h"
+
 #include <unistd.h>
 
 #include <charconv>
+#include <filesystem>
 
 namespace orlo {
 namespace {
@@ -93,5 +96,30 @@ std::string MachineKey(std::string_view machine) { return "orlo:machine:" + std:
 std::string ChangesKey(std::string_view machine) { return "orlo:changes:" + std::string(machine); }
 std::string CommandsKey(std::string_view machine) { return "orlo:cmd:" + std::string(machine); }
 std::string AcksKey(std::string_view machine) { return "orlo:ack:" + std::string(machine); }
+
+}  // namespace orlo
+
+namespace orlo {
+
+FleetSettings LoadFleetSettings(const std::string& directory) {
+    const auto dir = PathFromUtf8(directory);
+    FleetSettings settings{LoadSettingText(dir, kFleetUrlFile), LoadSettingText(dir, kFleetUserFile),
+                           LoadSettingText(dir, kFleetPasswordFile), LoadSettingText(dir, kFleetMachineFile)};
+    if (settings.machine.empty()) settings.machine = DefaultMachineName();
+    return settings;
+}
+
+bool SaveFleetSettings(const std::string& directory, const FleetSettings& settings) {
+    const auto dir = PathFromUtf8(directory);
+    bool ok = SaveSettingText(dir, kFleetUrlFile, settings.url);
+    ok = SaveSettingText(dir, kFleetUserFile, settings.user) && ok;
+    ok = SaveSettingText(dir, kFleetMachineFile, settings.machine) && ok;
+    ok = SaveSettingText(dir, kFleetPasswordFile, settings.password) && ok;
+    std::error_code ignored;
+    std::filesystem::permissions(dir / PathFromUtf8(kFleetPasswordFile),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ignored);
+    return ok;
+}
 
 }  // namespace orlo

@@ -44,3 +44,20 @@ inline constexpr std::string_view kMachineKeyPattern = "orlo:machine:*";
 inline constexpr std::string_view kCommandGroup = "orlo";  // the consumer group of every command stream
 
 }  // namespace orlo
+
+namespace orlo {
+
+// The fleet's settings files in the start-up directory, each the raw text of one field, like the
+// other settings files. The password's file is kept like the account file that holds the account
+// passwords: readable by its owner alone.
+inline constexpr std::string_view kFleetUrlFile = "机群地址.ini";
+inline constexpr std::string_view kFleetUserFile = "机群用户.ini";
+inline constexpr std::string_view kFleetPasswordFile = "机群密码.ini";
+inline constexpr std::string_view kFleetMachineFile = "机群机器.ini";
+
+// The saved settings; the machine name defaults to DefaultMachineName().
+FleetSettings LoadFleetSettings(const std::string& directory);
+// False when a file could not be written.
+bool SaveFleetSettings(const std::string& directory, const FleetSettings& settings);
+
+}  // namespace orlo
