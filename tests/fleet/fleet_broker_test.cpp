@@ -12,6 +12,7 @@
 #include "orlo/fleet/fleet_client.h"
 #include "orlo/fleet/fleet_link.h"
 #include "orlo_test/eventually.h"
+#include "orlo_test/program_run.h"
 #include "orlo_test/redis_server.h"
 
 #include <hiredis/hiredis.h>
@@ -96,8 +97,14 @@ struct Machine {
             rt.table.setCell(r, 2, "Pw-" + this->name + "-" + std::to_string(r) + "-secret");
             rt.table.setStatus(r, "未绑定");
         }
+        settings = FleetSettings{url, std::move(user), std::move(password), this->name};
+        relink();
+    }
+    // The link ended and started again, as when the program restarts.
+    void relink() {
+        link.reset();
         link = std::make_unique<FleetLink>(
-            rt, FleetSettings{url, std::move(user), std::move(password), this->name},
+            rt, settings,
             [this](const FleetCommand& c) {
                 std::lock_guard lock(mutex);
                 received.push_back(c);
@@ -112,6 +119,7 @@ struct Machine {
     bool connected() const { return link->status().state == FleetState::Connected; }
 
     std::string name;
+    FleetSettings settings;
     SystemClock clock;
     MapOptions options;
     Runtime rt{clock, options};
@@ -424,6 +432,97 @@ TEST_F(FleetBroker, ARunningRowLeftUnchangedIsMarkedStalledAndABusyOneIsNot) {
     EXPECT_FALSE(stalled2);
     EXPECT_EQ(reader.machine("a")->rows[0].outcome, "运行");
 }
+
+TEST_F(FleetBroker, ACommandIsDoneOnceAcrossTheMachinesReconnects) {
+    Machine a("a", broker.url(), 2);
+    ASSERT_TRUE(Eventually([&] { return a.connected(); })) << FleetStatusText(a.link->status());
+    Admin admin(broker.port());
+    const std::string stream = CommandsKey("a");
+    const auto xadd = [&](const char* action) {
+        return admin.run({"XADD", stream, "*", "sender", "ops", "action", action}).at(0);
+    };
+    const auto actions = [&] {
+        std::vector<FleetAction> list;
+        for (const FleetCommand& c : a.commands()) list.push_back(c.action);
+        return list;
+    };
+
+    // Sent while the machine was away: done when it comes back.
+    a.link.reset();
+    xadd("stop");
+    a.relink();
+    ASSERT_TRUE(Eventually([&] { return a.commands().size() == 1; })) << "awaited the command sent meanwhile";
+    // Delivered to the machine but not yet acknowledged when it went (it ended mid-read): done
+    // once, when it comes back.
+    a.link.reset();
+    xadd("close-games");
+    ASSERT_EQ(admin
+                  .run({"XREADGROUP", "GROUP", std::string(kCommandGroup), "a", "COUNT", "1", "STREAMS",
+                        stream, ">"})
+                  .size(),
+              6u);  // the stream, the entry's id and its four texts
+    a.relink();
+    ASSERT_TRUE(Eventually([&] { return a.commands().size() == 2; })) << "awaited the pending command";
+    // Another return runs neither again: the next command is the next one done.
+    a.relink();
+    xadd("stop-login");
+    ASSERT_TRUE(Eventually([&] { return a.commands().size() >= 3; }));
+    EXPECT_EQ(actions(),
+              (std::vector<FleetAction>{FleetAction::Stop, FleetAction::CloseGames, FleetAction::StopLogin}));
+    EXPECT_EQ(admin.run({"XPENDING", stream, std::string(kCommandGroup)}).at(0), "0");
+}
+
+#ifdef ORLO_TOOL_PATH
+TEST_F(FleetBroker, OrloToolListsTheFleetAndSendsACommandThatIsAnswered) {
+    Machine a("a", broker.url(), 2), b("b", broker.url(), 1);
+    b.answer = [](const FleetCommand& c) {
+        return c.mode.empty() || c.mode == "下一点" ? FleetOutcome{true, {}}
+                                                    : FleetOutcome{false, "no mode box lists it"};
+    };
+    Reader reader(broker.url());
+    ASSERT_TRUE(Eventually([&] { return reader.machine("a") && reader.machine("b"); }));
+    a.rt.table.setStatus(2, "已登录");
+    ASSERT_TRUE(Eventually([&] { return reader.status("a", 2) == "已登录"; }));
+    const std::string url = broker.url();
+
+    const auto status = test::RunProgram(ORLO_TOOL_PATH, {"fleet", "status", "--url", url});
+    EXPECT_EQ(status.exit, 0) << status.out;
+    EXPECT_NE(status.out.find("\na\t"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("\nb\t"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("2 machines"), std::string::npos) << status.out;
+    const auto rows = test::RunProgram(ORLO_TOOL_PATH, {"fleet", "status", "a", "--url", url});
+    EXPECT_EQ(rows.exit, 0) << rows.out;
+    EXPECT_NE(rows.out.find("2\ta-acc2\t已登录\t完成"), std::string::npos) << rows.out;
+
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        const char* outHas;
+    } sends[] = {
+        {{"b", "start:下一点", "1"}, 0, "b\tdone"},
+        {{"b", "start:格式化", "1"}, 1, "b\trefused\tno mode box lists it"},
+        {{"c", "stop"}, 1, "not in the fleet"},
+        {{"b", "reboot"}, 2, ""},
+        {{"b", "stop", "1;ls"}, 2, ""},
+    };
+    for (const auto& s : sends) {
+        std::vector<std::string> args{"fleet", "send"};
+        args.insert(args.end(), s.args.begin(), s.args.end());
+        args.insert(args.end(), {"--url", url});
+        const auto run = test::RunProgram(ORLO_TOOL_PATH, args);
+        EXPECT_EQ(run.exit, s.exit) << s.args[1] << ": " << run.out;
+        EXPECT_NE(run.out.find(s.outHas), std::string::npos) << s.args[1] << ": " << run.out;
+    }
+    ASSERT_EQ(b.commands().size(), 2u);
+    EXPECT_EQ(b.commands()[0].rows, std::vector<int>{1});
+    EXPECT_TRUE(a.commands().empty());
+    const auto all = test::RunProgram(ORLO_TOOL_PATH, {"fleet", "send", "all", "close-games", "--url", url});
+    EXPECT_EQ(all.exit, 0) << all.out;
+    EXPECT_EQ(a.commands().size(), 1u);
+    EXPECT_EQ(b.commands().size(), 3u);
+    EXPECT_EQ(test::RunProgram(ORLO_TOOL_PATH, {"fleet", "status", "--url", "rediss://127.0.0.1:1"}).exit, 2);
+}
+#endif
 
 }  // namespace
 }  // namespace orlo
