@@ -106,8 +106,15 @@ struct CommandLine {
     const QCommandLineOption fleetMachineOption{QStringLiteral("fleet-machine"),
                                                 QStringLiteral("This machine's name in the fleet."),
                                                 QStringLiteral("NAME")};
-    const QCommandLineOption fleetDockOption{QStringLiteral("fleet-dock"),
-                                             QStringLiteral("Show the fleet dock (机群) in front.")};
+    const QCommandLineOption fleetDockOption{
+        QStringLiteral("fleet-dock"),
+        QStringLiteral(
+            "Show the fleet dock (机群) in front, in a window of its own; with --screenshot, save the "
+            "dock's window instead.")};
+    const QCommandLineOption fleetStallOption{
+        QStringLiteral("fleet-stall"),
+        QStringLiteral("Mark running rows of the fleet unchanged for SECONDS as stalled (120)."),
+        QStringLiteral("SECONDS")};
 
     // Reads the application's arguments; --help (or an unknown option) ends the program here.
     explicit CommandLine(const QApplication& app) {
@@ -115,7 +122,7 @@ struct CommandLine {
         parser.addHelpOption();
         for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption,
                                    &posOption, &selectOption, &kitOption, &fleetOption, &fleetUserOption,
-                                   &fleetMachineOption, &fleetDockOption})
+                                   &fleetMachineOption, &fleetDockOption, &fleetStallOption})
             parser.addOption(*option);
         parser.process(app);
     }
@@ -167,8 +174,14 @@ void PlaceWindow(orlo::MainWindow& window, const CommandLine& cl) {
 void ScheduleScreenshot(orlo::MainWindow& window, const CommandLine& cl) {
     const QString file = cl.parser.value(cl.screenshotOption);
     const bool kitShot = cl.parser.isSet(cl.kitOption);
-    QTimer::singleShot(cl.parser.value(cl.delayOption).toInt(), &window, [&window, file, kitShot] {
+    const bool fleetShot = cl.parser.isSet(cl.fleetDockOption);
+    QTimer::singleShot(cl.parser.value(cl.delayOption).toInt(), &window, [&window, file, kitShot, fleetShot] {
         QWidget* shown = &window;
+        if (fleetShot) {
+            window.fleetDock().refresh();
+            QApplication::processEvents();
+            shown = &window.fleetDock();
+        }
         if (kitShot) {
             orlo::TemplateKitDialog* kit = window.openTemplateKit();
             ShowAPictureOnTheFrame(window, *kit);
@@ -257,7 +270,11 @@ int RunConsole(orlo::Runtime& runtime, orlo::ControlOptions& options, orlo::AppS
     FleetMembership fleet{runtime, window, nullptr};
     fleet.apply(FleetSettingsFor(runtime, cl));
     window.setFleetSettingsHandler([&fleet](const orlo::FleetSettings& settings) { fleet.apply(settings); });
+    if (cl.parser.isSet(cl.fleetStallOption))
+        window.fleetDock().setStallSeconds(cl.parser.value(cl.fleetStallOption).toInt());
     if (cl.parser.isSet(cl.fleetDockOption)) {
+        window.fleetDock().setFloating(true);
+        window.fleetDock().resize(1000, 640);
         window.fleetDock().show();
         window.fleetDock().raise();
     }

@@ -205,7 +205,11 @@ void FleetDock::fill() {
         item->setData(0, Qt::UserRole, stalled);
         if (stalled)
             for (int c = 0; c < kMachineColumns; ++c) item->setBackground(c, stalledBrush);
-        item->setExpanded(open.count(name) > 0);
+        // A machine opens by itself when rows of it first stall; closed, it stays closed.
+        bool expand = open.count(name) > 0;
+        if (stalled && openedForStall_.insert(name).second) expand = true;
+        if (!stalled) openedForStall_.erase(name);
+        item->setExpanded(expand);
     }
     const int index = target_->findData(chosen);
     target_->setCurrentIndex(index < 0 ? 0 : index);

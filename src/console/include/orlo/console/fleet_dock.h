@@ -1,7 +1,8 @@
 #pragma once
 // The fleet dock "机群": every machine of the fleet with its heartbeat's age, its counts and its
 // running command; a machine opens into its rows, and a running row whose status has not
-// changed for the chosen time is marked "停滞". Commands (the console's buttons, by the same
+// changed for the chosen time is marked "停滞" (its machine opens by itself when that first
+// happens). Commands (the console's buttons, by the same
 // names) go to a chosen machine or to all of them, and their answers show below.
 //
 // The dock never waits for the broker: a FleetWatch reads the fleet on a thread of its own,
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 class QComboBox;
@@ -59,6 +61,7 @@ private:
     std::string sender_;
     std::function<std::string()> linkStatus_;
     FleetWatch::Snapshot shown_;
+    std::set<QString> openedForStall_;  // machines opened for their stalled rows
     QTimer timer_;
     QLabel* state_ = nullptr;
     QTreeWidget* tree_ = nullptr;
