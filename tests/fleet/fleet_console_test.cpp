@@ -6,6 +6,8 @@
 #include "console/console_fixture.h"
 #include "console/offscreen_app.h"
 #include "orlo/console/fleet_dock.h"
+#include "orlo/base/log.h"
+#include "orlo/core/settings.h"
 #include "orlo/core/thread_context.h"
 #include "orlo/fleet/fleet_client.h"
 #include "orlo/login/login.h"
@@ -13,6 +15,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -214,6 +220,23 @@ TEST_F(ConsoleFleet, TheDockListsTheMachinesMarksAStalledRowAndShowsALostBroker)
     EXPECT_FALSE(ma->child(1)->data(0, Qt::UserRole).toBool());
     EXPECT_EQ(mb->child(0)->text(1), QStringLiteral("b1"));
     EXPECT_NE(mb->text(2).indexOf(QStringLiteral("运行 1")), -1) << mb->text(2).toStdString();
+    // A command from the dock to a chosen machine, and its answer.
+    auto* target = dock.findChild<QComboBox*>(QStringLiteral("机群目标"));
+    target->setCurrentIndex(target->findData(QStringLiteral("a")));
+    dock.findChild<QComboBox*>(QStringLiteral("机群命令"))->setCurrentText(QStringLiteral("关所有游戏"));
+    dock.findChild<QLineEdit*>(QStringLiteral("机群行号"))->setText(QStringLiteral("1"));
+    dock.findChild<QPushButton*>(QStringLiteral("机群发送"))->click();
+    auto* answers = dock.findChild<QLabel*>(QStringLiteral("机群回应"));
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            dock.refresh();
+            return answers->text().contains(QStringLiteral("关所有游戏 → a：已完成"));
+        },
+        10s))
+        << "awaited a's answer in the dock; it shows " << answers->text().toStdString();
+    EXPECT_EQ(a.rt.table.isChecked(1), 1);
+    EXPECT_EQ(a.rt.table.isChecked(2), 0);
+
     auto* state = dock.findChild<QLabel*>(QStringLiteral("机群状态"));
     EXPECT_NE(state->text().indexOf(QStringLiteral("本机：已连接")), -1) << state->text().toStdString();
     EXPECT_NE(state->text().indexOf(QStringLiteral("2 台机器")), -1) << state->text().toStdString();
@@ -232,6 +255,44 @@ TEST_F(ConsoleFleet, TheDockListsTheMachinesMarksAStalledRowAndShowsALostBroker)
     a.window->control(kSelectAllBox)->click();
     a.window->control(kStopAllButton)->click();
     ASSERT_TRUE(SpinUntil([&] { return a.rt.table.status(1) == "停止"; }, 10s));
+}
+
+TEST_F(ConsoleFleet, TheSettingsMaskThePasswordKeepItOutOfTheLogAndConnectAtOnce) {
+    FleetConsole a("a", "");  // not in a fleet: nothing connects
+    EXPECT_EQ(a.link->status().state, FleetState::Refused);
+    std::vector<FleetSettings> applied;
+    a.window->setFleetSettingsHandler([&](const FleetSettings& s) { applied.push_back(s); });
+    std::vector<std::string> logged;
+    const LogSink previousSink = SetLogSink([&](LogLevel, std::string_view text) { logged.emplace_back(text); });
+    QDialog* dialog = a.window->openFleetSettings();
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("机群密码"));
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    dialog->findChild<QLineEdit*>(QStringLiteral("机群地址"))->setText(QString::fromStdString(broker.url()));
+    dialog->findChild<QLineEdit*>(QStringLiteral("机群用户"))->setText(QStringLiteral("orlo-a"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("机群机器"))->setText(QStringLiteral("a"));
+    password->setText(QStringLiteral("Fleet-pw-93"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    SetLogSink(previousSink);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].url, broker.url());
+    EXPECT_EQ(applied[0].password, "Fleet-pw-93");
+    const FleetSettings saved = LoadFleetSettings(a.rt.startupDirectory);
+    EXPECT_EQ(saved.password, "Fleet-pw-93");
+    EXPECT_EQ(saved.user, "orlo-a");
+    EXPECT_FALSE(logged.empty());
+    for (const std::string& line : logged) EXPECT_EQ(line.find("Fleet-pw-93"), std::string::npos) << line;
+    const auto perms = std::filesystem::status(PathFromUtf8(a.rt.startupDirectory) / PathFromUtf8(kFleetPasswordFile))
+                           .permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+
+    // A rediss:// URL is refused where it is typed, with the reason.
+    dialog = a.window->openFleetSettings();
+    dialog->findChild<QLineEdit*>(QStringLiteral("机群地址"))->setText(QStringLiteral("rediss://broker:6380"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(applied.size(), 1u);
+    EXPECT_EQ(LoadFleetSettings(a.rt.startupDirectory).url, broker.url());
 }
 
 }  // namespace
