@@ -102,6 +102,10 @@ FleetDock::FleetDock(QWidget* parent) : QDockWidget(QStringLiteral("机群"), pa
 
     connect(send_, &QPushButton::clicked, this, &FleetDock::sendChosen);
     connect(stall_, &QSpinBox::valueChanged, this, [this] { fill(); });
+    // A machine opened by the operator shows its rows at once.
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (item->childCount() == 0) QTimer::singleShot(0, this, &FleetDock::fill);
+    });
     timer_.setInterval(500);
     connect(&timer_, &QTimer::timeout, this, &FleetDock::refresh);
 }
@@ -176,7 +180,17 @@ void FleetDock::fill() {
         target_->addItem(name, name);
         int stalled = 0;
         auto* item = new QTreeWidgetItem(tree_);
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        // A machine shows its rows once opened (or opening for its stalled rows): 2 000 rows
+        // twice a second would be the GUI thread's work for nothing.
+        bool expand = open.count(name) > 0;
+        for (const RowReport& r : m.rows)
+            if (RowStalled(r, now, stallMs)) ++stalled;
+        // It opens by itself when rows of it first stall; closed, it stays closed.
+        if (stalled && openedForStall_.insert(name).second) expand = true;
+        if (!stalled) openedForStall_.erase(name);
         for (const RowReport& r : m.rows) {
+            if (!expand) break;
             auto* row = new QTreeWidgetItem(item);
             row->setText(0, QStringLiteral("第%1行").arg(r.row));
             row->setText(1, Utf8(r.account));
@@ -184,7 +198,6 @@ void FleetDock::fill() {
             row->setText(3, Utf8(r.outcome));
             row->setText(4, Age(now - r.changedMs));
             if (RowStalled(r, now, stallMs)) {
-                ++stalled;
                 row->setText(3, QStringLiteral("停滞"));
                 row->setData(0, Qt::UserRole, true);
                 for (int c = 0; c < kMachineColumns; ++c) row->setBackground(c, stalledBrush);
@@ -205,10 +218,6 @@ void FleetDock::fill() {
         item->setData(0, Qt::UserRole, stalled);
         if (stalled)
             for (int c = 0; c < kMachineColumns; ++c) item->setBackground(c, stalledBrush);
-        // A machine opens by itself when rows of it first stall; closed, it stays closed.
-        bool expand = open.count(name) > 0;
-        if (stalled && openedForStall_.insert(name).second) expand = true;
-        if (!stalled) openedForStall_.erase(name);
         item->setExpanded(expand);
     }
     const int index = target_->findData(chosen);

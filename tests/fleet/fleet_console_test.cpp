@@ -5,8 +5,8 @@
 
 #include "console/console_fixture.h"
 #include "console/offscreen_app.h"
-#include "orlo/console/fleet_dock.h"
 #include "orlo/base/log.h"
+#include "orlo/console/fleet_dock.h"
 #include "orlo/core/settings.h"
 #include "orlo/core/thread_context.h"
 #include "orlo/fleet/fleet_client.h"
@@ -17,9 +17,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLabel>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -216,8 +216,17 @@ TEST_F(ConsoleFleet, TheDockListsTheMachinesMarksAStalledRowAndShowsALostBroker)
     EXPECT_EQ(mb->child(0)->text(3), QStringLiteral("停滞"));
     EXPECT_EQ(mb->text(4), QStringLiteral("1 行停滞"));
     EXPECT_FALSE(mb->child(1)->data(0, Qt::UserRole).toBool());  // not running
+    // a has no stalled row: it stays closed, its rows unmade, until the operator opens it.
     QTreeWidgetItem* ma = item(QStringLiteral("a"));
+    EXPECT_FALSE(ma->isExpanded());
+    EXPECT_EQ(ma->childCount(), 0);
+    ma->setExpanded(true);
+    ASSERT_TRUE(SpinUntil([&] { return item(QStringLiteral("a"))->childCount() == 2; }, 5s))
+        << "awaited a's rows once opened";
+    ma = item(QStringLiteral("a"));
+    EXPECT_TRUE(ma->isExpanded());
     EXPECT_FALSE(ma->child(1)->data(0, Qt::UserRole).toBool());
+    mb = item(QStringLiteral("b"));
     EXPECT_EQ(mb->child(0)->text(1), QStringLiteral("b1"));
     EXPECT_NE(mb->text(2).indexOf(QStringLiteral("运行 1")), -1) << mb->text(2).toStdString();
     // A command from the dock to a chosen machine, and its answer.
@@ -263,7 +272,8 @@ TEST_F(ConsoleFleet, TheSettingsMaskThePasswordKeepItOutOfTheLogAndConnectAtOnce
     std::vector<FleetSettings> applied;
     a.window->setFleetSettingsHandler([&](const FleetSettings& s) { applied.push_back(s); });
     std::vector<std::string> logged;
-    const LogSink previousSink = SetLogSink([&](LogLevel, std::string_view text) { logged.emplace_back(text); });
+    const LogSink previousSink =
+        SetLogSink([&](LogLevel, std::string_view text) { logged.emplace_back(text); });
     QDialog* dialog = a.window->openFleetSettings();
     auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("机群密码"));
     ASSERT_TRUE(password);
@@ -282,14 +292,16 @@ TEST_F(ConsoleFleet, TheSettingsMaskThePasswordKeepItOutOfTheLogAndConnectAtOnce
     EXPECT_EQ(saved.user, "orlo-a");
     EXPECT_FALSE(logged.empty());
     for (const std::string& line : logged) EXPECT_EQ(line.find("Fleet-pw-93"), std::string::npos) << line;
-    const auto perms = std::filesystem::status(PathFromUtf8(a.rt.startupDirectory) / PathFromUtf8(kFleetPasswordFile))
-                           .permissions();
+    const auto perms =
+        std::filesystem::status(PathFromUtf8(a.rt.startupDirectory) / PathFromUtf8(kFleetPasswordFile))
+            .permissions();
     EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
 
     // A rediss:// URL is refused where it is typed, with the reason.
     dialog = a.window->openFleetSettings();
-    dialog->findChild<QLineEdit*>(QStringLiteral("机群地址"))->setText(QStringLiteral("rediss://broker:6380"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("机群地址"))
+        ->setText(QStringLiteral("rediss://broker:6380"));
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(applied.size(), 1u);
     EXPECT_EQ(LoadFleetSettings(a.rt.startupDirectory).url, broker.url());

@@ -1,15 +1,15 @@
 #pragma once
 // A Redis broker of the test's own: redis-server on a free loopback port, its files in the
 // test's temp folder, nothing saved ("--save '' --appendonly no"). The test ends it (and only
-// it), by its process id, when the object goes; kill() ends it the hard way mid-test and
-// start() brings it back on the same port.
+// it), by its process id, when the object goes, and the kernel ends it if the test program dies
+// first; kill() ends it the hard way mid-test and start() brings it back on the same port.
 
 #include "orlo_test/temp_dir.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +20,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace orlo::test {
 
@@ -62,8 +60,16 @@ public:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "redis-server", nullptr, nullptr, argv.data(), environ) != 0) return false;
+        // The server goes with the test program even when that dies without ending it (a crash).
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
+            execvp("redis-server", argv.data());
+            _exit(127);
+        }
         pid_ = pid;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
