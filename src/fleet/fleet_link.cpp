@@ -124,7 +124,7 @@ public:
             std::lock_guard lock(link_.shared_->mutex);
             idle = link_.shared_->queue.empty();
         }
-        return readCommands(idle);
+        return readCommands(idle, stop);
     }
 
     std::string problem;
@@ -281,7 +281,7 @@ private:
         return true;
     }
 
-    bool readCommands(bool mayBlock) {
+    bool readCommands(bool mayBlock, const std::stop_token& stop) {
         std::vector<std::string> read{"XREADGROUP", "GROUP", std::string(kCommandGroup),
                                       machine_,     "COUNT", "16"};
         if (mayBlock && !pendingPass_) {
@@ -305,14 +305,14 @@ private:
         const std::vector<StreamEntry> entries = ReadEntries(stream->element[1]);
         if (entries.empty()) pendingPass_ = false;
         for (const StreamEntry& entry : entries)
-            if (!handle(entry)) return false;
+            if (!handle(entry, stop)) return false;
         return true;
     }
 
     // Each command is acknowledged to the group before it runs, and runs only once the broker
     // has taken the acknowledgement: a command read again after a reconnect (still pending)
     // has not run yet.
-    bool handle(const StreamEntry& entry) {
+    bool handle(const StreamEntry& entry, const std::stop_token& stop) {
         RedisReply acked = redis_.run({"XACK", commandsKey_, std::string(kCommandGroup), entry.id}, problem);
         if (!acked || failed(acked)) return false;
         if (acked->type == REDIS_REPLY_INTEGER && acked->integer == 0) return true;  // taken already
@@ -332,8 +332,8 @@ private:
                                     std::string(ActionName(c.action)) + (c.mode.empty() ? "" : " " + c.mode) +
                                     " rows " + RowsText(c.rows));
             try {
-                ack.outcome =
-                    link_.runner_ ? link_.runner_(c) : FleetOutcome{false, "this machine takes no commands"};
+                ack.outcome = link_.runner_ ? link_.runner_(c, stop)
+                                            : FleetOutcome{false, "this machine takes no commands"};
             } catch (const std::exception& e) {
                 ack.outcome = {false, std::string("failed: ") + e.what()};
             }

@@ -105,7 +105,7 @@ struct Machine {
         link.reset();
         link = std::make_unique<FleetLink>(
             rt, settings,
-            [this](const FleetCommand& c) {
+            [this](const FleetCommand& c, const std::stop_token&) {
                 std::lock_guard lock(mutex);
                 received.push_back(c);
                 return answer(c);

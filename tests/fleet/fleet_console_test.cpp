@@ -11,7 +11,10 @@
 #include "orlo/core/thread_context.h"
 #include "orlo/fleet/fleet_client.h"
 #include "orlo/login/login.h"
+#include "orlo_test/eventually.h"
 #include "orlo_test/redis_server.h"
+
+#include <hiredis/hiredis.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +267,41 @@ TEST_F(ConsoleFleet, TheDockListsTheMachinesMarksAStalledRowAndShowsALostBroker)
     a.window->control(kSelectAllBox)->click();
     a.window->control(kStopAllButton)->click();
     ASSERT_TRUE(SpinUntil([&] { return a.rt.table.status(1) == "停止"; }, 10s));
+}
+
+// How far the machine's command group has read its stream (its last delivered id).
+std::string LastDelivered(int port, const std::string& machine) {
+    redisContext* c = redisConnect("127.0.0.1", port);
+    std::string id;
+    auto* reply = static_cast<redisReply*>(redisCommand(c, "XINFO GROUPS %s", CommandsKey(machine).c_str()));
+    if (reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == 1) {
+        const redisReply* group = reply->element[0];
+        for (std::size_t i = 0; i + 1 < group->elements; i += 2)
+            if (std::string(group->element[i]->str) == "last-delivered-id") id = group->element[i + 1]->str;
+    }
+    if (reply) freeReplyObject(reply);
+    redisFree(c);
+    return id;
+}
+
+TEST_F(ConsoleFleet, ALinkEndingWhileItsCommandWaitsForTheWindowEndsAtOnceAndThePressIsNotMade) {
+    FleetConsole a("a", broker.url());
+    ASSERT_TRUE(SpinUntil([&] { return inFleet("a"); }, 10s));
+    std::string problem;
+    const auto id = reader.send("a", {"", "ops", FleetAction::Stop, "", {}}, problem);
+    ASSERT_TRUE(id) << problem;
+    // The GUI thread does not serve events here: the command waits for the window.
+    ASSERT_TRUE(test::Eventually([&] { return LastDelivered(broker.port(), "a") == *id; }))
+        << "awaited the command read by a's link";
+    const auto start = std::chrono::steady_clock::now();
+    a.link.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    QCoreApplication::sendPostedEvents();  // the window's queued press runs now, if it was left to
+    EXPECT_NE(a.rt.table.status(1), "停止");
+    const auto ack = reader.ack("a", *id, problem);
+    ASSERT_TRUE(ack) << problem;
+    EXPECT_FALSE(ack->outcome.done);
+    EXPECT_EQ(ack->outcome.reason, "this machine is leaving the fleet");
 }
 
 TEST_F(ConsoleFleet, TheSettingsMaskThePasswordKeepItOutOfTheLogAndConnectAtOnce) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -51,8 +52,9 @@ struct FleetStatus {
 std::string FleetStatusText(const FleetStatus& status);
 
 // Presses the console's button a command names and says how that went. Runs on the link's
-// thread; it may hand the press to another thread and wait for it, briefly.
-using FleetCommandRunner = std::function<FleetOutcome(const FleetCommand&)>;
+// thread; it may hand the press to another thread and wait for it, briefly, and gives up (with
+// the press not made) once `stop` is requested: the link is ending.
+using FleetCommandRunner = std::function<FleetOutcome(const FleetCommand&, const std::stop_token& stop)>;
 
 class FleetLink {
 public:
