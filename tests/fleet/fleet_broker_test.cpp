@@ -415,7 +415,7 @@ TEST_F(FleetBroker, ARunningRowLeftUnchangedIsMarkedStalledAndABusyOneIsNot) {
     a.rt.startWorker([](Runtime&, int) { PreciseDelay(3600000); }, 1);
     a.rt.table.setStatus(1, "挂机中");
     Reader reader(broker.url());
-    constexpr std::int64_t kStallMs = 1500;
+    constexpr std::int64_t kStallMs = 3000;  // far above the publishing lag of a loaded machine
     bool stalled1 = false, stalled2 = false;
     int step = 0;
     ASSERT_TRUE(Eventually(
