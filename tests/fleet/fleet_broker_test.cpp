@@ -116,6 +116,10 @@ struct Machine {
         std::lock_guard lock(mutex);
         return received;
     }
+    void setAnswer(std::function<FleetOutcome(const FleetCommand&)> f) {
+        std::lock_guard lock(mutex);
+        answer = std::move(f);
+    }
     bool connected() const { return link->status().state == FleetState::Connected; }
 
     std::string name;
@@ -234,7 +238,7 @@ TEST_F(FleetBroker, ACommandForMachineBRunsOnBOnlyAndIsAnswered) {
     EXPECT_TRUE(a.commands().empty());
 
     // A press the machine refuses is answered with its reason.
-    b.answer = [](const FleetCommand&) { return FleetOutcome{false, "“一键登录”还在运行"}; };
+    b.setAnswer([](const FleetCommand&) { return FleetOutcome{false, "“一键登录”还在运行"}; });
     const auto again = reader.client.send("b", {"", "ops@hq", FleetAction::Login, "", {}}, problem);
     ASSERT_TRUE(again) << problem;
     const auto refused = reader.client.awaitAck("b", *again, 10s, problem);
@@ -475,10 +479,10 @@ TEST_F(FleetBroker, ACommandIsDoneOnceAcrossTheMachinesReconnects) {
 #ifdef ORLO_TOOL_PATH
 TEST_F(FleetBroker, OrloToolListsTheFleetAndSendsACommandThatIsAnswered) {
     Machine a("a", broker.url(), 2), b("b", broker.url(), 1);
-    b.answer = [](const FleetCommand& c) {
+    b.setAnswer([](const FleetCommand& c) {
         return c.mode.empty() || c.mode == "下一点" ? FleetOutcome{true, {}}
                                                     : FleetOutcome{false, "no mode box lists it"};
-    };
+    });
     Reader reader(broker.url());
     ASSERT_TRUE(Eventually([&] { return reader.machine("a") && reader.machine("b"); }));
     a.rt.table.setStatus(2, "已登录");
