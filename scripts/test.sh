@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Orlo and runs the whole test suite.
 #   ORLO_SANITIZE=1 scripts/test.sh        AddressSanitizer + UndefinedBehaviorSanitizer, whole suite
-#   ORLO_SANITIZE=thread scripts/test.sh   ThreadSanitizer: the core, login and task tests (threads
-#                                          and cancellation; Qt and Xlib are not instrumented)
+#   ORLO_SANITIZE=thread scripts/test.sh   ThreadSanitizer: the core, login, task and fleet tests
+#                                          (threads and cancellation; Qt and Xlib are not
+#                                          instrumented, so no console test)
 #   ORLO_BUILD_DIR=...                     where to build (default build, build-asan or build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ case "$sanitize" in
   thread)
     build_dir=${ORLO_BUILD_DIR:-build-tsan}
     extra=(-DORLO_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLO_BUILD_BENCH=OFF)
-    tests=(-L '^(core|core_io|login|recognition|tasks)$')
+    tests=(-L '^(core|core_io|login|recognition|tasks|fleet)$' -LE '^console$')
     export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}
     ;;
   *)

@@ -5,6 +5,7 @@
 #include "orlo/app/command_bindings.h"
 #include "orlo/app/picture_names.h"
 #include "orlo/console/control_options.h"
+#include "orlo/console/fleet_dock.h"
 #include "orlo/console/inspector_dock.h"
 #include "orlo/console/main_window.h"
 #include "orlo/console/template_kit_dialog.h"
@@ -14,6 +15,7 @@
 #include "orlo/core/lost_display.h"
 #include "orlo/core/runtime.h"
 #include "orlo/core/settings.h"
+#include "orlo/fleet/fleet_link.h"
 #include "orlo/platform/display_watch.h"
 #include "orlo/platform/windows.h"
 
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -91,13 +94,35 @@ struct CommandLine {
         QStringLiteral("template-kit"),
         QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try a picture "
                        "that is on it, and save the kit's window instead.")};
+    const QCommandLineOption fleetOption{
+        QStringLiteral("fleet"),
+        QStringLiteral(
+            "Join the fleet on the Redis broker at URL (redis://host:port) instead of the saved one; "
+            "the password comes from ORLO_FLEET_PASSWORD or the settings."),
+        QStringLiteral("URL")};
+    const QCommandLineOption fleetUserOption{QStringLiteral("fleet-user"),
+                                             QStringLiteral("This machine's ACL user on the fleet's broker."),
+                                             QStringLiteral("USER")};
+    const QCommandLineOption fleetMachineOption{QStringLiteral("fleet-machine"),
+                                                QStringLiteral("This machine's name in the fleet."),
+                                                QStringLiteral("NAME")};
+    const QCommandLineOption fleetDockOption{
+        QStringLiteral("fleet-dock"),
+        QStringLiteral(
+            "Show the fleet dock (机群) in front, in a window of its own; with --screenshot, save the "
+            "dock's window instead.")};
+    const QCommandLineOption fleetStallOption{
+        QStringLiteral("fleet-stall"),
+        QStringLiteral("Mark running rows of the fleet unchanged for SECONDS as stalled (120)."),
+        QStringLiteral("SECONDS")};
 
     // Reads the application's arguments; --help (or an unknown option) ends the program here.
     explicit CommandLine(const QApplication& app) {
         parser.setApplicationDescription(QStringLiteral("Orlo operator console"));
         parser.addHelpOption();
         for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption,
-                                   &posOption, &selectOption, &kitOption})
+                                   &posOption, &selectOption, &kitOption, &fleetOption, &fleetUserOption,
+                                   &fleetMachineOption, &fleetDockOption, &fleetStallOption})
             parser.addOption(*option);
         parser.process(app);
     }
@@ -149,8 +174,14 @@ void PlaceWindow(orlo::MainWindow& window, const CommandLine& cl) {
 void ScheduleScreenshot(orlo::MainWindow& window, const CommandLine& cl) {
     const QString file = cl.parser.value(cl.screenshotOption);
     const bool kitShot = cl.parser.isSet(cl.kitOption);
-    QTimer::singleShot(cl.parser.value(cl.delayOption).toInt(), &window, [&window, file, kitShot] {
+    const bool fleetShot = cl.parser.isSet(cl.fleetDockOption);
+    QTimer::singleShot(cl.parser.value(cl.delayOption).toInt(), &window, [&window, file, kitShot, fleetShot] {
         QWidget* shown = &window;
+        if (fleetShot) {
+            window.fleetDock().refresh();
+            QApplication::processEvents();
+            shown = &window.fleetDock();
+        }
         if (kitShot) {
             orlo::TemplateKitDialog* kit = window.openTemplateKit();
             ShowAPictureOnTheFrame(window, *kit);
@@ -179,6 +210,39 @@ void StartUpActions(orlo::MainWindow& window, const CommandLine& cl) {
     if (cl.parser.isSet(cl.screenshotOption)) ScheduleScreenshot(window, cl);
 }
 
+// The fleet's settings: the saved ones, with the command line's over them; the password from
+// the environment (a command line is readable by every user of the machine) or the settings.
+orlo::FleetSettings FleetSettingsFor(const orlo::Runtime& runtime, const CommandLine& cl) {
+    orlo::FleetSettings settings = orlo::LoadFleetSettings(runtime.startupDirectory);
+    if (cl.parser.isSet(cl.fleetOption)) settings.url = cl.parser.value(cl.fleetOption).toStdString();
+    if (cl.parser.isSet(cl.fleetUserOption))
+        settings.user = cl.parser.value(cl.fleetUserOption).toStdString();
+    if (cl.parser.isSet(cl.fleetMachineOption))
+        settings.machine = cl.parser.value(cl.fleetMachineOption).toStdString();
+    if (const char* password = std::getenv("ORLO_FLEET_PASSWORD")) settings.password = password;
+    return settings;
+}
+
+// This machine in the fleet and the fleet dock, (re)connected with `settings`; off when they
+// name no broker.
+struct FleetMembership {
+    orlo::Runtime& runtime;
+    orlo::MainWindow& window;
+    std::unique_ptr<orlo::FleetLink> link;
+
+    void apply(const orlo::FleetSettings& settings) {
+        link.reset();
+        if (settings.enabled())
+            link = std::make_unique<orlo::FleetLink>(runtime, settings,
+                                                     orlo::ConsoleFleetRunner(window, runtime));
+        orlo::FleetDock& dock = window.fleetDock();
+        dock.setLinkStatus(
+            [this] { return link ? orlo::FleetStatusText(link->status()) : std::string("不在机群中"); });
+        dock.watch(settings, "console@" + settings.machine);
+    }
+    ~FleetMembership() { link.reset(); }  // before the window its commands press
+};
+
 // The main window over the runtime, until the operator closes it; the exit status. The window
 // saves the settings files as it goes.
 int RunConsole(orlo::Runtime& runtime, orlo::ControlOptions& options, orlo::AppServices& services,
@@ -202,6 +266,17 @@ int RunConsole(orlo::Runtime& runtime, orlo::ControlOptions& options, orlo::AppS
     if (services.windows) {
         GiveClientWindowAccess(window, services.windows->connection());
         displayWatch = WatchGameDisplay(runtime, services.windows->connection().name(), window);
+    }
+    FleetMembership fleet{runtime, window, nullptr};
+    fleet.apply(FleetSettingsFor(runtime, cl));
+    window.setFleetSettingsHandler([&fleet](const orlo::FleetSettings& settings) { fleet.apply(settings); });
+    if (cl.parser.isSet(cl.fleetStallOption))
+        window.fleetDock().setStallSeconds(cl.parser.value(cl.fleetStallOption).toInt());
+    if (cl.parser.isSet(cl.fleetDockOption)) {
+        window.fleetDock().setFloating(true);
+        window.fleetDock().resize(1000, 640);
+        window.fleetDock().show();
+        window.fleetDock().raise();
     }
     OfferBundledDefaults(window, runtime.programDirectory);
     PlaceWindow(window, cl);

@@ -10,8 +10,6 @@
 namespace orlo {
 namespace {
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // The password of an AccountLines entry: the text between the first and the second "=".
 std::string PasswordOf(const std::string& line) {
     const auto first = line.find('=');
@@ -21,18 +19,6 @@ std::string PasswordOf(const std::string& line) {
 }
 
 }  // namespace
-
-RowOutcome ClassifyStatus(std::string_view status, bool anyThreadLive) {
-    if (status.empty() || status == "未绑定") return RowOutcome::Idle;
-    if (status.rfind("停止", 0) == 0) return RowOutcome::Stopped;  // 停止, 停止打开, 停止超时
-    if (Contains(status, "失败") || Contains(status, "超时") || Contains(status, "没找到") ||
-        Contains(status, "不了"))
-        return RowOutcome::Failed;
-    if (Contains(status, "已登录") || Contains(status, "完毕") || Contains(status, "完成") ||
-        Contains(status, "结束"))
-        return RowOutcome::Done;
-    return anyThreadLive ? RowOutcome::Running : RowOutcome::Idle;
-}
 
 ConsoleJournal::ConsoleJournal(Runtime& rt, const QString& logFolder, QObject* parent)
     : QObject(parent), rt_(rt), log_(new OperatorLog(logFolder, this)) {
@@ -123,20 +109,7 @@ void ConsoleJournal::pollCommands() {
     updateStatusBar();
 }
 
-RowTally ConsoleJournal::tally() const {
-    RowTally tally;
-    const bool live = rt_.threads().runningCount() > 0;
-    for (const TableRow& row : rt_.table.snapshot()) {
-        switch (ClassifyStatus(row.cells[AccountTable::kStatusColumn], live)) {
-            case RowOutcome::Running: ++tally.running; break;
-            case RowOutcome::Done: ++tally.done; break;
-            case RowOutcome::Stopped: ++tally.stopped; break;
-            case RowOutcome::Failed: ++tally.failed; break;
-            case RowOutcome::Idle: break;
-        }
-    }
-    return tally;
-}
+RowTally ConsoleJournal::tally() const { return TallyRows(rt_.table, rt_.threads().runningCount() > 0); }
 
 QString ConsoleJournal::commandTimeText() const {
     if (open_.empty()) return QStringLiteral("没有命令在运行");

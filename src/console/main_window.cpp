@@ -4,6 +4,7 @@
 #include "orlo/base/file_write.h"
 #include "orlo/base/log.h"
 #include "orlo/console/control_defs.h"
+#include "orlo/console/fleet_dock.h"
 #include "orlo/console/inspector_dock.h"
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
@@ -342,15 +343,23 @@ void MainWindow::buildDocks() {
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     inspector_ = new InspectorDock(rt_, clientWindows_, this);
     splitDockWidget(logDock_, inspector_, Qt::Horizontal);
+    // The fleet's view: hidden until the operator shows it from the menu (the fleet is off by
+    // default); where it was and whether it showed is remembered with the layout.
+    fleetDock_ = new FleetDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, fleetDock_);
+    fleetDock_->hide();
     QMenu* view = menuBar()->addMenu(Utf8("视图"));
     view->addAction(logDock_->toggleViewAction());
     view->addAction(inspector_->toggleViewAction());
+    view->addAction(fleetDock_->toggleViewAction());
     QMenu* tools = menuBar()->addMenu(Utf8("工具"));
     QAction* kit = tools->addAction(Utf8("模板工具…"), this, [this] { openTemplateKit(); });
     kit->setObjectName(Utf8("模板工具"));
     QMenu* settings = menuBar()->addMenu(Utf8("设置"));
     QAction* wine = settings->addAction(Utf8("Wine…"), this, [this] { openWineSettings(); });
     wine->setObjectName(Utf8("Wine设置"));
+    QAction* fleet = settings->addAction(Utf8("机群…"), this, [this] { openFleetSettings(); });
+    fleet->setObjectName(Utf8("机群设置"));
     connect(inspector_, &InspectorDock::templateKitRequested, this, [this] { openTemplateKit(); });
     // The inspector follows the selected row.
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, inspector_,
@@ -496,6 +505,63 @@ QDialog* MainWindow::openWineSettings() {
         Log(LogLevel::Info, "Wine settings: command \"" + (c.empty() ? std::string("wine") : c) +
                                 "\", prefix \"" + (p.empty() ? std::string("(default)") : p) + "\"");
         if (wineSettings_) wineSettings_(c, p);
+        dialog->accept();
+    });
+    dialog->open();
+    return dialog;
+}
+
+QDialog* MainWindow::openFleetSettings() {
+    const FleetSettings saved = LoadFleetSettings(rt_.startupDirectory);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(Utf8("机群设置"));
+    dialog->setWindowTitle(Utf8("机群设置"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* form = new QFormLayout(dialog);
+    auto* hint = new QLabel(
+        Utf8("本机把各行的状态发到机群的 Redis，并执行机群发来的控制台命令。地址留空则不加入机群。"), dialog);
+    hint->setWordWrap(true);
+    form->addRow(hint);
+    auto* url = new QLineEdit(QString::fromStdString(saved.url), dialog);
+    url->setObjectName(Utf8("机群地址"));
+    url->setPlaceholderText(Utf8("redis://主机:6379（本版没有 TLS：不支持 rediss://）"));
+    auto* user = new QLineEdit(QString::fromStdString(saved.user), dialog);
+    user->setObjectName(Utf8("机群用户"));
+    user->setPlaceholderText(Utf8("本机的 ACL 用户，如 orlo-机器名"));
+    auto* password = new QLineEdit(QString::fromStdString(saved.password), dialog);
+    password->setObjectName(Utf8("机群密码"));
+    password->setEchoMode(QLineEdit::Password);
+    auto* machine = new QLineEdit(QString::fromStdString(saved.machine), dialog);
+    machine->setObjectName(Utf8("机群机器"));
+    form->addRow(Utf8("地址"), url);
+    form->addRow(Utf8("用户"), user);
+    form->addRow(Utf8("密码"), password);
+    form->addRow(Utf8("机器名"), machine);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(Utf8("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Utf8("取消"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, url, user, password, machine] {
+        FleetSettings settings{url->text().trimmed().toStdString(), user->text().trimmed().toStdString(),
+                               password->text().toStdString(), machine->text().trimmed().toStdString()};
+        std::string problem;
+        if (settings.enabled() && !ParseBrokerUrl(settings.url, problem)) {
+            showMessage(Utf8("机群地址不对：") + QString::fromStdString(problem));
+            return;
+        }
+        if (!ValidMachineName(settings.machine)) {
+            showMessage(Utf8("机器名只能用 1 到 64 个字母、数字、- 和 _。"));
+            return;
+        }
+        if (!SaveFleetSettings(rt_.startupDirectory, settings)) {
+            showMessage(Utf8("机群设置没能保存到启动目录。"));
+            return;
+        }
+        // The password stays out of the log.
+        Log(LogLevel::Info, "fleet settings: " + (settings.enabled() ? settings.url : std::string("(off)")) +
+                                ", user \"" + settings.user + "\", machine \"" + settings.machine + "\"");
+        if (fleetSettings_) fleetSettings_(settings);
         dialog->accept();
     });
     dialog->open();

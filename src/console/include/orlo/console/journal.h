@@ -6,6 +6,7 @@
 
 #include "orlo/base/log.h"
 #include "orlo/console/operator_log.h"
+#include "orlo/core/row_outcome.h"
 #include "orlo/core/runtime.h"
 
 #include <QElapsedTimer>
@@ -23,14 +24,6 @@ class QLabel;
 class QStatusBar;
 
 namespace orlo {
-
-// How the status bar counts a row by its status text.
-enum class RowOutcome { Idle, Running, Done, Stopped, Failed };
-RowOutcome ClassifyStatus(std::string_view status, bool anyThreadLive);
-
-struct RowTally {
-    int running = 0, done = 0, stopped = 0, failed = 0;
-};
 
 class ConsoleJournal final : public QObject {
     Q_OBJECT

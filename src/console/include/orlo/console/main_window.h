@@ -15,6 +15,7 @@
 #include "orlo/console/control_options.h"
 #include "orlo/core/control_ids.h"
 #include "orlo/core/runtime.h"
+#include "orlo/fleet/fleet_settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -74,6 +75,7 @@ template <ControlKind Kind>
 using WidgetOf = typename WidgetFor<Kind>::type;
 
 class ConsoleJournal;
+class FleetDock;
 class InspectorDock;
 class TemplateKitDialog;
 class LogDock;
@@ -106,6 +108,7 @@ public:
     ConsoleJournal& journal() { return *journal_; }
     LogDock& logDock() { return *logDock_; }
     InspectorDock& inspector() { return *inspector_; }
+    FleetDock& fleetDock() { return *fleetDock_; }
 
     // The pictures the task code uses (the program passes the build's table): the names the
     // template kit lists and saves under.
@@ -120,6 +123,13 @@ public:
     using WineSettingsHandler = std::function<void(const std::string& command, const std::string& prefix)>;
     void setWineSettingsHandler(WineSettingsHandler handler) { wineSettings_ = std::move(handler); }
     QDialog* openWineSettings();
+
+    // "设置" > "机群…": the fleet's broker URL, this machine's ACL user and password (masked, as
+    // the table masks the account passwords) and its name, saved beside the settings files; the
+    // handler (set by the program) connects this machine and the fleet dock with them.
+    using FleetSettingsHandler = std::function<void(const FleetSettings&)>;
+    void setFleetSettingsHandler(FleetSettingsHandler handler) { fleetSettings_ = std::move(handler); }
+    QDialog* openFleetSettings();
 
     // How the row menu and the inspector reach the rows' game windows.
     void setClientWindowAccess(ClientWindowAccess access) { clientWindows_ = std::move(access); }
@@ -172,6 +182,7 @@ public:
 
 private:
     WineSettingsHandler wineSettings_;
+    FleetSettingsHandler fleetSettings_;
     void buildControls();
     void buildAccountTable();
     // Every control of the panel by identifier, made as children of `panel`, before each finds
@@ -212,6 +223,7 @@ private:
     ConsoleJournal* journal_ = nullptr;
     LogDock* logDock_ = nullptr;
     InspectorDock* inspector_ = nullptr;
+    FleetDock* fleetDock_ = nullptr;
     TemplateKitDialog* templateKit_ = nullptr;
     std::vector<std::string> templateNames_;
     ClientWindowAccess clientWindows_;
