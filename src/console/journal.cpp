@@ -10,8 +10,6 @@
 namespace orlo {
 namespace {
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // The password of an AccountLines entry: the text between the first and the second "=".
 std::string PasswordOf(const std::string& line) {
     const auto first = line.find('=');
@@ -22,16 +20,42 @@ std::string PasswordOf(const std::string& line) {
 
 }  // namespace
 
-RowOutcome ClassifyStatus(std::string_view status, bool anyThreadLive) {
-    if (status.empty() || status == "未绑定") return RowOutcome::Idle;
-    if (status.rfind("停止", 0) == 0) return RowOutcome::Stopped;  // 停止, 停止打开, 停止超时
-    if (Contains(status, "失败") || Contains(status, "超时") || Contains(status, "没找到") ||
-        Contains(status, "不了"))
-        return RowOutcome::Failed;
-    if (Contains(status, "已登录") || Contains(status, "完毕") || Contains(status, "完成") ||
-        Contains(status, "结束"))
-        return RowOutcome::Done;
-    return anyThreadLive ? RowOutcome::Running : RowOutcome::Idle;
+RowTally CountRows(const Runtime& rt) {
+    RowTally tally;
+    const std::vector<TableRow> rows = rt.table.snapshot();
+    tally.rows = static_cast<int>(rows.size());
+    for (int r = 1; r <= tally.rows; ++r) {
+        if (rows[static_cast<std::size_t>(r - 1)].checked) ++tally.checked;
+        switch (rt.rowOutcomes.get(r).outcome) {
+            case Outcome::Running:
+                ++tally.running;
+                break;
+            case Outcome::Done:
+                ++tally.done;
+                break;
+            case Outcome::Failed:
+                ++tally.failed;
+                break;
+            case Outcome::Stopped:
+                ++tally.stopped;
+                break;
+            case Outcome::Idle:
+                ++tally.idle;
+                break;
+        }
+    }
+    return tally;
+}
+
+QString TallyText(const RowTally& t) {
+    return QStringLiteral("运行中 %1　完成 %2　失败 %3　停止 %4　空闲 %5　已勾选 %6/%7")
+        .arg(t.running)
+        .arg(t.done)
+        .arg(t.failed)
+        .arg(t.stopped)
+        .arg(t.idle)
+        .arg(t.checked)
+        .arg(t.rows);
 }
 
 ConsoleJournal::ConsoleJournal(Runtime& rt, const QString& logFolder, QObject* parent)
@@ -123,20 +147,7 @@ void ConsoleJournal::pollCommands() {
     updateStatusBar();
 }
 
-RowTally ConsoleJournal::tally() const {
-    RowTally tally;
-    const bool live = rt_.threads().runningCount() > 0;
-    for (const TableRow& row : rt_.table.snapshot()) {
-        switch (ClassifyStatus(row.cells[AccountTable::kStatusColumn], live)) {
-            case RowOutcome::Running: ++tally.running; break;
-            case RowOutcome::Done: ++tally.done; break;
-            case RowOutcome::Stopped: ++tally.stopped; break;
-            case RowOutcome::Failed: ++tally.failed; break;
-            case RowOutcome::Idle: break;
-        }
-    }
-    return tally;
-}
+RowTally ConsoleJournal::tally() const { return CountRows(rt_); }
 
 QString ConsoleJournal::commandTimeText() const {
     if (open_.empty()) return QStringLiteral("没有命令在运行");
@@ -160,7 +171,7 @@ void ConsoleJournal::attachStatusBar(QStatusBar* bar) {
 void ConsoleJournal::updateStatusBar() {
     if (!counts_) return;
     const RowTally t = tally();
-    counts_->setText(QStringLiteral("运行 %1　完成 %2　停止 %3　失败 %4").arg(t.running).arg(t.done).arg(t.stopped).arg(t.failed));
+    counts_->setText(TallyText(t));
     commandTime_->setText(commandTimeText());
 }
 

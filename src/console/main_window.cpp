@@ -14,6 +14,7 @@
 #include "orlo/core/settings.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -253,7 +254,8 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::buildAccountTable() {
-    model_ = new AccountTableModel(rt_.table, this);
+    model_ = new AccountTableModel(rt_.table, &rt_.rowOutcomes, this);
+    model_->setStaleAfter(kDefaultStaleAfterMs);
     view_ = new QTableView(this);
     setCentralWidget(view_);
     view_->setObjectName(Utf8(kAccountTableId));
@@ -345,6 +347,20 @@ void MainWindow::buildDocks() {
     QMenu* view = menuBar()->addMenu(Utf8("视图"));
     view->addAction(logDock_->toggleViewAction());
     view->addAction(inspector_->toggleViewAction());
+    // A running row that shows no change for this long is marked in the table.
+    QMenu* stale = view->addMenu(Utf8("无变化多久标出"));
+    stale->setObjectName(Utf8("无变化标出"));
+    auto* staleChoices = new QActionGroup(stale);
+    for (const auto& [label, ms] :
+         {std::pair{"不标出", 0}, std::pair{"1分钟", 60000}, std::pair{"2分钟", 120000},
+          std::pair{"5分钟", 300000}, std::pair{"10分钟", 600000}}) {
+        QAction* choice = stale->addAction(Utf8(label), this, [this, ms = ms] { model_->setStaleAfter(ms); });
+        choice->setObjectName(Utf8("无变化标出") + Utf8(label));
+        choice->setCheckable(true);
+        choice->setData(ms);
+        choice->setChecked(ms == model_->staleAfter());
+        staleChoices->addAction(choice);
+    }
     QMenu* tools = menuBar()->addMenu(Utf8("工具"));
     QAction* kit = tools->addAction(Utf8("模板工具…"), this, [this] { openTemplateKit(); });
     kit->setObjectName(Utf8("模板工具"));
@@ -575,6 +591,7 @@ void MainWindow::saveLayout() const {
     QSettings& settings = copy->settings();
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/state"), saveState());
+    settings.setValue(QStringLiteral("table/staleAfterMs"), static_cast<qlonglong>(model_->staleAfter()));
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>())
         if (Remembered(box)) settings.setValue(box->objectName(), box->currentText());
@@ -611,6 +628,13 @@ void MainWindow::restoreLayout() {
         // First run: the table keeps most of the height; the log and the inspector share the rest.
         resizeDocks({logDock_}, {height() * 2 / 5}, Qt::Vertical);
         resizeDocks({logDock_, inspector_}, {1, 1}, Qt::Horizontal);
+    }
+    if (settings.contains(QStringLiteral("table/staleAfterMs"))) {
+        const qlonglong ms = settings.value(QStringLiteral("table/staleAfterMs")).toLongLong();
+        model_->setStaleAfter(ms);
+        for (QAction* choice : findChildren<QAction*>())
+            if (choice->isCheckable() && choice->objectName().startsWith(Utf8("无变化标出")))
+                choice->setChecked(choice->data().toLongLong() == ms);
     }
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>()) {
@@ -654,6 +678,18 @@ void MainWindow::fitColumns() {
     const int padding = 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 12;
     // The number column fits "200" whatever the table holds, beside its check box.
     const int checkBox = view_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view_) + 6;
+    // The outcome column fits its words and a short reason (the tool tip holds all of it), the
+    // time column an hour's worth of minutes.
+    const int outcome =
+        std::max(headerText.horizontalAdvance(
+                     model_->headerData(AccountTableModel::kOutcomeColumn, Qt::Horizontal).toString()),
+                 text.horizontalAdvance(Utf8("失败：登录超时")));
+    const int since =
+        std::max(headerText.horizontalAdvance(
+                     model_->headerData(AccountTableModel::kSinceChangeColumn, Qt::Horizontal).toString()),
+                 text.horizontalAdvance(Utf8("59分59秒")));
+    view_->setColumnWidth(AccountTableModel::kOutcomeColumn, outcome + padding);
+    view_->setColumnWidth(AccountTableModel::kSinceChangeColumn, since + padding);
     int widths[AccountTable::kStatusColumn] = {checkBox + text.horizontalAdvance(QStringLiteral("200")), 0, 0, 0};
     for (int column = 0; column < AccountTable::kStatusColumn; ++column) {
         const QString title = model_->headerData(column, Qt::Horizontal).toString();

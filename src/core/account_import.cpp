@@ -174,6 +174,7 @@ bool ApplyAccountImport(Runtime& rt, const AccountImport& import) {
         return false;
     }
     rt.table.clear();
+    rt.rowOutcomes.reset();
     rt.accountLines.assign(import.lines);
     for (const auto& cells : import.rows) {
         const int row = rt.table.appendRow() + 1;

@@ -206,10 +206,12 @@ private slots:
     void accountTable() {
         auto* view = console->control<QTableView>("超级列表框1");
         QVERIFY(!view->isSortingEnabled());
-        const QStringList headers{U("序号"), U("账号"), U("密码"), QString(),
-                                  U("当前状态(注意执行到哪一步)")};
-        QCOMPARE(view->model()->columnCount(), 5);
-        for (int column = 0; column < 5; ++column)
+        // The table's own five columns, then the outcome and the time since the last change.
+        const QStringList headers{
+            U("序号"), U("账号"),  U("密码"), QString(), U("当前状态(注意执行到哪一步)"),
+            U("结果"), U("无变化")};
+        QCOMPARE(view->model()->columnCount(), 7);
+        for (int column = 0; column < 7; ++column)
             QCOMPARE(view->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
     }
 
@@ -319,7 +321,8 @@ private slots:
         CheckReachable(w);
         QTableView& view = w.tableView();
         int columns = 0;
-        for (int column = 0; column < 5; ++column) columns += view.columnWidth(column);
+        for (int column = 0; column < AccountTableModel::kColumns; ++column)
+            columns += view.columnWidth(column);
         QCOMPARE(columns, view.viewport()->width());
         QVERIFY(view.width() > w.width() / 2);
     }

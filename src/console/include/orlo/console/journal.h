@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <atomic>
@@ -24,13 +25,15 @@ class QStatusBar;
 
 namespace orlo {
 
-// How the status bar counts a row by its status text.
-enum class RowOutcome { Idle, Running, Done, Stopped, Failed };
-RowOutcome ClassifyStatus(std::string_view status, bool anyThreadLive);
-
+// The status bar's counts: the rows by outcome (Runtime::rowOutcomes, never guessed from the
+// status texts), and how many are checked.
 struct RowTally {
-    int running = 0, done = 0, stopped = 0, failed = 0;
+    int running = 0, done = 0, failed = 0, stopped = 0, idle = 0;
+    int checked = 0, rows = 0;
 };
+RowTally CountRows(const Runtime& rt);
+// "运行中 1　完成 2　失败 0　停止 0　空闲 0　已勾选 3/3"
+QString TallyText(const RowTally& tally);
 
 class ConsoleJournal final : public QObject {
     Q_OBJECT

@@ -89,6 +89,8 @@ public:
     // Where geometry, splitter positions and choices are remembered (Qt's INI format, UTF-8),
     // in the start-up directory.
     static constexpr const char* kLayoutFile = "界面.ini";
+    // A running row unchanged this long is marked, until the operator chooses otherwise.
+    static constexpr int kDefaultStaleAfterMs = 120000;
 
     // Builds the window, attaches the hover tips, points DesktopAutomation at the program's
     // folder (Runtime::programDirectory, the executable's folder unless already set), remembers
