@@ -111,6 +111,7 @@ void InspectorDock::forgetEarlier() {
         Image unused;
         j->lastFrame(unused, &serial);
         forgotten_[j] = {j->recordCount(), serial};
+        j->requestFrame();  // what the row shows now, at its next search
     }
     frame_ = {};
     frameImage_ = {};
@@ -136,9 +137,12 @@ QString InspectorDock::summary() const {
     const SearchRecord& last = searches_.back();
     if (last.found())
         return QStringLiteral("最近一次找到了：%1").arg(QString::fromUtf8(last.what));
-    return QStringLiteral("在等：%1，找的区域 %2，相似度 %3")
-        .arg(QString::fromUtf8(last.what), Region(last))
-        .arg(last.sim, 0, 'f', 2);
+    const QString sought = QStringLiteral("%1，找的区域 %2，相似度 %3")
+                               .arg(QString::fromUtf8(last.what), Region(last))
+                               .arg(last.sim, 0, 'f', 2);
+    // A row waits only while one of its threads lives to search again.
+    if (rt_.rowBusy(row_)) return QStringLiteral("在等：") + sought;
+    return QStringLiteral("最近一次没找到：%1（这一行没有任务在运行，不在等）").arg(sought);
 }
 
 QString InspectorDock::windowText() const { return window_->text(); }

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <latch>
 #include <thread>
 
 namespace orlo::test {
@@ -105,10 +106,26 @@ private slots:
         QVERIFY(inspector.windowText().contains(U("进程号：4242")));
         QVERIFY(inspector.windowText().contains(U("绑定：已绑定这个窗口")));
 
-        search(0, 0, 20, 20);  // where the block is not: the row waits for it there
+        // Where the block is not, from the row's worker: it waits for it there while the worker
+        // lives, and no longer once the worker has ended.
+        std::latch searched(1), release(1);
+        WorkerRef worker = rt->startWorker(
+            [&](Runtime& r, int row) {
+                r.pool.forRow(row).FindPicE(0, 0, 20, 20, "块.bmp", "000000", 0.9, 0);
+                searched.count_down();
+                release.wait();
+            },
+            1);
+        searched.wait();
         inspector.refresh();
         QCOMPARE(inspector.searches().size(), std::size_t{2});
         QCOMPARE(inspector.summary(), U("在等：块.bmp，找的区域 (0,0)-(20,20)，相似度 0.90"));
+        release.count_down();
+        QVERIFY(worker->waitFinished(std::chrono::seconds(5)));
+        inspector.refresh();
+        QCOMPARE(
+            inspector.summary(),
+            U("最近一次没找到：块.bmp，找的区域 (0,0)-(20,20)，相似度 0.90（这一行没有任务在运行，不在等）"));
         // The list's columns still fit their contents once a refresh has filled it.
         auto* list = inspector.findChild<QTableWidget*>(U("检查器搜索"));
         QVERIFY(list);
