@@ -779,8 +779,14 @@ void MainWindow::bindCommandButton(ButtonId button, const CommandInfo& command, 
 
 void MainWindow::refreshCommandButtons() {
     bridge_->refreshPending.store(false);  // changes from here on ask for another refresh
-    for (auto& [button, name] : commandButtons_)
-        if (button) button->setEnabled(!rt_.commandRunning(name));
+    for (auto& [button, name] : commandButtons_) {
+        if (!button) continue;
+        const bool enabled = !rt_.commandRunning(name);
+        // A focused widget that is disabled hands its focus on to the next one, as a Tab
+        // would: the mode box beside the button, whose text that selects. The table takes it.
+        if (!enabled && button->hasFocus()) view_->setFocus(Qt::OtherFocusReason);
+        button->setEnabled(enabled);
+    }
 }
 
 void MainWindow::showMessage(const QString& text) {

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -511,6 +512,46 @@ private slots:
         std::thread([&] { c.rt.tell("第2行已有任务在运行"); }).join();
         QTRY_VERIFY(OpenMessage(c) != nullptr);
         QCOMPARE(OpenMessage(c)->text(), U("第2行已有任务在运行"));
+    }
+
+    // A command button pressed with the mouse is disabled at once; the focus it had must not go
+    // on to the mode box beside it, whose text the focus would select (a key pressed next would
+    // replace the mode).
+    void aCommandClickLeavesItsModeBoxAlone() {
+        const std::pair<ButtonId, EditableComboBoxId> cases[] = {{kFieldActionButton, kFieldActionBox},
+                                                                 {kCreationButton, kCreationModeBox},
+                                                                 {kExchangeButton, kExchangeModeBox},
+                                                                 {kFourthTierButton, kFourthTierBox}};
+        for (const auto& [buttonId, boxId] : cases) {
+            Console c;
+            c.import("a=1\r\n");
+            c.window->show();
+            c.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(c.window.get()));
+            std::latch release(1);
+            struct Release {  // a failed check must not leave the command waiting
+                std::latch& latch;
+                ~Release() { latch.count_down(); }
+            } releaseOnExit{release};
+            const std::string name(buttonId.name);
+            QPushButton* button = c.window->control(buttonId);
+            // In place of its real command (which would end at once here), one that waits.
+            QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+            c.window->bindCommandButton(buttonId, CommandInfo{name}, [&] {
+                c.rt.startCommand({name}, [&](Runtime&) { release.wait(); });
+            });
+            QComboBox* box = c.window->control(boxId);
+            if (!button->isVisible()) {  // on a page of the tab control: show its page
+                auto* tabs = c.control<QTabWidget>("选择夹1");
+                for (int page = 0; page < tabs->count(); ++page)
+                    if (tabs->widget(page)->isAncestorOf(button)) tabs->setCurrentIndex(page);
+            }
+            QVERIFY(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY2(!button->isEnabled(), buttonId.name.data());
+            QVERIFY2(!box->lineEdit()->hasSelectedText(), qPrintable(box->lineEdit()->selectedText()));
+            QVERIFY2(!box->hasFocus(), buttonId.name.data());
+        }
     }
 
     void testButtonStartsSideWorkersForCheckedRows() {
