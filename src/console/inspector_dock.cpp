@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -72,7 +73,13 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     kit->setToolTip(QStringLiteral("在这个画面上框出图片，存成任务用的模板，再试着找一找"));
     connect(kit, &QPushButton::clicked, this, &InspectorDock::templateKitRequested);
     headerLine->addWidget(kit, 0, Qt::AlignTop);
-    setWidget(body);
+    // A short window shrinks the docks below the table first: the inspector then scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("检查器滚动"));
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    setWidget(scroll);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, &InspectorDock::refresh);
     refresh();

@@ -146,8 +146,11 @@ QTabWidget* LayOutTabs(QWidget* panel, const std::map<QString, QWidget*>& contro
     for (int page = 1; page <= kTabPages; ++page) {
         auto* pageWidget = new QWidget;
         pageWidget->setObjectName(QStringLiteral("%1_%2").arg(Utf8(kTabControlId)).arg(page));
-        tabs->addTab(pageWidget, QString::number(page));
-        if (pages[page - 1].empty()) continue;  // pages 5 to 9 hold nothing, not even a layout
+        tabs->addTab(pageWidget, Utf8(TabPageNames()[static_cast<std::size_t>(page - 1)]));
+        if (pages[page - 1].empty()) {
+            tabs->setTabVisible(page - 1, false);  // pages 5 to 9 hold nothing, not even a layout
+            continue;
+        }
         auto* lines = new QVBoxLayout(pageWidget);
         for (const PanelLine& line : pages[page - 1])
             lines->addLayout(LayOutLine(line, controls, pageWidget));
@@ -280,6 +283,9 @@ void MainWindow::buildAccountTable() {
     connect(model_, &AccountTableModel::accountCellsChanged, this, &MainWindow::fitColumns);
     fitColumns();
     view_->setMinimumWidth(240);
+    // A small window takes its height from the docks below before the table: six rows stay.
+    view_->setMinimumHeight(view_->horizontalHeader()->sizeHint().height() +
+                            6 * view_->verticalHeader()->defaultSectionSize() + 2 * view_->frameWidth());
 }
 
 std::map<QString, QWidget*> MainWindow::createPanelControls(QWidget* panel) {
@@ -343,7 +349,10 @@ void MainWindow::buildDocks() {
     logDock_ = new LogDock(journal_->log(), this);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     inspector_ = new InspectorDock(rt_, clientWindows_, this);
-    splitDockWidget(logDock_, inspector_, Qt::Horizontal);
+    // The log and the inspector share the room below the table as two tabs, each as wide as
+    // the table: side by side, neither had room for its lines at the first size.
+    tabifyDockWidget(logDock_, inspector_);
+    logDock_->raise();
     QMenu* view = menuBar()->addMenu(Utf8("视图"));
     view->addAction(logDock_->toggleViewAction());
     view->addAction(inspector_->toggleViewAction());
@@ -391,6 +400,7 @@ void MainWindow::buildDocks() {
 
 TemplateKitDialog* MainWindow::openTemplateKit() {
     inspector_->show();  // the engine copies frames only while the inspector is shown
+    inspector_->raise();
     inspector_->refresh();
     if (!templateKit_) {
         templateKit_ = new TemplateKitDialog(rt_.programDirectory, templateNames_,
@@ -422,6 +432,7 @@ QMenu* MainWindow::rowMenu(int row) {
     inspect->setObjectName(Utf8("打开检查器"));
     QAction* logOnly = menu->addAction(Utf8("只看这一行的日志"), this, [this, row] {
         logDock_->show();
+        logDock_->raise();
         logDock_->setRowFilter(row);
     });
     logOnly->setObjectName(Utf8("只看这一行的日志"));
@@ -624,10 +635,11 @@ void MainWindow::restoreLayout() {
     }
     QSettings& settings = copy->settings();
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
-    if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray())) {
+    restoredState_ = settings.value(QStringLiteral("window/state")).toByteArray();
+    if (!restoreState(restoredState_)) {
+        restoredState_.clear();
         // First run: the table keeps most of the height; the log and the inspector share the rest.
         resizeDocks({logDock_}, {height() * 2 / 5}, Qt::Vertical);
-        resizeDocks({logDock_, inspector_}, {1, 1}, Qt::Horizontal);
     }
     if (settings.contains(QStringLiteral("table/staleAfterMs"))) {
         const qlonglong ms = settings.value(QStringLiteral("table/staleAfterMs")).toLongLong();
@@ -652,6 +664,13 @@ void MainWindow::restoreLayout() {
         if (Remembered(box) && settings.contains(box->objectName()))
             box->setChecked(settings.value(box->objectName()).toBool());
     settings.endGroup();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (restoredState_.isEmpty()) return;
+    restoreState(restoredState_);
+    restoredState_.clear();
 }
 
 void MainWindow::wireTable() {

@@ -3,6 +3,7 @@
 
 #include "console/console_fixture.h"
 #include "orlo/console/control_defs.h"
+#include "orlo/console/inspector_dock.h"
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
 #include "orlo/console/operator_log.h"
@@ -196,10 +197,18 @@ private slots:
 
     void tabControl() {
         auto* tabs = console->control<QTabWidget>("选择夹1");
+        // Nine pages; the four that hold controls are named after their commands, the empty ones
+        // are not shown.
         QCOMPARE(tabs->count(), 9);
+        const QStringList names{U("执行"), U("起号"), U("装备改造"), U("装改")};
         for (int page = 0; page < 9; ++page) {
-            QCOMPARE(tabs->tabText(page), QString::number(page + 1));
-            if (page >= 4) QVERIFY2(tabs->widget(page)->children().isEmpty(), "pages 5 to 9 are empty");
+            if (page < 4) {
+                QCOMPARE(tabs->tabText(page), names[page]);
+                QVERIFY(tabs->isTabVisible(page));
+            } else {
+                QVERIFY2(tabs->widget(page)->children().isEmpty(), "pages 5 to 9 are empty");
+                QVERIFY(!tabs->isTabVisible(page));
+            }
         }
     }
 
@@ -340,6 +349,39 @@ private slots:
         QCOMPARE(view.columnWidth(4), statusBefore + 200);
     }
 
+    // At the first size the log and the inspector are each as wide as the table, the log's
+    // row filter shows "第200行" whole; a window made short takes its height from them, not
+    // from the table, which keeps six rows.
+    void roomAtTheFirstSizeAndTheTableFirstWhenSmall() {
+        QByteArray file;
+        for (int i = 1; i <= 200; ++i) file += "user" + QByteArray::number(i) + "=pw\r\n";
+        console->import(file);
+        MainWindow& w = *console->window;
+        w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTableView& view = w.tableView();
+        QTRY_VERIFY(w.logDock().isVisible());
+        QVERIFY2(w.logDock().width() >= view.width() - 8, qPrintable(QString::number(w.logDock().width())));
+        auto* filter = w.logDock().findChild<QComboBox*>(U("日志行筛选"));
+        QVERIFY(filter);
+        QCOMPARE(filter->itemText(filter->count() - 1), U("第200行"));
+        QVERIFY2(filter->width() >= filter->fontMetrics().horizontalAdvance(U("第200行")) + 16,
+                 qPrintable(QString::number(filter->width())));
+        w.inspector().show();
+        w.inspector().raise();
+        QTRY_VERIFY(w.inspector().isVisible());
+        QVERIFY2(w.inspector().width() >= view.width() - 8,
+                 qPrintable(QString::number(w.inspector().width())));
+
+        const int rowHeight = view.verticalHeader()->defaultSectionSize();
+        const int logBefore = w.logDock().height();
+        w.resize(MainWindow::kDefaultWidth, 460);
+        QTRY_COMPARE(w.height(), 460);
+        QTRY_VERIFY(view.viewport()->height() >= 6 * rowHeight);
+        QVERIFY(w.inspector().height() < logBefore);
+    }
+
     // Numbers 1 to 200 fit their column beside the check box; account columns fit the longest
     // account; the whole status text is the cell's tool tip.
     void cellsReadable() {
@@ -395,14 +437,17 @@ private slots:
     }
 
     // Size, dock sizes, combo choices (typed ones too) and check boxes come back in the next run;
-    // the reveal box does not.
+    // the reveal box does not. (The table keeps six rows whatever the docks ask for.)
     void layoutRemembered() {
         MainWindow* w = console->window.get();
         w->resize(1000, 700);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->resizeDocks({&w->logDock()}, {430}, Qt::Vertical);
-        QTRY_COMPARE(w->logDock().height(), 430);
+        const int firstHeight = w->logDock().height();
+        // The dock area below the table, which holds the log's and the inspector's tabs.
+        w->resizeDocks({&w->logDock()}, {360}, Qt::Vertical);
+        QTRY_VERIFY(w->logDock().height() != firstHeight);
+        const int logHeight = w->logDock().height();
         console->control<QComboBox>("组合框10")->setCurrentIndex(4);
         console->control<QComboBox>("组合框5")->setEditText(U("一键创号"));
         console->control<QComboBox>("组合框6")->setCurrentIndex(9);
@@ -417,7 +462,7 @@ private slots:
         QCOMPARE(w->size(), QSize(1000, 700));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_COMPARE(w->logDock().height(), 430);
+        QTRY_COMPARE(w->logDock().height(), logHeight);
         QCOMPARE(console->control<QComboBox>("组合框10")->currentText(), U("2键"));
         QCOMPARE(console->control<QComboBox>("组合框5")->currentText(), U("一键创号"));
         QCOMPARE(console->control<QComboBox>("组合框6")->currentText(), U("汉国"));

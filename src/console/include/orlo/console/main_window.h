@@ -172,8 +172,14 @@ public:
     // Enables each command button unless its command runs. GUI thread only.
     void refreshCommandButtons();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     WineSettingsHandler wineSettings_;
+    // The remembered dock layout, applied again once the window is first shown: before that,
+    // the tabs below the table have no tab bar yet, and their height comes back off by its height.
+    QByteArray restoredState_;
     void buildControls();
     void buildAccountTable();
     // Every control of the panel by identifier, made as children of `panel`, before each finds
