@@ -216,6 +216,29 @@ MainWindow::MainWindow(Runtime& rt, ControlOptions& options, const QString& logF
     restoreLayout();
     options_.follow(this);
     wireTable();
+    restoreSession();
+}
+
+bool MainWindow::restoresSession() const { return restoreSessionAction_->isChecked(); }
+
+void MainWindow::setRestoresSession(bool on) { restoreSessionAction_->setChecked(on); }
+
+void MainWindow::restoreSession() {
+    if (!session_ || !restoresSession() || session_->accountFile.isEmpty()) return;
+    const Session session = *session_;
+    session_.reset();
+    control(kAccountFileBox)->setText(session.accountFile);
+    if (!importAccounts()) return;  // the message says why
+    if (rt_.table.rowCount() != session.rows) {
+        journal_->message(Utf8("上次的账号文件现在有%1个账号（上次%2个）：勾选没有恢复，全部勾选")
+                              .arg(rt_.table.rowCount())
+                              .arg(session.rows));
+        return;
+    }
+    for (int row = 1; row <= session.rows; ++row)
+        rt_.table.setChecked(row, session.checked.contains(row) ? 1 : 0);
+    journal_->message(
+        Utf8("恢复上次的账号表：%1个账号，勾选%2个").arg(session.rows).arg(session.checked.size()));
 }
 
 MainWindow::~MainWindow() {
@@ -374,6 +397,10 @@ void MainWindow::buildDocks() {
     QAction* kit = tools->addAction(Utf8("模板工具…"), this, [this] { openTemplateKit(); });
     kit->setObjectName(Utf8("模板工具"));
     QMenu* settings = menuBar()->addMenu(Utf8("设置"));
+    restoreSessionAction_ = settings->addAction(Utf8("启动时恢复上次的账号表"));
+    restoreSessionAction_->setObjectName(Utf8("恢复上次账号表"));
+    restoreSessionAction_->setCheckable(true);
+    restoreSessionAction_->setToolTip(Utf8("下次启动时再导入这次最后导入的账号文件，并恢复各行的勾选"));
     QAction* wine = settings->addAction(Utf8("Wine…"), this, [this] { openWineSettings(); });
     wine->setObjectName(Utf8("Wine设置"));
     connect(inspector_, &InspectorDock::templateKitRequested, this, [this] { openTemplateKit(); });
@@ -603,6 +630,17 @@ void MainWindow::saveLayout() const {
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/state"), saveState());
     settings.setValue(QStringLiteral("table/staleAfterMs"), static_cast<qlonglong>(model_->staleAfter()));
+    settings.setValue(QStringLiteral("session/restore"), restoresSession());
+    if (!lastImport_.isEmpty()) {
+        // The file and the check boxes only: never an account or a password.
+        QStringList checked;
+        const std::vector<TableRow> rows = rt_.table.snapshot();
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].checked) checked << QString::number(r + 1);
+        settings.setValue(QStringLiteral("session/accountFile"), lastImport_);
+        settings.setValue(QStringLiteral("session/rows"), static_cast<int>(rows.size()));
+        settings.setValue(QStringLiteral("session/checked"), checked.join(QLatin1Char(',')));
+    }
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>())
         if (Remembered(box)) settings.setValue(box->objectName(), box->currentText());
@@ -640,6 +678,17 @@ void MainWindow::restoreLayout() {
         restoredState_.clear();
         // First run: the table keeps most of the height; the log and the inspector share the rest.
         resizeDocks({logDock_}, {height() * 2 / 5}, Qt::Vertical);
+    }
+    restoreSessionAction_->setChecked(settings.value(QStringLiteral("session/restore"), false).toBool());
+    if (settings.contains(QStringLiteral("session/accountFile"))) {
+        Session session;
+        session.accountFile = settings.value(QStringLiteral("session/accountFile")).toString();
+        session.rows = settings.value(QStringLiteral("session/rows")).toInt();
+        for (const QString& row : settings.value(QStringLiteral("session/checked"))
+                                      .toString()
+                                      .split(QLatin1Char(','), Qt::SkipEmptyParts))
+            session.checked << row.toInt();
+        session_ = session;  // a run without an import leaves these keys as they are
     }
     if (settings.contains(QStringLiteral("table/staleAfterMs"))) {
         const qlonglong ms = settings.value(QStringLiteral("table/staleAfterMs")).toLongLong();
@@ -763,6 +812,7 @@ bool MainWindow::importAccounts() {
         return false;
     }
     ApplyAccountImport(rt_, import);
+    lastImport_ = path;
     model_->refresh();
     inspector_->forgetEarlier();  // the frames and searches of the table that was replaced
     journal_->refreshSecrets();

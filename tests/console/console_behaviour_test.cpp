@@ -282,6 +282,48 @@ private slots:
         QVERIFY(!c.window->isVisible());
     }
 
+    // With "启动时恢复上次的账号表" the next start imports the last imported file again and gives
+    // its rows the check states they had; without it, or when the file now gives another number
+    // of rows, it does not restore them. The layout file holds no account and no password.
+    void sessionRestoredAtStart_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QByteArray>("fileAtRestart");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("checked");
+        const QByteArray same = "alpha=pw-1\r\nbeta=pw-2\r\ngamma=pw-3\r\n";
+        QTest::newRow("restored") << true << same << 3 << QList<int>{1, 3};
+        QTest::newRow("option off") << false << same << 0 << QList<int>{};
+        QTest::newRow("the file changed")
+            << true << QByteArray("alpha=pw-1\r\nbeta=pw-2\r\n") << 2 << QList<int>{1, 2};
+    }
+
+    void sessionRestoredAtStart() {
+        QFETCH(bool, restore);
+        QFETCH(QByteArray, fileAtRestart);
+        QFETCH(int, rows);
+        QFETCH(QList<int>, checked);
+        Console c;
+        c.window->setRestoresSession(restore);
+        c.import("alpha=pw-1\r\nbeta=pw-2\r\ngamma=pw-3\r\n");
+        QCOMPARE(c.rt.table.rowCount(), 3);
+        c.rt.table.setChecked(2, 0);
+        const QString file = c.control<QLineEdit>("编辑框1")->text();
+        c.control<QLineEdit>("编辑框1")->setText(U("别的文件.txt"));  // changed but not imported
+        c.window.reset();
+        const QByteArray layout = ReadFile(c.dir.filePath(U("界面.ini")));
+        QVERIFY(!layout.contains("alpha") && !layout.contains("pw-"));
+        WriteFile(file, fileAtRestart);
+        c.rt.table.clear();
+        c.reopen();
+        QCOMPARE(c.window->restoresSession(), restore);
+        QCOMPARE(c.rt.table.rowCount(), rows);
+        QList<int> checkedNow;
+        for (int row = 1; row <= c.rt.table.rowCount(); ++row)
+            if (c.rt.table.isChecked(row)) checkedNow << row;
+        QCOMPARE(checkedNow, checked);
+        if (rows > 0) QCOMPARE(c.control<QLineEdit>("编辑框1")->text(), file);
+    }
+
     void fileDialogsFillTheirBoxes() {
         Console c;
         c.window->show();
