@@ -24,6 +24,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -790,7 +791,10 @@ void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, Li
         connect(dialog, &QFileDialog::fileSelected, edit,
                 [edit](const QString& file) { edit->setText(file); });
     }
-    dialog->setDirectory(QString::fromStdString(rt_.programDirectory));
+    // In the folder of the file the box names, when there is one; else the program's own.
+    const QFileInfo current(control(editBox)->text());
+    const bool hasFolder = !control(editBox)->text().isEmpty() && current.absoluteDir().exists();
+    dialog->setDirectory(hasFolder ? current.absolutePath() : QString::fromStdString(rt_.programDirectory));
     dialog->selectNameFilter(filters.first());
     dialog->open();
 }

@@ -340,7 +340,9 @@ private slots:
         static_cast<QDialog*>(dialog)->accept();
         QCOMPARE(c.control<QLineEdit>("编辑框1")->text(), file);
 
+        // Opened again, it starts in the folder of the file the box names.
         c.control<QPushButton>("按钮1")->click();
+        QCOMPARE(dialog->directory().absolutePath(), QDir(c.dir.path()).absolutePath());
         dialog->reject();  // cancelling keeps the path
         QCOMPARE(c.control<QLineEdit>("编辑框1")->text(), file);
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -544,6 +545,12 @@ private slots:
         QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), U("取消"));
         QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), U("打开"));
+        // The file dialog's columns: a folder's kind, a file's size, its date.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), U("文件夹"));
+        const QString size = QLocale().formattedDataSize(100);
+        QVERIFY2(!size.contains(U("bytes")), qPrintable(size));
+        const QString date = QLocale().toString(QDate(2027, 1, 4), QLocale::LongFormat);
+        QVERIFY2(date.contains(U("年")), qPrintable(date));
     }
 
     void hoverTips_data() {
