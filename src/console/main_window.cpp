@@ -815,12 +815,23 @@ bool MainWindow::importAccounts() {
         showMessage(QString::fromStdString(import.message()));
         return false;
     }
-    ApplyAccountImport(rt_, import);
+    // Clients that run stay with their rows (row-numbered, as the login recorded them).
+    const ReimportResult kept = ReimportKeepingClients(rt_, import);
     lastImport_ = path;
     model_->refresh();
     inspector_->forgetEarlier();  // the frames and searches of the table that was replaced
     journal_->refreshSecrets();
     journal_->message(Utf8("导入%1个账号：%2").arg(import.rows.size()).arg(path));
+    const auto rowList = [](const std::vector<int>& rows) {
+        QStringList numbers;
+        for (const int row : rows) numbers << QString::number(row);
+        return Utf8("第") + numbers.join(Utf8("、")) + Utf8("行");
+    };
+    if (!kept.keptClients.empty())
+        journal_->message(rowList(kept.keptClients) + Utf8("保留原来的游戏窗口（客户端还开着）"));
+    if (!kept.otherAccount.empty())
+        showMessage(rowList(kept.otherAccount) + Utf8("换了账号，但它们的游戏窗口还是原来账号登录的客户端。要"
+                                                      "用新账号，先“关所有游戏”，再“一键登录”。"));
     if (import.leftOutCount > 0) showMessage(QString::fromStdString(import.leftOutNote()));
     return true;
 }

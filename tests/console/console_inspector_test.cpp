@@ -6,6 +6,8 @@
 #include "console/console_fixture.h"
 #include "orlo/automation/search_journal.h"
 #include "orlo/console/inspector_dock.h"
+#include "orlo/console/journal.h"
+#include "orlo/console/operator_log.h"
 #include "orlo/engine/engine_automation.h"
 #include "orlo/vision/image_codec.h"
 
@@ -170,6 +172,42 @@ private slots:
         inspector.refresh();
         QCOMPARE(inspector.searches().size(), std::size_t{1});
         QVERIFY(!inspector.frame().isNull());
+    }
+
+    // Re-imported while row 1's client runs: the row keeps its client and its binding, and so
+    // its status; a row without a client reads "未绑定". The inspector says the same as the
+    // table for both. When row 1's account changed, the operator is told its client is still the
+    // old account's.
+    void aReimportKeepsTheClientsAndSaysSo_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("otherAccount");
+        QTest::newRow("same account on row 1") << QByteArray("a=1\r\nc=3\r\nd=4\r\n") << false;
+        QTest::newRow("another account on row 1") << QByteArray("z=9\r\nb=2\r\n") << true;
+    }
+
+    void aReimportKeepsTheClientsAndSaysSo() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, otherAccount);
+        window->show();
+        InspectorDock& inspector = window->inspector();
+        rt->table.setStatus(1, "游戏已登录");
+        WriteFile(dir.filePath("a.txt"), file);
+        QVERIFY(window->importAccounts());
+        QCOMPARE(rt->table.status(1), std::string("游戏已登录"));
+        QCOMPARE(rt->table.status(2), std::string("未绑定"));
+        window->selectRow(1);
+        inspector.refresh();
+        QVERIFY2(inspector.windowText().contains(U("绑定：已绑定这个窗口")),
+                 qPrintable(inspector.windowText()));
+        window->selectRow(2);
+        inspector.refresh();
+        QVERIFY2(inspector.windowText().contains(U("窗口：还没有")), qPrintable(inspector.windowText()));
+        QVERIFY(inspector.windowText().contains(U("绑定：未绑定")));
+        window->journal().log().flush();
+        QStringList notes;
+        for (const LogEntry& entry : window->journal().log().entries()) notes << entry.text;
+        QVERIFY(notes.filter(U("第1行保留原来的游戏窗口")).size() == 1);
+        QCOMPARE(notes.filter(U("第1行换了账号")).size(), otherAccount ? 1 : 0);
     }
 
     // The ring keeps the latest searches, oldest first, and cuts long lists at a character.
