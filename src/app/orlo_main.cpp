@@ -87,6 +87,9 @@ struct CommandLine {
     const QCommandLineOption selectOption{QStringLiteral("select-row"),
                                           QStringLiteral("Select row N (its inspector follows)."),
                                           QStringLiteral("N")};
+    const QCommandLineOption inspectorOption{
+        QStringLiteral("show-inspector"),
+        QStringLiteral("Show the inspector's tab below the table, not the log's.")};
     const QCommandLineOption kitOption{
         QStringLiteral("template-kit"),
         QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try a picture "
@@ -97,7 +100,7 @@ struct CommandLine {
         parser.setApplicationDescription(QStringLiteral("Orlo operator console"));
         parser.addHelpOption();
         for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption,
-                                   &posOption, &selectOption, &kitOption})
+                                   &posOption, &selectOption, &kitOption, &inspectorOption})
             parser.addOption(*option);
         parser.process(app);
     }
@@ -176,6 +179,11 @@ void StartUpActions(orlo::MainWindow& window, const CommandLine& cl) {
         const int row = cl.parser.value(cl.selectOption).toInt();
         QTimer::singleShot(0, &window, [&window, row] { window.selectRow(row); });
     }
+    if (cl.parser.isSet(cl.inspectorOption))
+        QTimer::singleShot(0, &window, [&window] {
+            window.inspector().show();
+            window.inspector().raise();
+        });
     if (cl.parser.isSet(cl.screenshotOption)) ScheduleScreenshot(window, cl);
 }
 

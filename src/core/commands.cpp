@@ -107,8 +107,11 @@ void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& 
         }
         PreciseDelay(start.pauseMs);
     }
-    // Every checked row is marked started, but only rows with a game window get a worker.
-    rt.rowOutcomes.settleUnstarted(Outcome::Failed, "没有这一行的游戏窗口，没有启动");
+    // Every checked row is marked started, but only rows with a game window get a worker (and
+    // only those still checked when the walk reaches them).
+    for (const int row : rt.rowOutcomes.unstarted())
+        rt.rowOutcomes.set(row, Outcome::Failed,
+                           row > rows ? "没有这一行的游戏窗口，没有启动" : "启动前取消了勾选，没有启动");
     if (!leftOut.empty())
         rt.tell(RowNumbers(leftOut) + "已有任务在运行，没有再启动：要换任务，先按“停止”。");
 }

@@ -106,6 +106,16 @@ int RowOutcomes::settleUnstarted(Outcome outcome, std::string_view reason) {
     return settled;
 }
 
+std::vector<int> RowOutcomes::unstarted() const {
+    std::vector<int> rows;
+    std::lock_guard lock(mutex_);
+    for (int row = 1; row <= kMaxRows; ++row) {
+        const Entry& e = rows_[static_cast<std::size_t>(row - 1)];
+        if (e.awaitingWorker && e.live == 0) rows.push_back(row);
+    }
+    return rows;
+}
+
 void RowOutcomes::reset() {
     std::lock_guard lock(mutex_);
     for (Entry& e : rows_) {

@@ -114,6 +114,21 @@ TEST_F(RowOutcomesTest, RowsMarkedStartedThatGotNoWorkerFailWhenTheirCommandEnds
     }
 }
 
+// A row unchecked after the walk marked it, before its turn, gets no worker either: it says so.
+TEST_F(RowOutcomesTest, ARowUncheckedBeforeItsTurnSaysSo) {
+    addRows({true, true, true});
+    const WorkerRef command = startTask([](Runtime& rt, int r) { Row(rt, r).setStatus("完成"); });
+    ASSERT_TRUE(command);
+    advance(120);  // row 1 is being marked
+    ASSERT_EQ(rt->table.status(3), "开始运行1");
+    rt->table.setChecked(3, 0);
+    ASSERT_TRUE(finish(command));
+    ASSERT_TRUE(finishAll());
+    EXPECT_EQ(outcome(2).outcome, Outcome::Done);
+    EXPECT_EQ(outcome(3).outcome, Outcome::Failed);
+    EXPECT_EQ(outcome(3).reason, "启动前取消了勾选，没有启动");
+}
+
 // A command stopped while it walks the rows: every checked row stops, those it had not
 // started yet included.
 TEST_F(RowOutcomesTest, ACommandStoppedWhileStartingStopsEveryCheckedRow) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orlo {
 
@@ -45,6 +46,8 @@ public:
     // Rows marked started that got no worker, after their command ended: `outcome` (with
     // `reason`) for each; the rows it set.
     int settleUnstarted(Outcome outcome, std::string_view reason);
+    // The rows marked started that have no thread yet.
+    std::vector<int> unstarted() const;
     // A new table: every row idle. Threads still running keep counting as they end.
     void reset();
 
