@@ -50,7 +50,7 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     waiting_->setWordWrap(true);
     thumbnail_ = new QLabel(body);
     thumbnail_->setObjectName(QStringLiteral("检查器画面"));
-    thumbnail_->setMinimumSize(kThumbnailWidth, kThumbnailWidth * 10 / 16);
+    thumbnail_->setFixedSize(kThumbnailWidth, kThumbnailWidth * 10 / 16);
     thumbnail_->setAlignment(Qt::AlignCenter);
     thumbnail_->setFrameShape(QFrame::StyledPanel);
     table_ = new QTableWidget(0, 5, body);
@@ -61,12 +61,19 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The texts beside the thumbnail, the searches below both, as wide as the dock: their
+    // pictures and results need the width.
+    auto* top = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
     auto* headerLine = new QHBoxLayout;
     headerLine->addWidget(header_, 1);
-    column->addLayout(headerLine);
-    column->addWidget(window_);
-    column->addWidget(waiting_);
-    column->addWidget(thumbnail_);
+    texts->addLayout(headerLine);
+    texts->addWidget(window_);
+    texts->addWidget(waiting_);
+    texts->addStretch(1);
+    top->addLayout(texts, 1);
+    top->addWidget(thumbnail_, 0, Qt::AlignTop);
+    column->addLayout(top);
     column->addWidget(table_, 1);
     auto* kit = new QPushButton(QStringLiteral("模板工具…"), body);
     kit->setObjectName(QStringLiteral("检查器模板工具"));
