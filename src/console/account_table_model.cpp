@@ -71,8 +71,9 @@ bool AccountTableModel::readOutcomes(const std::vector<TableRow>& previous) {
         const RowOutcome latest = outcomes_ ? outcomes_->get(static_cast<int>(r) + 1) : RowOutcome{};
         const bool statusChanged = r >= known || previous[r].cells[AccountTable::kStatusColumn] !=
                                                      rows_[r].cells[AccountTable::kStatusColumn];
-        if (statusChanged || !SameOutcome(latest, rowOutcomes_[r])) {
-            changedAt_[r] = now;
+        const bool outcomeChanged = !SameOutcome(latest, rowOutcomes_[r]);
+        if (statusChanged || outcomeChanged) changedAt_[r] = now;
+        if (outcomeChanged) {
             rowOutcomes_[r] = latest;
             any = true;
         }
@@ -162,13 +163,12 @@ void AccountTableModel::refresh() {
         beginInsertRows({}, oldCount, newCount - 1);
         rows_.insert(rows_.end(), std::make_move_iterator(latest.begin() + oldCount),
                      std::make_move_iterator(latest.end()));
-        readOutcomes(previous);
         endInsertRows();
     }
     // A new outcome shows with the status write that came with it, or at the next tick.
     if (readOutcomes(previous) && newCount > 0) {
         first = 0;
-        last = std::min(oldCount, newCount) - 1;
+        last = newCount - 1;
     }
     if (first >= 0 && last >= first) emit dataChanged(index(first, 0), index(last, kColumns - 1));
     if (accounts) emit accountCellsChanged();

@@ -93,7 +93,8 @@ private:
     };
 
     void scheduleRefresh();
-    // Reads the outcomes and notes the rows whose status or outcome changed; true when any did.
+    // Reads the outcomes and notes when each row's status or outcome last changed; true when an
+    // outcome did.
     bool readOutcomes(const std::vector<TableRow>& previous);
 
     AccountTable& table_;
