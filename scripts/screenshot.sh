@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders the console under a real Xvfb with the CJK font WenQuanYi Micro Hei after a real login
 # of three accounts on bundled stand-in clients (on that display), and saves docs/console.png at
-# the first window size and docs/console-1280x800.png at 1280 x 800, row 2 selected so that the
-# inspector shows its searches and frame; and docs/template-kit.png, the template kit over that
+# the first window size (the log's tab below the table) and docs/console-1600x900.png at
+# 1600 x 900 (the inspector's tab), row 2 selected so that the inspector shows its searches and
+# frame; and docs/template-kit.png, the template kit over that
 # frame.
 #   ORLO_BUILD_DIR=...   where to build (default build)
 set -euo pipefail
@@ -56,6 +57,6 @@ shoot() {  # FILE [orlo options...]
   echo "saved docs/$file"
 }
 shoot console.png
-shoot console-1280x800.png --size 1280x800
+shoot console-1600x900.png --size 1600x900 --show-inspector
 # The template kit over row 2's frame, a picture that is on it tried (nothing is saved).
 shoot template-kit.png --template-kit

@@ -90,6 +90,9 @@ struct CommandLine {
     const QCommandLineOption selectOption{QStringLiteral("select-row"),
                                           QStringLiteral("Select row N (its inspector follows)."),
                                           QStringLiteral("N")};
+    const QCommandLineOption inspectorOption{
+        QStringLiteral("show-inspector"),
+        QStringLiteral("Show the inspector's tab below the table, not the log's.")};
     const QCommandLineOption kitOption{
         QStringLiteral("template-kit"),
         QStringLiteral("With --screenshot: open the template kit on the selected row's frame, try a picture "
@@ -120,9 +123,10 @@ struct CommandLine {
     explicit CommandLine(const QApplication& app) {
         parser.setApplicationDescription(QStringLiteral("Orlo operator console"));
         parser.addHelpOption();
-        for (const auto* option : {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption,
-                                   &posOption, &selectOption, &kitOption, &fleetOption, &fleetUserOption,
-                                   &fleetMachineOption, &fleetDockOption, &fleetStallOption})
+        for (const auto* option :
+             {&importOption, &screenshotOption, &loginOption, &delayOption, &sizeOption, &posOption,
+              &selectOption, &kitOption, &inspectorOption, &fleetOption, &fleetUserOption,
+              &fleetMachineOption, &fleetDockOption, &fleetStallOption})
             parser.addOption(*option);
         parser.process(app);
     }
@@ -207,6 +211,11 @@ void StartUpActions(orlo::MainWindow& window, const CommandLine& cl) {
         const int row = cl.parser.value(cl.selectOption).toInt();
         QTimer::singleShot(0, &window, [&window, row] { window.selectRow(row); });
     }
+    if (cl.parser.isSet(cl.inspectorOption))
+        QTimer::singleShot(0, &window, [&window] {
+            window.inspector().show();
+            window.inspector().raise();
+        });
     if (cl.parser.isSet(cl.screenshotOption)) ScheduleScreenshot(window, cl);
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -49,7 +50,7 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     waiting_->setWordWrap(true);
     thumbnail_ = new QLabel(body);
     thumbnail_->setObjectName(QStringLiteral("检查器画面"));
-    thumbnail_->setMinimumSize(kThumbnailWidth, kThumbnailWidth * 10 / 16);
+    thumbnail_->setFixedSize(kThumbnailWidth, kThumbnailWidth * 10 / 16);
     thumbnail_->setAlignment(Qt::AlignCenter);
     thumbnail_->setFrameShape(QFrame::StyledPanel);
     table_ = new QTableWidget(0, 5, body);
@@ -60,19 +61,32 @@ InspectorDock::InspectorDock(Runtime& rt, const ClientWindowAccess& windows, QWi
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The texts beside the thumbnail, the searches below both, as wide as the dock: their
+    // pictures and results need the width.
+    auto* top = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
     auto* headerLine = new QHBoxLayout;
     headerLine->addWidget(header_, 1);
-    column->addLayout(headerLine);
-    column->addWidget(window_);
-    column->addWidget(waiting_);
-    column->addWidget(thumbnail_);
+    texts->addLayout(headerLine);
+    texts->addWidget(window_);
+    texts->addWidget(waiting_);
+    texts->addStretch(1);
+    top->addLayout(texts, 1);
+    top->addWidget(thumbnail_, 0, Qt::AlignTop);
+    column->addLayout(top);
     column->addWidget(table_, 1);
     auto* kit = new QPushButton(QStringLiteral("模板工具…"), body);
     kit->setObjectName(QStringLiteral("检查器模板工具"));
     kit->setToolTip(QStringLiteral("在这个画面上框出图片，存成任务用的模板，再试着找一找"));
     connect(kit, &QPushButton::clicked, this, &InspectorDock::templateKitRequested);
     headerLine->addWidget(kit, 0, Qt::AlignTop);
-    setWidget(body);
+    // A short window shrinks the docks below the table first: the inspector then scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("检查器滚动"));
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    setWidget(scroll);
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, &InspectorDock::refresh);
     refresh();
@@ -111,6 +125,7 @@ void InspectorDock::forgetEarlier() {
         Image unused;
         j->lastFrame(unused, &serial);
         forgotten_[j] = {j->recordCount(), serial};
+        j->requestFrame();  // what the row shows now, at its next search
     }
     frame_ = {};
     frameImage_ = {};
@@ -136,9 +151,12 @@ QString InspectorDock::summary() const {
     const SearchRecord& last = searches_.back();
     if (last.found())
         return QStringLiteral("最近一次找到了：%1").arg(QString::fromUtf8(last.what));
-    return QStringLiteral("在等：%1，找的区域 %2，相似度 %3")
-        .arg(QString::fromUtf8(last.what), Region(last))
-        .arg(last.sim, 0, 'f', 2);
+    const QString sought = QStringLiteral("%1，找的区域 %2，相似度 %3")
+                               .arg(QString::fromUtf8(last.what), Region(last))
+                               .arg(last.sim, 0, 'f', 2);
+    // A row waits only while one of its threads lives to search again.
+    if (rt_.rowBusy(row_)) return QStringLiteral("在等：") + sought;
+    return QStringLiteral("最近一次没找到：%1（这一行没有任务在运行，不在等）").arg(sought);
 }
 
 QString InspectorDock::windowText() const { return window_->text(); }

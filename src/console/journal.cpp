@@ -20,6 +20,17 @@ std::string PasswordOf(const std::string& line) {
 
 }  // namespace
 
+QString TallyText(const RowTally& t) {
+    return QStringLiteral("运行中 %1　完成 %2　失败 %3　停止 %4　空闲 %5　已勾选 %6/%7")
+        .arg(t.running)
+        .arg(t.done)
+        .arg(t.failed)
+        .arg(t.stopped)
+        .arg(t.idle)
+        .arg(t.checked)
+        .arg(t.rows);
+}
+
 ConsoleJournal::ConsoleJournal(Runtime& rt, const QString& logFolder, QObject* parent)
     : QObject(parent), rt_(rt), log_(new OperatorLog(logFolder, this)) {
     lastStatus_.resize(kMaxRows + 1);
@@ -109,7 +120,7 @@ void ConsoleJournal::pollCommands() {
     updateStatusBar();
 }
 
-RowTally ConsoleJournal::tally() const { return TallyRows(rt_.table, rt_.threads().runningCount() > 0); }
+RowTally ConsoleJournal::tally() const { return CountRows(rt_.table, rt_.rowOutcomes); }
 
 QString ConsoleJournal::commandTimeText() const {
     if (open_.empty()) return QStringLiteral("没有命令在运行");
@@ -133,7 +144,7 @@ void ConsoleJournal::attachStatusBar(QStatusBar* bar) {
 void ConsoleJournal::updateStatusBar() {
     if (!counts_) return;
     const RowTally t = tally();
-    counts_->setText(QStringLiteral("运行 %1　完成 %2　停止 %3　失败 %4").arg(t.running).arg(t.done).arg(t.stopped).arg(t.failed));
+    counts_->setText(TallyText(t));
     commandTime_->setText(commandTimeText());
 }
 

@@ -47,6 +47,9 @@ LogDock::LogDock(OperatorLog& log, QWidget* parent) : QDockWidget(QStringLiteral
     filter_ = new QComboBox(body);
     filter_->setObjectName(QStringLiteral("日志行筛选"));
     filter_->addItem(QStringLiteral("全部"), 0);
+    // As wide as "第200行" from the start: rows are added after the box is first shown.
+    filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    filter_->setMinimumContentsLength(6);
     bar->addWidget(filter_);
     bar->addStretch(1);
     auto* save = new QPushButton(QStringLiteral("保存…"), body);

@@ -15,6 +15,7 @@
 #include "orlo/core/settings.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -146,8 +148,11 @@ QTabWidget* LayOutTabs(QWidget* panel, const std::map<QString, QWidget*>& contro
     for (int page = 1; page <= kTabPages; ++page) {
         auto* pageWidget = new QWidget;
         pageWidget->setObjectName(QStringLiteral("%1_%2").arg(Utf8(kTabControlId)).arg(page));
-        tabs->addTab(pageWidget, QString::number(page));
-        if (pages[page - 1].empty()) continue;  // pages 5 to 9 hold nothing, not even a layout
+        tabs->addTab(pageWidget, Utf8(TabPageNames()[static_cast<std::size_t>(page - 1)]));
+        if (pages[page - 1].empty()) {
+            tabs->setTabVisible(page - 1, false);  // pages 5 to 9 hold nothing, not even a layout
+            continue;
+        }
         auto* lines = new QVBoxLayout(pageWidget);
         for (const PanelLine& line : pages[page - 1])
             lines->addLayout(LayOutLine(line, controls, pageWidget));
@@ -213,6 +218,29 @@ MainWindow::MainWindow(Runtime& rt, ControlOptions& options, const QString& logF
     restoreLayout();
     options_.follow(this);
     wireTable();
+    restoreSession();
+}
+
+bool MainWindow::restoresSession() const { return restoreSessionAction_->isChecked(); }
+
+void MainWindow::setRestoresSession(bool on) { restoreSessionAction_->setChecked(on); }
+
+void MainWindow::restoreSession() {
+    if (!session_ || !restoresSession() || session_->accountFile.isEmpty()) return;
+    const Session session = *session_;
+    session_.reset();
+    control(kAccountFileBox)->setText(session.accountFile);
+    if (!importAccounts()) return;  // the message says why
+    if (rt_.table.rowCount() != session.rows) {
+        journal_->message(Utf8("上次的账号文件现在有%1个账号（上次%2个）：勾选没有恢复，全部勾选")
+                              .arg(rt_.table.rowCount())
+                              .arg(session.rows));
+        return;
+    }
+    for (int row = 1; row <= session.rows; ++row)
+        rt_.table.setChecked(row, session.checked.contains(row) ? 1 : 0);
+    journal_->message(
+        Utf8("恢复上次的账号表：%1个账号，勾选%2个").arg(session.rows).arg(session.checked.size()));
 }
 
 MainWindow::~MainWindow() {
@@ -254,7 +282,8 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::buildAccountTable() {
-    model_ = new AccountTableModel(rt_.table, this);
+    model_ = new AccountTableModel(rt_.table, &rt_.rowOutcomes, this);
+    model_->setStaleAfter(kDefaultStaleAfterMs);
     view_ = new QTableView(this);
     setCentralWidget(view_);
     view_->setObjectName(Utf8(kAccountTableId));
@@ -279,6 +308,9 @@ void MainWindow::buildAccountTable() {
     connect(model_, &AccountTableModel::accountCellsChanged, this, &MainWindow::fitColumns);
     fitColumns();
     view_->setMinimumWidth(240);
+    // A small window takes its height from the docks below before the table: six rows stay.
+    view_->setMinimumHeight(view_->horizontalHeader()->sizeHint().height() +
+                            6 * view_->verticalHeader()->defaultSectionSize() + 2 * view_->frameWidth());
 }
 
 std::map<QString, QWidget*> MainWindow::createPanelControls(QWidget* panel) {
@@ -342,20 +374,41 @@ void MainWindow::buildDocks() {
     logDock_ = new LogDock(journal_->log(), this);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     inspector_ = new InspectorDock(rt_, clientWindows_, this);
-    splitDockWidget(logDock_, inspector_, Qt::Horizontal);
-    // The fleet's view: hidden until the operator shows it from the menu (the fleet is off by
-    // default); where it was and whether it showed is remembered with the layout.
+    // The log and the inspector share the room below the table as two tabs, each as wide as
+    // the table: side by side, neither had room for its lines at the first size.
+    tabifyDockWidget(logDock_, inspector_);
+    // The fleet's view, a third tab: hidden until the operator shows it from the menu (the fleet
+    // is off by default); where it was and whether it showed is remembered with the layout.
     fleetDock_ = new FleetDock(this);
-    addDockWidget(Qt::BottomDockWidgetArea, fleetDock_);
+    tabifyDockWidget(inspector_, fleetDock_);
     fleetDock_->hide();
+    logDock_->raise();
     QMenu* view = menuBar()->addMenu(Utf8("视图"));
     view->addAction(logDock_->toggleViewAction());
     view->addAction(inspector_->toggleViewAction());
     view->addAction(fleetDock_->toggleViewAction());
+    // A running row that shows no change for this long is marked in the table.
+    QMenu* stale = view->addMenu(Utf8("无变化多久标出"));
+    stale->setObjectName(Utf8("无变化标出"));
+    auto* staleChoices = new QActionGroup(stale);
+    for (const auto& [label, ms] :
+         {std::pair{"不标出", 0}, std::pair{"1分钟", 60000}, std::pair{"2分钟", 120000},
+          std::pair{"5分钟", 300000}, std::pair{"10分钟", 600000}}) {
+        QAction* choice = stale->addAction(Utf8(label), this, [this, ms = ms] { model_->setStaleAfter(ms); });
+        choice->setObjectName(Utf8("无变化标出") + Utf8(label));
+        choice->setCheckable(true);
+        choice->setData(ms);
+        choice->setChecked(ms == model_->staleAfter());
+        staleChoices->addAction(choice);
+    }
     QMenu* tools = menuBar()->addMenu(Utf8("工具"));
     QAction* kit = tools->addAction(Utf8("模板工具…"), this, [this] { openTemplateKit(); });
     kit->setObjectName(Utf8("模板工具"));
     QMenu* settings = menuBar()->addMenu(Utf8("设置"));
+    restoreSessionAction_ = settings->addAction(Utf8("启动时恢复上次的账号表"));
+    restoreSessionAction_->setObjectName(Utf8("恢复上次账号表"));
+    restoreSessionAction_->setCheckable(true);
+    restoreSessionAction_->setToolTip(Utf8("下次启动时再导入这次最后导入的账号文件，并恢复各行的勾选"));
     QAction* wine = settings->addAction(Utf8("Wine…"), this, [this] { openWineSettings(); });
     wine->setObjectName(Utf8("Wine设置"));
     QAction* fleet = settings->addAction(Utf8("机群…"), this, [this] { openFleetSettings(); });
@@ -384,6 +437,7 @@ void MainWindow::buildDocks() {
 
 TemplateKitDialog* MainWindow::openTemplateKit() {
     inspector_->show();  // the engine copies frames only while the inspector is shown
+    inspector_->raise();
     inspector_->refresh();
     if (!templateKit_) {
         templateKit_ = new TemplateKitDialog(rt_.programDirectory, templateNames_,
@@ -415,6 +469,7 @@ QMenu* MainWindow::rowMenu(int row) {
     inspect->setObjectName(Utf8("打开检查器"));
     QAction* logOnly = menu->addAction(Utf8("只看这一行的日志"), this, [this, row] {
         logDock_->show();
+        logDock_->raise();
         logDock_->setRowFilter(row);
     });
     logOnly->setObjectName(Utf8("只看这一行的日志"));
@@ -641,6 +696,18 @@ void MainWindow::saveLayout() const {
     QSettings& settings = copy->settings();
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/state"), saveState());
+    settings.setValue(QStringLiteral("table/staleAfterMs"), static_cast<qlonglong>(model_->staleAfter()));
+    settings.setValue(QStringLiteral("session/restore"), restoresSession());
+    if (!lastImport_.isEmpty()) {
+        // The file and the check boxes only: never an account or a password.
+        QStringList checked;
+        const std::vector<TableRow> rows = rt_.table.snapshot();
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].checked) checked << QString::number(r + 1);
+        settings.setValue(QStringLiteral("session/accountFile"), lastImport_);
+        settings.setValue(QStringLiteral("session/rows"), static_cast<int>(rows.size()));
+        settings.setValue(QStringLiteral("session/checked"), checked.join(QLatin1Char(',')));
+    }
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>())
         if (Remembered(box)) settings.setValue(box->objectName(), box->currentText());
@@ -673,10 +740,29 @@ void MainWindow::restoreLayout() {
     }
     QSettings& settings = copy->settings();
     restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
-    if (!restoreState(settings.value(QStringLiteral("window/state")).toByteArray())) {
+    restoredState_ = settings.value(QStringLiteral("window/state")).toByteArray();
+    if (!restoreState(restoredState_)) {
+        restoredState_.clear();
         // First run: the table keeps most of the height; the log and the inspector share the rest.
         resizeDocks({logDock_}, {height() * 2 / 5}, Qt::Vertical);
-        resizeDocks({logDock_, inspector_}, {1, 1}, Qt::Horizontal);
+    }
+    restoreSessionAction_->setChecked(settings.value(QStringLiteral("session/restore"), false).toBool());
+    if (settings.contains(QStringLiteral("session/accountFile"))) {
+        Session session;
+        session.accountFile = settings.value(QStringLiteral("session/accountFile")).toString();
+        session.rows = settings.value(QStringLiteral("session/rows")).toInt();
+        for (const QString& row : settings.value(QStringLiteral("session/checked"))
+                                      .toString()
+                                      .split(QLatin1Char(','), Qt::SkipEmptyParts))
+            session.checked << row.toInt();
+        session_ = session;  // a run without an import leaves these keys as they are
+    }
+    if (settings.contains(QStringLiteral("table/staleAfterMs"))) {
+        const qlonglong ms = settings.value(QStringLiteral("table/staleAfterMs")).toLongLong();
+        model_->setStaleAfter(ms);
+        for (QAction* choice : findChildren<QAction*>())
+            if (choice->isCheckable() && choice->objectName().startsWith(Utf8("无变化标出")))
+                choice->setChecked(choice->data().toLongLong() == ms);
     }
     settings.beginGroup(QStringLiteral("choices"));
     for (QComboBox* box : findChildren<QComboBox*>()) {
@@ -694,6 +780,13 @@ void MainWindow::restoreLayout() {
         if (Remembered(box) && settings.contains(box->objectName()))
             box->setChecked(settings.value(box->objectName()).toBool());
     settings.endGroup();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (restoredState_.isEmpty()) return;
+    restoreState(restoredState_);
+    restoredState_.clear();
 }
 
 void MainWindow::wireTable() {
@@ -720,6 +813,18 @@ void MainWindow::fitColumns() {
     const int padding = 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 12;
     // The number column fits "200" whatever the table holds, beside its check box.
     const int checkBox = view_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view_) + 6;
+    // The outcome column fits its words and a short reason (the tool tip holds all of it), the
+    // time column an hour's worth of minutes.
+    const int outcome =
+        std::max(headerText.horizontalAdvance(
+                     model_->headerData(AccountTableModel::kOutcomeColumn, Qt::Horizontal).toString()),
+                 text.horizontalAdvance(Utf8("失败：登录超时")));
+    const int since =
+        std::max(headerText.horizontalAdvance(
+                     model_->headerData(AccountTableModel::kSinceChangeColumn, Qt::Horizontal).toString()),
+                 text.horizontalAdvance(Utf8("59分59秒")));
+    view_->setColumnWidth(AccountTableModel::kOutcomeColumn, outcome + padding);
+    view_->setColumnWidth(AccountTableModel::kSinceChangeColumn, since + padding);
     int widths[AccountTable::kStatusColumn] = {checkBox + text.horizontalAdvance(QStringLiteral("200")), 0, 0, 0};
     for (int column = 0; column < AccountTable::kStatusColumn; ++column) {
         const QString title = model_->headerData(column, Qt::Horizontal).toString();
@@ -752,7 +857,10 @@ void MainWindow::chooseFile(const char* dialogId, const QStringList& filters, Li
         connect(dialog, &QFileDialog::fileSelected, edit,
                 [edit](const QString& file) { edit->setText(file); });
     }
-    dialog->setDirectory(QString::fromStdString(rt_.programDirectory));
+    // In the folder of the file the box names, when there is one; else the program's own.
+    const QFileInfo current(control(editBox)->text());
+    const bool hasFolder = !control(editBox)->text().isEmpty() && current.absoluteDir().exists();
+    dialog->setDirectory(hasFolder ? current.absolutePath() : QString::fromStdString(rt_.programDirectory));
     dialog->selectNameFilter(filters.first());
     dialog->open();
 }
@@ -773,11 +881,23 @@ bool MainWindow::importAccounts() {
         showMessage(QString::fromStdString(import.message()));
         return false;
     }
-    ApplyAccountImport(rt_, import);
+    // Clients that run stay with their rows (row-numbered, as the login recorded them).
+    const ReimportResult kept = ReimportKeepingClients(rt_, import);
+    lastImport_ = path;
     model_->refresh();
     inspector_->forgetEarlier();  // the frames and searches of the table that was replaced
     journal_->refreshSecrets();
     journal_->message(Utf8("导入%1个账号：%2").arg(import.rows.size()).arg(path));
+    const auto rowList = [](const std::vector<int>& rows) {
+        QStringList numbers;
+        for (const int row : rows) numbers << QString::number(row);
+        return Utf8("第") + numbers.join(Utf8("、")) + Utf8("行");
+    };
+    if (!kept.keptClients.empty())
+        journal_->message(rowList(kept.keptClients) + Utf8("保留原来的游戏窗口（客户端还开着）"));
+    if (!kept.otherAccount.empty())
+        showMessage(rowList(kept.otherAccount) + Utf8("换了账号，但它们的游戏窗口还是原来账号登录的客户端。要"
+                                                      "用新账号，先“关所有游戏”，再“一键登录”。"));
     if (import.leftOutCount > 0) showMessage(QString::fromStdString(import.leftOutNote()));
     return true;
 }
@@ -809,8 +929,14 @@ void MainWindow::bindCommandButton(ButtonId button, const CommandInfo& command, 
 
 void MainWindow::refreshCommandButtons() {
     bridge_->refreshPending.store(false);  // changes from here on ask for another refresh
-    for (auto& [button, name] : commandButtons_)
-        if (button) button->setEnabled(!rt_.commandRunning(name));
+    for (auto& [button, name] : commandButtons_) {
+        if (!button) continue;
+        const bool enabled = !rt_.commandRunning(name);
+        // A focused widget that is disabled hands its focus on to the next one, as a Tab
+        // would: the mode box beside the button, whose text that selects. The table takes it.
+        if (!enabled && button->hasFocus()) view_->setFocus(Qt::OtherFocusReason);
+        button->setEnabled(enabled);
+    }
 }
 
 void MainWindow::showMessage(const QString& text) {

@@ -36,6 +36,14 @@ const std::vector<PanelGroup>& PanelGroups() {
     return groups;
 }
 
+const std::vector<std::string_view>& TabPageNames() {
+    // Page 3 holds the "装改" button without a command (装备改造), page 4 the fourth-tier
+    // exchange's "装改".
+    static const std::vector<std::string_view> names{"执行", "起号", "装备改造", "装改", "5",
+                                                     "6",    "7",    "8",        "9"};
+    return names;
+}
+
 const std::vector<std::vector<PanelLine>>& TabPageLines() {
     static const std::vector<std::vector<PanelLine>> pages{
         {{{kExchangeButton.name, kExchangeModeBox.name}},

@@ -174,6 +174,7 @@ bool ApplyAccountImport(Runtime& rt, const AccountImport& import) {
         return false;
     }
     rt.table.clear();
+    rt.rowOutcomes.reset();
     rt.accountLines.assign(import.lines);
     for (const auto& cells : import.rows) {
         const int row = rt.table.appendRow() + 1;
@@ -186,6 +187,35 @@ bool ApplyAccountImport(Runtime& rt, const AccountImport& import) {
         "imported " + std::to_string(import.rows.size()) + " accounts" +
             (import.leftOutCount ? ", " + std::to_string(import.leftOutCount) + " left out" : ""));
     return true;
+}
+
+ReimportResult ReimportKeepingClients(Runtime& rt, const AccountImport& import) {
+    ReimportResult result;
+    if (!import.ok()) return result;
+    const std::vector<std::string> oldLines = rt.accountLines.snapshot();
+    std::vector<std::string> oldStatus;
+    for (int row = 1; row <= rt.table.rowCount(); ++row) oldStatus.push_back(rt.table.status(row));
+    const std::vector<WindowHandle> windows = rt.gameWindows.snapshot();
+    result.ok = ApplyAccountImport(rt, import);
+    if (!result.ok) return result;
+    const auto accountOf = [](const std::string& line) { return line.substr(0, line.find('=')); };
+    const std::vector<std::string> newLines = rt.accountLines.snapshot();
+    const int rows =
+        std::min({rt.table.rowCount(), static_cast<int>(windows.size()), static_cast<int>(oldStatus.size())});
+    for (int row = 1; row <= rows; ++row) {
+        const std::size_t i = static_cast<std::size_t>(row - 1);
+        if (windows[i] == 0) continue;
+        rt.table.setStatus(row, oldStatus[i]);
+        result.keptClients.push_back(row);
+        const bool same =
+            i < oldLines.size() && i < newLines.size() && accountOf(oldLines[i]) == accountOf(newLines[i]);
+        if (!same) result.otherAccount.push_back(row);
+    }
+    if (!result.keptClients.empty())
+        Log(LogLevel::Info, "re-import: " + std::to_string(result.keptClients.size()) +
+                                " rows keep their clients, " + std::to_string(result.otherAccount.size()) +
+                                " of them under another account");
+    return result;
 }
 
 }  // namespace orlo

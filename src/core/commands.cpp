@@ -42,6 +42,7 @@ void WaitAndWriteStopped(Runtime& rt, const std::set<int>& rows, const std::vect
         if (ended) {
             if (!rt.runStates.stopRequested(row)) rt.table.setStatus(row, std::string(kStopText));
             rt.runStates.set(row, rt.table.status(row));
+            rt.rowOutcomes.set(row, Outcome::Stopped);
         } else {
             // Still asked to stop: the thread ends at its next wait or automation call.
             rt.table.setStatus(row, std::string(kStopTimedOutText));
@@ -64,12 +65,21 @@ void MarkRowsStarted(Runtime& rt, int row, StartMarker marker, const RowFilter& 
     for (int r = 1; r <= rows; ++r) {
         if (rt.table.isChecked(r)) {
             switch (marker) {
-                case StartMarker::OwnRow: WriteStatusAndRunState(rt, row, kStartedText); break;
+                case StartMarker::OwnRow:
+                    WriteStatusAndRunState(rt, row, kStartedText);
+                    rt.rowOutcomes.markStarted(row);
+                    break;
                 case StartMarker::TaskRows:
-                    if (!takes || takes(r)) WriteStatusAndRunState(rt, r, kTaskStartedText);
+                    if (!takes || takes(r)) {
+                        WriteStatusAndRunState(rt, r, kTaskStartedText);
+                        rt.rowOutcomes.markStarted(r);
+                    }
                     break;
                 case StartMarker::ArenaRows:
-                    if (!takes || takes(r)) WriteStatusAndRunState(rt, r, kArenaStartedText);
+                    if (!takes || takes(r)) {
+                        WriteStatusAndRunState(rt, r, kArenaStartedText);
+                        rt.rowOutcomes.markStarted(r);
+                    }
                     break;
             }
         }
@@ -97,6 +107,11 @@ void RunCommandStart(Runtime& rt, const CommandStart& start, const WorkerEntry& 
         }
         PreciseDelay(start.pauseMs);
     }
+    // Every checked row is marked started, but only rows with a game window get a worker (and
+    // only those still checked when the walk reaches them).
+    for (const int row : rt.rowOutcomes.unstarted())
+        rt.rowOutcomes.set(row, Outcome::Failed,
+                           row > rows ? "没有这一行的游戏窗口，没有启动" : "启动前取消了勾选，没有启动");
     if (!leftOut.empty())
         rt.tell(RowNumbers(leftOut) + "已有任务在运行，没有再启动：要换任务，先按“停止”。");
 }

@@ -87,21 +87,31 @@ WorkerRef ThreadHost::start(ThreadInfo info, Entry entry, const std::function<vo
         std::lock_guard lock(mutex_);
         if (caller.stop.stop_requested()) throw WorkerCancelled{};
         if (onCreated) onCreated(handle);
+        if (startObserver_) startObserver_(*handle);
         const std::int64_t counter = seed_ + 7919 * started_++;
         clock_.threadStarting();
         std::jthread thread([this, handle, row, counter, entry = std::move(entry)] {
             ThreadContext context{&clock_, handle->source_.get_token(), Rng(counter), handle->command()};
             {
                 ThreadContextScope scope(context);
+                ThreadEnd end = ThreadEnd::Normal;
+                std::string reason;
                 try {
                     entry(row);
                 } catch (const WorkerCancelled&) {
                     // Stopped: the task ends where it stood, writing nothing more.
+                    end = ThreadEnd::Stopped;
                 } catch (const std::exception& e) {
                     Log(LogLevel::Error, "worker for row " + std::to_string(row) + " failed: " + e.what());
+                    end = ThreadEnd::Failed;
+                    reason = std::string("出错：") + e.what();
                 } catch (...) {
                     Log(LogLevel::Error, "worker for row " + std::to_string(row) + " failed");
+                    end = ThreadEnd::Failed;
+                    reason = "出错";
                 }
+                // Still inside the thread's context: `ended` may write as the thread.
+                if (endObserver_) endObserver_(*handle, end, reason);
             }
             handle->markFinished();
             notify();
@@ -112,6 +122,12 @@ WorkerRef ThreadHost::start(ThreadInfo info, Entry entry, const std::function<vo
     }
     notify();
     return handle;
+}
+
+void ThreadHost::observe(StartObserver started, EndObserver ended) {
+    std::lock_guard lock(mutex_);
+    startObserver_ = std::move(started);
+    endObserver_ = std::move(ended);
 }
 
 void ThreadHost::stopAll() {

@@ -116,6 +116,7 @@ public:
             std::lock_guard lock(link_.shared_->mutex);
             changes.swap(link_.shared_->queue);
         }
+        outcomeChanges(changes);
         if (!changes.empty() && !publish(changes)) return false;
         if (Steady::now() >= nextBeat_ && !heartbeat()) return false;
         if (stop.stop_requested()) return true;
@@ -168,11 +169,35 @@ private:
         return !failed(reply);
     }
 
-    RowReport report(int row, std::string status, bool live) const {
+    // The rows' outcomes change without a status change (a thread's end, a stop command): each
+    // row whose outcome differs from the one last published goes again, as a change.
+    void outcomeChanges(std::deque<Change>& changes) {
+        if (link_.rt_.rowOutcomes.changes() == outcomesSeen_) return;
+        const std::vector<Outcome> before = published_;
+        noteOutcomes();
+        const auto now = Steady::now();
+        const int rows = link_.rt_.table.rowCount();
+        for (int row = 1; row <= rows; ++row) {
+            const auto index = static_cast<std::size_t>(row - 1);
+            if (published_[index] == before[index]) continue;
+            {
+                std::lock_guard lock(link_.shared_->mutex);
+                link_.shared_->changedAt[index] = now;
+            }
+            changes.push_back({row, link_.rt_.table.status(row), now});
+        }
+    }
+    void noteOutcomes() {
+        outcomesSeen_ = link_.rt_.rowOutcomes.changes();
+        for (int row = 1; row <= kMaxRows; ++row)
+            published_[static_cast<std::size_t>(row - 1)] = link_.rt_.rowOutcomes.get(row).outcome;
+    }
+
+    RowReport report(int row, std::string status) const {
         RowReport r;
         r.row = row;
         r.account = link_.rt_.table.cell(row, kAccountColumn);
-        r.outcome = std::string(OutcomeText(ClassifyStatus(status, live)));
+        r.outcome = std::string(OutcomeText(link_.rt_.rowOutcomes.get(row).outcome));
         r.status = std::move(status);
         std::lock_guard lock(link_.shared_->mutex);
         r.changedMs = brokerMs(link_.shared_->changedAt[static_cast<std::size_t>(row - 1)]);
@@ -180,8 +205,7 @@ private:
     }
 
     std::vector<std::string> machineFields(std::int64_t nowMs) {
-        const bool live = link_.rt_.threads().runningCount() > 0;
-        const RowTally t = TallyRows(link_.rt_.table, live);
+        const RowTally t = CountRows(link_.rt_.table, link_.rt_.rowOutcomes);
         const std::string command = link_.rt_.runningCommand();
         if (command != command_) {
             command_ = command;
@@ -205,11 +229,11 @@ private:
     bool publishAll() {
         const std::int64_t now = brokerMs(Steady::now());
         std::vector<std::string> hset = machineFields(now);
-        const bool live = link_.rt_.threads().runningCount() > 0;
         const int rows = link_.rt_.table.rowCount();
+        noteOutcomes();
         for (int row = 1; row <= rows; ++row) {
             hset.push_back("r:" + std::to_string(row));
-            hset.push_back(EncodeRow(report(row, link_.rt_.table.status(row), live)));
+            hset.push_back(EncodeRow(report(row, link_.rt_.table.status(row))));
         }
         const auto replies =
             redis_.pipeline({{"MULTI"},
@@ -255,11 +279,10 @@ private:
     bool publish(const std::deque<Change>& changes) {
         if (std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.row == 0; }))
             return publishAll();
-        const bool live = link_.rt_.threads().runningCount() > 0;
         std::vector<std::vector<std::string>> commands;
         const std::string length = std::to_string(link_.options_.changesLength);
         for (const Change& change : changes) {
-            const RowReport r = report(change.row, change.status, live);
+            const RowReport r = report(change.row, change.status);
             commands.push_back({"XADD", changesKey_, "MAXLEN", "~", length, "*", "row", std::to_string(r.row),
                                 "account", r.account, "status", r.status, "outcome", r.outcome, "changed",
                                 std::to_string(r.changedMs)});
@@ -272,7 +295,7 @@ private:
         std::vector<std::string> hset{"HSET", hashKey_};
         for (const int row : rows) {
             hset.push_back("r:" + std::to_string(row));
-            hset.push_back(EncodeRow(report(row, link_.rt_.table.status(row), live)));
+            hset.push_back(EncodeRow(report(row, link_.rt_.table.status(row))));
         }
         commands.push_back(std::move(hset));
         if (failedAny(redis_.pipeline(commands, problem))) return false;
@@ -361,6 +384,8 @@ private:
     Steady::time_point nextBeat_{};
     std::string command_;
     std::int64_t commandSinceMs_ = 0;
+    std::uint64_t outcomesSeen_ = 0;
+    std::vector<Outcome> published_ = std::vector<Outcome>(kMaxRows, Outcome::Idle);
     bool pendingPass_ = true;  // first the commands this machine was given but had not acknowledged
 };
 

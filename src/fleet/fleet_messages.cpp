@@ -264,7 +264,7 @@ std::optional<MachineReport> ParseMachine(const StreamFields& hash) {
 }
 
 bool RowStalled(const RowReport& row, std::int64_t nowMs, std::int64_t stallMs) {
-    return row.outcome == OutcomeText(RowOutcome::Running) && nowMs - row.changedMs >= stallMs;
+    return row.outcome == OutcomeText(Outcome::Running) && nowMs - row.changedMs >= stallMs;
 }
 
 }  // namespace orlo

@@ -150,14 +150,17 @@ std::optional<int> LaunchStage(Runtime& rt, const LoginServices& services) {
             case LaunchOutcome::Stopped: return std::nullopt;
             case LaunchOutcome::NotStarted:
                 rt.table.setStatus(row, std::string(kLaunchFailedText));
+                rt.rowOutcomes.set(row, Outcome::Failed, "无法启动游戏程序");
                 Tell(rt, services, "无法启动游戏程序：" + gamePath.string());
                 return std::nullopt;
             case LaunchOutcome::DisplayLost:
                 // The display watch ends the other commands and tells the operator.
                 rt.table.setStatus(row, std::string(kDisplayLostText));
+                rt.rowOutcomes.set(row, Outcome::Failed, kDisplayLostText);
                 return std::nullopt;
             case LaunchOutcome::TimedOut:
                 rt.table.setStatus(row, std::string(kLaunchTimedOutText));
+                rt.rowOutcomes.set(row, Outcome::Failed, kLaunchTimedOutText);
                 ++gaveUp;
                 break;
             case LaunchOutcome::Ended:

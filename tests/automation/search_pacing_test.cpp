@@ -213,6 +213,41 @@ TEST_F(PacingTest, ARepeatedSearchOnAnUnchangedWindowWaitsForAChangeThenGivesThe
     EXPECT_EQ(engine.searchJournal()->recordCount(), 8u);
 }
 
+// A row stuck on an unchanged window searches on, each search answered again without a
+// capture. An inspector opened then still gets the window's frame at the next search, and
+// again when it asks anew; between those, the unchanged window costs no capture.
+TEST_F(PacingTest, AnInspectorOpenedOnAnUnchangedWindowGetsItsFrame) {
+    EXPECT_EQ(findConfirm(), "0|150|90");
+    clock.advance(1s);
+    EXPECT_EQ(findConfirm(), "0|150|90");
+    ASSERT_EQ(window->captures, 1);
+    SearchJournal& journal = *engine.searchJournal();
+    Image shown;
+    ASSERT_FALSE(journal.lastFrame(shown)) << "nobody watched yet";
+
+    journal.setWatched(true);
+    clock.advance(1s);
+    EXPECT_EQ(findConfirm(), "0|150|90");
+    std::uint64_t serial = 0;
+    ASSERT_TRUE(journal.lastFrame(shown, &serial)) << "the inspector waits for a frame that never comes";
+    EXPECT_EQ(shown.width, 200);
+    EXPECT_EQ(shown.height, 120);
+    EXPECT_EQ(serial, 1u);
+
+    const int captures = window->captures;
+    clock.advance(1s);
+    EXPECT_EQ(findConfirm(), "0|150|90");
+    EXPECT_EQ(window->captures, captures) << "a frame in hand: the unchanged window is answered again";
+    ASSERT_TRUE(journal.lastFrame(shown, &serial));
+    EXPECT_EQ(serial, 1u);
+
+    journal.requestFrame();
+    clock.advance(1s);
+    EXPECT_EQ(findConfirm(), "0|150|90");
+    ASSERT_TRUE(journal.lastFrame(shown, &serial));
+    EXPECT_EQ(serial, 2u);
+}
+
 TEST_F(PacingTest, AWaitingSearchAnswersAtOnceWhenTheWindowChanges) {
     window->image = plain;
     window->holdWaits = true;  // a wait ends only on a change: a missed change would hang

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -281,6 +282,48 @@ private slots:
         QVERIFY(!c.window->isVisible());
     }
 
+    // With "启动时恢复上次的账号表" the next start imports the last imported file again and gives
+    // its rows the check states they had; without it, or when the file now gives another number
+    // of rows, it does not restore them. The layout file holds no account and no password.
+    void sessionRestoredAtStart_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QByteArray>("fileAtRestart");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("checked");
+        const QByteArray same = "alpha=pw-1\r\nbeta=pw-2\r\ngamma=pw-3\r\n";
+        QTest::newRow("restored") << true << same << 3 << QList<int>{1, 3};
+        QTest::newRow("option off") << false << same << 0 << QList<int>{};
+        QTest::newRow("the file changed")
+            << true << QByteArray("alpha=pw-1\r\nbeta=pw-2\r\n") << 2 << QList<int>{1, 2};
+    }
+
+    void sessionRestoredAtStart() {
+        QFETCH(bool, restore);
+        QFETCH(QByteArray, fileAtRestart);
+        QFETCH(int, rows);
+        QFETCH(QList<int>, checked);
+        Console c;
+        c.window->setRestoresSession(restore);
+        c.import("alpha=pw-1\r\nbeta=pw-2\r\ngamma=pw-3\r\n");
+        QCOMPARE(c.rt.table.rowCount(), 3);
+        c.rt.table.setChecked(2, 0);
+        const QString file = c.control<QLineEdit>("编辑框1")->text();
+        c.control<QLineEdit>("编辑框1")->setText(U("别的文件.txt"));  // changed but not imported
+        c.window.reset();
+        const QByteArray layout = ReadFile(c.dir.filePath(U("界面.ini")));
+        QVERIFY(!layout.contains("alpha") && !layout.contains("pw-"));
+        WriteFile(file, fileAtRestart);
+        c.rt.table.clear();
+        c.reopen();
+        QCOMPARE(c.window->restoresSession(), restore);
+        QCOMPARE(c.rt.table.rowCount(), rows);
+        QList<int> checkedNow;
+        for (int row = 1; row <= c.rt.table.rowCount(); ++row)
+            if (c.rt.table.isChecked(row)) checkedNow << row;
+        QCOMPARE(checkedNow, checked);
+        if (rows > 0) QCOMPARE(c.control<QLineEdit>("编辑框1")->text(), file);
+    }
+
     void fileDialogsFillTheirBoxes() {
         Console c;
         c.window->show();
@@ -297,7 +340,9 @@ private slots:
         static_cast<QDialog*>(dialog)->accept();
         QCOMPARE(c.control<QLineEdit>("编辑框1")->text(), file);
 
+        // Opened again, it starts in the folder of the file the box names.
         c.control<QPushButton>("按钮1")->click();
+        QCOMPARE(dialog->directory().absolutePath(), QDir(c.dir.path()).absolutePath());
         dialog->reject();  // cancelling keeps the path
         QCOMPARE(c.control<QLineEdit>("编辑框1")->text(), file);
 
@@ -511,6 +556,46 @@ private slots:
         std::thread([&] { c.rt.tell("第2行已有任务在运行"); }).join();
         QTRY_VERIFY(OpenMessage(c) != nullptr);
         QCOMPARE(OpenMessage(c)->text(), U("第2行已有任务在运行"));
+    }
+
+    // A command button pressed with the mouse is disabled at once; the focus it had must not go
+    // on to the mode box beside it, whose text the focus would select (a key pressed next would
+    // replace the mode).
+    void aCommandClickLeavesItsModeBoxAlone() {
+        const std::pair<ButtonId, EditableComboBoxId> cases[] = {{kFieldActionButton, kFieldActionBox},
+                                                                 {kCreationButton, kCreationModeBox},
+                                                                 {kExchangeButton, kExchangeModeBox},
+                                                                 {kFourthTierButton, kFourthTierBox}};
+        for (const auto& [buttonId, boxId] : cases) {
+            Console c;
+            c.import("a=1\r\n");
+            c.window->show();
+            c.window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(c.window.get()));
+            std::latch release(1);
+            struct Release {  // a failed check must not leave the command waiting
+                std::latch& latch;
+                ~Release() { latch.count_down(); }
+            } releaseOnExit{release};
+            const std::string name(buttonId.name);
+            QPushButton* button = c.window->control(buttonId);
+            // In place of its real command (which would end at once here), one that waits.
+            QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+            c.window->bindCommandButton(buttonId, CommandInfo{name}, [&] {
+                c.rt.startCommand({name}, [&](Runtime&) { release.wait(); });
+            });
+            QComboBox* box = c.window->control(boxId);
+            if (!button->isVisible()) {  // on a page of the tab control: show its page
+                auto* tabs = c.control<QTabWidget>("选择夹1");
+                for (int page = 0; page < tabs->count(); ++page)
+                    if (tabs->widget(page)->isAncestorOf(button)) tabs->setCurrentIndex(page);
+            }
+            QVERIFY(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY2(!button->isEnabled(), buttonId.name.data());
+            QVERIFY2(!box->lineEdit()->hasSelectedText(), qPrintable(box->lineEdit()->selectedText()));
+            QVERIFY2(!box->hasFocus(), buttonId.name.data());
+        }
     }
 
     void testButtonStartsSideWorkersForCheckedRows() {

@@ -6,6 +6,8 @@
 #include "console/console_fixture.h"
 #include "orlo/automation/search_journal.h"
 #include "orlo/console/inspector_dock.h"
+#include "orlo/console/journal.h"
+#include "orlo/console/operator_log.h"
 #include "orlo/engine/engine_automation.h"
 #include "orlo/vision/image_codec.h"
 
@@ -14,6 +16,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <latch>
 #include <thread>
 
 namespace orlo::test {
@@ -105,10 +108,26 @@ private slots:
         QVERIFY(inspector.windowText().contains(U("进程号：4242")));
         QVERIFY(inspector.windowText().contains(U("绑定：已绑定这个窗口")));
 
-        search(0, 0, 20, 20);  // where the block is not: the row waits for it there
+        // Where the block is not, from the row's worker: it waits for it there while the worker
+        // lives, and no longer once the worker has ended.
+        std::latch searched(1), release(1);
+        WorkerRef worker = rt->startWorker(
+            [&](Runtime& r, int row) {
+                r.pool.forRow(row).FindPicE(0, 0, 20, 20, "块.bmp", "000000", 0.9, 0);
+                searched.count_down();
+                release.wait();
+            },
+            1);
+        searched.wait();
         inspector.refresh();
         QCOMPARE(inspector.searches().size(), std::size_t{2});
         QCOMPARE(inspector.summary(), U("在等：块.bmp，找的区域 (0,0)-(20,20)，相似度 0.90"));
+        release.count_down();
+        QVERIFY(worker->waitFinished(std::chrono::seconds(5)));
+        inspector.refresh();
+        QCOMPARE(
+            inspector.summary(),
+            U("最近一次没找到：块.bmp，找的区域 (0,0)-(20,20)，相似度 0.90（这一行没有任务在运行，不在等）"));
         // The list's columns still fit their contents once a refresh has filled it.
         auto* list = inspector.findChild<QTableWidget*>(U("检查器搜索"));
         QVERIFY(list);
@@ -153,6 +172,42 @@ private slots:
         inspector.refresh();
         QCOMPARE(inspector.searches().size(), std::size_t{1});
         QVERIFY(!inspector.frame().isNull());
+    }
+
+    // Re-imported while row 1's client runs: the row keeps its client and its binding, and so
+    // its status; a row without a client reads "未绑定". The inspector says the same as the
+    // table for both. When row 1's account changed, the operator is told its client is still the
+    // old account's.
+    void aReimportKeepsTheClientsAndSaysSo_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("otherAccount");
+        QTest::newRow("same account on row 1") << QByteArray("a=1\r\nc=3\r\nd=4\r\n") << false;
+        QTest::newRow("another account on row 1") << QByteArray("z=9\r\nb=2\r\n") << true;
+    }
+
+    void aReimportKeepsTheClientsAndSaysSo() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, otherAccount);
+        window->show();
+        InspectorDock& inspector = window->inspector();
+        rt->table.setStatus(1, "游戏已登录");
+        WriteFile(dir.filePath("a.txt"), file);
+        QVERIFY(window->importAccounts());
+        QCOMPARE(rt->table.status(1), std::string("游戏已登录"));
+        QCOMPARE(rt->table.status(2), std::string("未绑定"));
+        window->selectRow(1);
+        inspector.refresh();
+        QVERIFY2(inspector.windowText().contains(U("绑定：已绑定这个窗口")),
+                 qPrintable(inspector.windowText()));
+        window->selectRow(2);
+        inspector.refresh();
+        QVERIFY2(inspector.windowText().contains(U("窗口：还没有")), qPrintable(inspector.windowText()));
+        QVERIFY(inspector.windowText().contains(U("绑定：未绑定")));
+        window->journal().log().flush();
+        QStringList notes;
+        for (const LogEntry& entry : window->journal().log().entries()) notes << entry.text;
+        QVERIFY(notes.filter(U("第1行保留原来的游戏窗口")).size() == 1);
+        QCOMPARE(notes.filter(U("第1行换了账号")).size(), otherAccount ? 1 : 0);
     }
 
     // The ring keeps the latest searches, oldest first, and cuts long lists at a character.

@@ -3,6 +3,7 @@
 
 #include "console/console_fixture.h"
 #include "orlo/console/control_defs.h"
+#include "orlo/console/inspector_dock.h"
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
 #include "orlo/console/operator_log.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -196,20 +198,30 @@ private slots:
 
     void tabControl() {
         auto* tabs = console->control<QTabWidget>("选择夹1");
+        // Nine pages; the four that hold controls are named after their commands, the empty ones
+        // are not shown.
         QCOMPARE(tabs->count(), 9);
+        const QStringList names{U("执行"), U("起号"), U("装备改造"), U("装改")};
         for (int page = 0; page < 9; ++page) {
-            QCOMPARE(tabs->tabText(page), QString::number(page + 1));
-            if (page >= 4) QVERIFY2(tabs->widget(page)->children().isEmpty(), "pages 5 to 9 are empty");
+            if (page < 4) {
+                QCOMPARE(tabs->tabText(page), names[page]);
+                QVERIFY(tabs->isTabVisible(page));
+            } else {
+                QVERIFY2(tabs->widget(page)->children().isEmpty(), "pages 5 to 9 are empty");
+                QVERIFY(!tabs->isTabVisible(page));
+            }
         }
     }
 
     void accountTable() {
         auto* view = console->control<QTableView>("超级列表框1");
         QVERIFY(!view->isSortingEnabled());
-        const QStringList headers{U("序号"), U("账号"), U("密码"), QString(),
-                                  U("当前状态(注意执行到哪一步)")};
-        QCOMPARE(view->model()->columnCount(), 5);
-        for (int column = 0; column < 5; ++column)
+        // The table's own five columns, then the outcome and the time since the last change.
+        const QStringList headers{
+            U("序号"), U("账号"),  U("密码"), QString(), U("当前状态(注意执行到哪一步)"),
+            U("结果"), U("无变化")};
+        QCOMPARE(view->model()->columnCount(), 7);
+        for (int column = 0; column < 7; ++column)
             QCOMPARE(view->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
     }
 
@@ -319,7 +331,8 @@ private slots:
         CheckReachable(w);
         QTableView& view = w.tableView();
         int columns = 0;
-        for (int column = 0; column < 5; ++column) columns += view.columnWidth(column);
+        for (int column = 0; column < AccountTableModel::kColumns; ++column)
+            columns += view.columnWidth(column);
         QCOMPARE(columns, view.viewport()->width());
         QVERIFY(view.width() > w.width() / 2);
     }
@@ -335,6 +348,39 @@ private slots:
         QTRY_COMPARE(view.width(), before.width() + 200);
         QTRY_COMPARE(view.height(), before.height() + 100);
         QCOMPARE(view.columnWidth(4), statusBefore + 200);
+    }
+
+    // At the first size the log and the inspector are each as wide as the table, the log's
+    // row filter shows "第200行" whole; a window made short takes its height from them, not
+    // from the table, which keeps six rows.
+    void roomAtTheFirstSizeAndTheTableFirstWhenSmall() {
+        QByteArray file;
+        for (int i = 1; i <= 200; ++i) file += "user" + QByteArray::number(i) + "=pw\r\n";
+        console->import(file);
+        MainWindow& w = *console->window;
+        w.resize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTableView& view = w.tableView();
+        QTRY_VERIFY(w.logDock().isVisible());
+        QVERIFY2(w.logDock().width() >= view.width() - 8, qPrintable(QString::number(w.logDock().width())));
+        auto* filter = w.logDock().findChild<QComboBox*>(U("日志行筛选"));
+        QVERIFY(filter);
+        QCOMPARE(filter->itemText(filter->count() - 1), U("第200行"));
+        QVERIFY2(filter->width() >= filter->fontMetrics().horizontalAdvance(U("第200行")) + 16,
+                 qPrintable(QString::number(filter->width())));
+        w.inspector().show();
+        w.inspector().raise();
+        QTRY_VERIFY(w.inspector().isVisible());
+        QVERIFY2(w.inspector().width() >= view.width() - 8,
+                 qPrintable(QString::number(w.inspector().width())));
+
+        const int rowHeight = view.verticalHeader()->defaultSectionSize();
+        const int logBefore = w.logDock().height();
+        w.resize(MainWindow::kDefaultWidth, 460);
+        QTRY_COMPARE(w.height(), 460);
+        QTRY_VERIFY(view.viewport()->height() >= 6 * rowHeight);
+        QVERIFY(w.inspector().height() < logBefore);
     }
 
     // Numbers 1 to 200 fit their column beside the check box; account columns fit the longest
@@ -392,14 +438,17 @@ private slots:
     }
 
     // Size, dock sizes, combo choices (typed ones too) and check boxes come back in the next run;
-    // the reveal box does not.
+    // the reveal box does not. (The table keeps six rows whatever the docks ask for.)
     void layoutRemembered() {
         MainWindow* w = console->window.get();
         w->resize(1000, 700);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->resizeDocks({&w->logDock()}, {430}, Qt::Vertical);
-        QTRY_COMPARE(w->logDock().height(), 430);
+        const int firstHeight = w->logDock().height();
+        // The dock area below the table, which holds the log's and the inspector's tabs.
+        w->resizeDocks({&w->logDock()}, {360}, Qt::Vertical);
+        QTRY_VERIFY(w->logDock().height() != firstHeight);
+        const int logHeight = w->logDock().height();
         console->control<QComboBox>("组合框10")->setCurrentIndex(4);
         console->control<QComboBox>("组合框5")->setEditText(U("一键创号"));
         console->control<QComboBox>("组合框6")->setCurrentIndex(9);
@@ -414,7 +463,7 @@ private slots:
         QCOMPARE(w->size(), QSize(1000, 700));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_COMPARE(w->logDock().height(), 430);
+        QTRY_COMPARE(w->logDock().height(), logHeight);
         QCOMPARE(console->control<QComboBox>("组合框10")->currentText(), U("2键"));
         QCOMPARE(console->control<QComboBox>("组合框5")->currentText(), U("一键创号"));
         QCOMPARE(console->control<QComboBox>("组合框6")->currentText(), U("汉国"));
@@ -496,6 +545,12 @@ private slots:
         QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), U("取消"));
         QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), U("打开"));
+        // The file dialog's columns: a folder's kind, a file's size, its date.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), U("文件夹"));
+        const QString size = QLocale().formattedDataSize(100);
+        QVERIFY2(!size.contains(U("bytes")), qPrintable(size));
+        const QString date = QLocale().toString(QDate(2027, 1, 4), QLocale::LongFormat);
+        QVERIFY2(date.contains(U("年")), qPrintable(date));
     }
 
     void hoverTips_data() {

@@ -6,6 +6,8 @@
 #include "orlo/console/journal.h"
 #include "orlo/console/log_dock.h"
 #include "orlo/console/operator_log.h"
+#include "orlo/core/commands.h"
+#include "orlo/core/row.h"
 #include "orlo/core/thread_context.h"
 
 #include <QLabel>
@@ -245,32 +247,123 @@ private slots:
         QCOMPARE(log.entries().at(0).text, logged);
     }
 
-    void classifyStatus_data() {
+    // The outcome column and the status bar's counts follow what the rows' code did, not the
+    // words of their status: a search still going that reads "没找到" runs; rows a command
+    // marked "开始运行1" but gave no worker (no game window) have failed, once it ended.
+    void outcomesBesideTheStatus_data() {
+        QTest::addColumn<int>("flow");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<bool>("live");
-        QTest::addColumn<int>("outcome");
-        const auto add = [](const char* status, bool live, RowOutcome outcome) {
-            QTest::newRow(QStringLiteral("%1 %2").arg(U(status)).arg(live).toUtf8().constData())
-                << U(status) << live << static_cast<int>(outcome);
-        };
-        add("未绑定", true, RowOutcome::Idle);
-        add("", true, RowOutcome::Idle);
-        add("开始运行", true, RowOutcome::Running);
-        add("开始运行", false, RowOutcome::Idle);
-        add("账号登录中", true, RowOutcome::Running);
-        add("游戏已登录", false, RowOutcome::Done);
-        add("账号登录完毕", true, RowOutcome::Done);
-        add("停止", true, RowOutcome::Stopped);
-        add("停止打开", false, RowOutcome::Stopped);
-        add("失败", false, RowOutcome::Failed);
-        add("这号没找到蜻蜓，执行不了下一步", true, RowOutcome::Failed);
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("tally");
+        QTest::newRow("searching, its text reads like a failure")
+            << 0 << U("暂时没找到棍子职业呢") << U("运行中")
+            << U("运行中 1　完成 0　失败 0　停止 0　空闲 1　已勾选 1/2");
+        QTest::newRow("ended, its last text reads like a failure")
+            << 1 << U("失败") << U("完成") << U("运行中 0　完成 1　失败 0　停止 0　空闲 1　已勾选 1/2");
+        QTest::newRow("reported its failure") << 2 << U("登录超时") << U("失败：登录超时")
+                                              << U("运行中 0　完成 0　失败 1　停止 0　空闲 1　已勾选 1/2");
+        QTest::newRow("marked started by a command, no game window")
+            << 3 << U("开始运行1") << U("失败：没有这一行的游戏窗口，没有启动")
+            << U("运行中 0　完成 0　失败 1　停止 0　空闲 1　已勾选 1/2");
     }
 
-    void classifyStatus() {
+    void outcomesBesideTheStatus() {
+        QFETCH(int, flow);
         QFETCH(QString, status);
-        QFETCH(bool, live);
-        QFETCH(int, outcome);
-        QCOMPARE(static_cast<int>(ClassifyStatus(status.toStdString(), live)), outcome);
+        QFETCH(QString, outcome);
+        QFETCH(QString, tally);
+        Console c;
+        c.import("a=1\r\nb=2\r\n");
+        c.rt.table.setChecked(2, 0);
+        std::atomic<bool> release{false};
+        const std::string text = status.toStdString();
+        WorkerRef worker;
+        switch (flow) {
+            case 0:  // a flow that searches on, until released
+                worker = c.rt.startWorker(
+                    [&](Runtime& rt, int r) {
+                        Row(rt, r).setStatus(text);
+                        while (!release.load()) Row(rt, r).pause(10);
+                    },
+                    1);
+                break;
+            case 1:
+                worker = c.rt.startWorker([&](Runtime& rt, int r) { Row(rt, r).setStatus(text); }, 1);
+                break;
+            case 2:
+                worker = c.rt.startWorker(
+                    [&](Runtime& rt, int r) {
+                        Row(rt, r).reportFailure(text);
+                        Row(rt, r).setStatus(text);
+                    },
+                    1);
+                break;
+            case 3:  // the task commands' start, with no game window recorded for any row
+                worker = c.rt.startCommand({"按"}, [](Runtime& rt) {
+                    MarkRowsStarted(rt, 1, StartMarker::TaskRows);
+                    RunCommandStart(rt, {StartMarker::TaskRows, ThreadListKind::Stoppable, 50},
+                                    [](Runtime&, int) {});
+                });
+                break;
+        }
+        QVERIFY(worker);
+        if (flow != 0) QVERIFY(worker->waitFinished(5000ms));
+        auto* counts = c.window->statusBar()->findChild<QLabel*>(U("行统计"));
+        QVERIFY(counts);
+        const QModelIndex cell = c.window->tableModel().index(0, AccountTableModel::kOutcomeColumn);
+        QTRY_COMPARE(cell.data().toString(), outcome);
+        QCOMPARE(c.window->tableModel().index(0, AccountTable::kStatusColumn).data().toString(), status);
+        QTRY_COMPARE(counts->text(), tally);
+        release = true;
+        QVERIFY(c.rt.threads().waitAll(5000ms));
+    }
+
+    // The time column counts from the row's last change of status or outcome; a running row
+    // unchanged for the chosen time is highlighted, a finished one never.
+    void timeSinceTheLastChange() {
+        Console c;
+        c.import("a=1\r\nb=2\r\n");
+        AccountTableModel& model = c.window->tableModel();
+        std::atomic<std::int64_t> now{1'000'000};
+        model.setTimeSource([&] { return now.load(); });
+        model.setStaleAfter(60'000);
+        std::atomic<bool> release{false};
+        WorkerRef worker = c.rt.startWorker(
+            [&](Runtime& rt, int r) {
+                Row(rt, r).setStatus("账号框");
+                while (!release.load()) Row(rt, r).pause(10);
+            },
+            1);
+        QTRY_COMPARE(model.outcome(1).outcome, Outcome::Running);
+        QTRY_COMPARE(model.index(0, AccountTable::kStatusColumn).data().toString(), U("账号框"));
+        model.tick();
+        now += 59'000;
+        model.tick();
+        QCOMPARE(model.index(0, AccountTableModel::kSinceChangeColumn).data().toString(), U("59秒"));
+        QVERIFY(!model.stale(1));
+        now += 66'000;
+        model.tick();
+        QCOMPARE(model.index(0, AccountTableModel::kSinceChangeColumn).data().toString(), U("2分05秒"));
+        QVERIFY(model.stale(1));
+        QVERIFY(model.index(0, 1).data(Qt::BackgroundRole).isValid());
+        QVERIFY2(!model.stale(2), "an idle row is not waited for");
+        // A new status starts the count again.
+        c.rt.table.setStatus(1, "密码框");
+        QTRY_COMPARE(model.index(0, AccountTable::kStatusColumn).data().toString(), U("密码框"));
+        QCOMPARE(model.index(0, AccountTableModel::kSinceChangeColumn).data().toString(), U("0秒"));
+        QVERIFY(!model.stale(1));
+        // So does its end; a row that has ended is never highlighted, however long it stands.
+        release = true;
+        QVERIFY(worker->waitFinished(5000ms));
+        now += 3'600'000;
+        model.tick();
+        QCOMPARE(model.outcome(1).outcome, Outcome::Done);
+        QCOMPARE(model.index(0, AccountTableModel::kSinceChangeColumn).data().toString(), U("0秒"));
+        now += 3'600'000;
+        model.tick();
+        QCOMPARE(model.index(0, AccountTableModel::kSinceChangeColumn).data().toString(), U("1时00分"));
+        QVERIFY(!model.stale(1));
+        QVERIFY(!model.index(0, 1).data(Qt::BackgroundRole).isValid());
     }
 
     // A command's start and end, and the status bar meanwhile.
@@ -290,11 +383,15 @@ private slots:
                 lines.indexOf(QRegularExpression(U(".*第1行 状态：开始运行"))));
         QTRY_COMPARE(timeLabel->text(), U("没有命令在运行"));
 
+        // The two checked rows ran and ended; the counts stand whatever the texts say next.
+        auto* counts = c.window->statusBar()->findChild<QLabel*>(U("行统计"));
+        QTRY_COMPARE(counts->text(), U("运行中 0　完成 2　失败 0　停止 0　空闲 1　已勾选 2/3"));
         c.rt.table.setStatus(1, "游戏已登录");
         c.rt.table.setStatus(2, "停止");
         c.rt.table.setStatus(3, "失败");
-        auto* counts = c.window->statusBar()->findChild<QLabel*>(U("行统计"));
-        QTRY_COMPARE(counts->text(), U("运行 0　完成 1　停止 1　失败 1"));
+        QTRY_VERIFY(LogLines(c).filter(U("第3行 状态：失败")).size() == 1);
+        c.window->journal().updateStatusBar();
+        QCOMPARE(counts->text(), U("运行中 0　完成 2　失败 0　停止 0　空闲 1　已勾选 2/3"));
     }
 
     // A press is a start only when it starts its command. Pressed while another command is

@@ -233,6 +233,49 @@ TEST_F(ApplyAccountImportTest, ReplacesRowsAndAccountLines) {
     }
 }
 
+// An import while the login's clients run: rows with a recorded client keep it and their
+// status; rows without one read "未绑定"; rows whose account changed under a client are named.
+TEST_F(ApplyAccountImportTest, AReimportKeepsTheRecordedClients) {
+    struct Case {
+        const char* name;
+        std::vector<WindowHandle> windows;  // recorded by the login before the import
+        std::string file;
+        std::vector<std::string> statuses;
+        std::vector<int> kept, otherAccount;
+    };
+    const Case cases[] = {
+        {"no client", {}, "abc=1\r\ndef=2\r\nghi=3\r\n", {"未绑定", "未绑定", "未绑定"}, {}, {}},
+        {"same accounts, one more row",
+         {11, 12},
+         "abc=1\r\ndef=9\r\nghi=3\r\n",
+         {"游戏已登录", "账号框", "未绑定"},
+         {1, 2},
+         {}},
+        {"row 2 holds another account",
+         {11, 12},
+         "abc=1\r\nxyz=2\r\n",
+         {"游戏已登录", "账号框"},
+         {1, 2},
+         {2}},
+        {"fewer rows than clients", {11, 12}, "def=2\r\n", {"游戏已登录"}, {1}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ApplyAccountImport(rt, ReadAccountFile(File("abc=1\r\ndef=2\r\n"), false)));
+        rt.table.setStatus(1, "游戏已登录");
+        rt.table.setStatus(2, "账号框");
+        rt.gameWindows.assign(c.windows);
+        const ReimportResult result = ReimportKeepingClients(rt, ReadAccountFile(File(c.file), false));
+        ASSERT_TRUE(result.ok);
+        std::vector<std::string> statuses;
+        for (int row = 1; row <= rt.table.rowCount(); ++row) statuses.push_back(rt.table.status(row));
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(result.keptClients, c.kept);
+        EXPECT_EQ(result.otherAccount, c.otherAccount);
+        EXPECT_EQ(rt.gameWindows.snapshot(), c.windows) << "the clients stay recorded";
+    }
+}
+
 TEST_F(ApplyAccountImportTest, RejectedFileKeepsTableAndAccountLines) {
     ASSERT_TRUE(ApplyAccountImport(rt, ReadAccountFile(File("abc=1\r\ndef=2"), false)));
     rt.table.setStatus(1, "游戏已登录");

@@ -182,6 +182,7 @@ TEST_F(FleetBroker, TwoMachinesPublishAndTheReaderSeesBothWithoutPasswords) {
 
     a.rt.table.setStatus(2, "账号登录中");
     b.rt.table.setStatus(1, "已登录");
+    b.rt.rowOutcomes.set(1, Outcome::Done);  // the counts are the outcomes, never the texts
     ASSERT_TRUE(Eventually([&] { return reader.status("machine-a", 2) == "账号登录中"; }))
         << "awaited row 2 of a; it reads " << reader.status("machine-a", 2);
     ASSERT_TRUE(Eventually([&] { return reader.status("machine-b", 1) == "已登录"; }))
@@ -414,9 +415,9 @@ TEST_F(FleetBroker, MalformedAndForeignMessagesAreDroppedOrRefusedAndTheReaderGo
 
 TEST_F(FleetBroker, ARunningRowLeftUnchangedIsMarkedStalledAndABusyOneIsNot) {
     Machine a("a", broker.url(), 2);
-    // A worker holds rows 1 and 2 running (a status that names no end counts as running while
-    // a thread lives).
+    // Workers hold rows 1 and 2 running: row 1 keeps its status, row 2 keeps changing.
     a.rt.startWorker([](Runtime&, int) { PreciseDelay(3600000); }, 1);
+    a.rt.startWorker([](Runtime&, int) { PreciseDelay(3600000); }, 2);
     a.rt.table.setStatus(1, "挂机中");
     Reader reader(broker.url());
     constexpr std::int64_t kStallMs = 3000;  // far above the publishing lag of a loaded machine
@@ -434,7 +435,8 @@ TEST_F(FleetBroker, ARunningRowLeftUnchangedIsMarkedStalledAndABusyOneIsNot) {
         20s))
         << "awaited row 1 stalled";
     EXPECT_FALSE(stalled2);
-    EXPECT_EQ(reader.machine("a")->rows[0].outcome, "运行");
+    EXPECT_EQ(reader.machine("a")->rows[0].outcome, "运行中");
+    EXPECT_EQ(reader.machine("a")->rows[1].outcome, "运行中");
 }
 
 TEST_F(FleetBroker, ACommandIsDoneOnceAcrossTheMachinesReconnects) {
@@ -486,7 +488,11 @@ TEST_F(FleetBroker, OrloToolListsTheFleetAndSendsACommandThatIsAnswered) {
     Reader reader(broker.url());
     ASSERT_TRUE(Eventually([&] { return reader.machine("a") && reader.machine("b"); }));
     a.rt.table.setStatus(2, "已登录");
-    ASSERT_TRUE(Eventually([&] { return reader.status("a", 2) == "已登录"; }));
+    a.rt.rowOutcomes.set(2, Outcome::Done);
+    ASSERT_TRUE(Eventually([&] {
+        const auto m = reader.machine("a");
+        return reader.status("a", 2) == "已登录" && m && m->rows.size() == 2 && m->rows[1].outcome == "完成";
+    })) << "awaited row 2 of a at 已登录, 完成";
     const std::string url = broker.url();
 
     const auto status = test::RunProgram(ORLO_TOOL_PATH, {"fleet", "status", "--url", url});

@@ -183,7 +183,7 @@ TEST_F(ConsoleFleet, ALoginSentToBRunsOnBOnlyAndEveryCommandIsAnswered) {
 
 TEST_F(ConsoleFleet, TheDockListsTheMachinesMarksAStalledRowAndShowsALostBroker) {
     FleetConsole a("a", broker.url()), b("b", broker.url());
-    // Row 1 of b runs (a thread lives) and keeps its status; row 2 of a keeps changing.
+    // Row 1 of b runs (a thread of the row lives) and keeps its status; row 2 of a keeps changing.
     // (The console's clock returns pauses at once: the worker holds its row until it is stopped.)
     b.rt.startWorker(
         [](Runtime&, int) {

@@ -112,12 +112,12 @@ TEST(FleetRows, RowsAndMachinesReadBackAndStalledRowsAreTheRunningOnesLeftUnchan
     const RowReport row{7,
                         "acc\x1f"
                         "ount",
-                        "登录\n中", "运行", 1000};
+                        "登录\n中", "运行中", 1000};
     const auto back = DecodeRow(7, EncodeRow(row));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->account, "acc ount");
     EXPECT_EQ(back->status, "登录 中");
-    EXPECT_EQ(back->outcome, "运行");
+    EXPECT_EQ(back->outcome, "运行中");
     EXPECT_EQ(back->changedMs, 1000);
     for (const char* bad : {"",
                             "a\x1f"
@@ -138,9 +138,9 @@ TEST(FleetRows, RowsAndMachinesReadBackAndStalledRowsAreTheRunningOnesLeftUnchan
                                        {"heartbeat", "5000"},
                                        {"running", "2"},
                                        {"rows", "3"},
-                                       {"r:2", EncodeRow({2, "b", "s", "运行", 1})},
+                                       {"r:2", EncodeRow({2, "b", "s", "运行中", 1})},
                                        {"r:1", EncodeRow({1, "a", "s", "完成", 1})},
-                                       {"r:999", EncodeRow({999, "x", "s", "运行", 1})},
+                                       {"r:999", EncodeRow({999, "x", "s", "运行中", 1})},
                                        {"r:3", "garbage"}});
     ASSERT_TRUE(machine);
     EXPECT_EQ(machine->counts.running, 2);
@@ -154,8 +154,8 @@ TEST(FleetRows, RowsAndMachinesReadBackAndStalledRowsAreTheRunningOnesLeftUnchan
         const char* outcome;
         std::int64_t changed;
         bool stalled;
-    } stalls[] = {{"运行", 0, true},  {"运行", 4000, true}, {"运行", 4001, false},
-                  {"完成", 0, false}, {"失败", 0, false},   {"空闲", 0, false}};
+    } stalls[] = {{"运行中", 0, true}, {"运行中", 4000, true}, {"运行中", 4001, false},
+                  {"完成", 0, false},  {"失败", 0, false},     {"空闲", 0, false}};
     for (const auto& s : stalls)
         EXPECT_EQ(RowStalled({1, "a", "x", s.outcome, s.changed}, 10000, 6000), s.stalled)
             << s.outcome << " " << s.changed;

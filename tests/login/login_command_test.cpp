@@ -118,6 +118,7 @@ TEST_F(LoginCommandTest, AProgramThatCannotStartEndsTheCommandAndSaysSo) {
 
     EXPECT_EQ(clients.launches().size(), 1u);
     EXPECT_EQ(statusColumn(), (Texts{"游戏启动失败", "正在打开窗口"}));
+    EXPECT_EQ(rt->rowOutcomes.get(1).outcome, Outcome::Failed);
     EXPECT_EQ(told(), (Texts{"无法启动游戏程序：/games/zt/zhengtu.dat"}));
     EXPECT_EQ(log.count(Kind::Find, kDesktop), 0u);
     EXPECT_TRUE(rt->gameWindows.empty());
@@ -400,6 +401,7 @@ struct LaunchRetryCase {
     std::vector<std::string> statuses;
     std::vector<std::string> told;
     std::size_t windows;
+    std::vector<Outcome> outcomes;  // rows 1 to 3 once every thread has ended
 };
 
 class LaunchRetryTest : public LoginTest, public ::testing::WithParamInterface<LaunchRetryCase> {};
@@ -428,6 +430,9 @@ TEST_P(LaunchRetryTest, AClientThatNeverReachesItsLoginScreenIsLaunchedOnceMoreT
     EXPECT_EQ(told(), c.told);
     EXPECT_EQ(rt->gameWindows.size(), c.windows);
     EXPECT_EQ(statusColumn(), c.statuses);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(rt->rowOutcomes.get(r).outcome, c.outcomes[static_cast<std::size_t>(r - 1)])
+            << "row " << r << ": " << OutcomeText(rt->rowOutcomes.get(r).outcome);
     // The row says why its client is opened again while it is.
     const auto row2 = log.statuses(2);
     EXPECT_EQ(std::count(row2.begin(), row2.end(),
@@ -439,12 +444,17 @@ TEST_P(LaunchRetryTest, AClientThatNeverReachesItsLoginScreenIsLaunchedOnceMoreT
 
 INSTANTIATE_TEST_SUITE_P(
     Launch, LaunchRetryTest,
-    ::testing::Values(LaunchRetryCase{1, {"游戏已登录", "游戏已登录", "游戏已登录"}, {}, 3},
+    ::testing::Values(LaunchRetryCase{1,
+                                      {"游戏已登录", "游戏已登录", "游戏已登录"},
+                                      {},
+                                      3,
+                                      {Outcome::Done, Outcome::Done, Outcome::Done}},
                       LaunchRetryCase{
                           2,
                           {"游戏已登录", "游戏已登录", "打开窗口超时"},
                           {"1个游戏窗口在60秒内没有打开账号密码界面，已把它们关闭；没有窗口的行不登录。"},
-                          2}));
+                          2,
+                          {Outcome::Done, Outcome::Done, Outcome::Failed}}));
 
 // A login finds row 1's client wherever an earlier, interrupted login (or the operator) left
 // it and carries on from there; a client at its launcher is ended and launched afresh, and its

@@ -50,6 +50,7 @@ void SearchJournal::offerFrame(const Image& frame) {
         std::copy_n(frame.pixels.begin() + static_cast<std::ptrdiff_t>(row) * frame.stride, frame.width,
                     frame_.pixels.begin() + static_cast<std::ptrdiff_t>(row) * frame.width);
     ++frameSerial_;
+    frameWanted_.store(false, std::memory_order_relaxed);
 }
 
 bool SearchJournal::lastFrame(Image& out, std::uint64_t* serial) const {

@@ -200,9 +200,10 @@ void EngineAutomation::note(bool text, std::string_view what, int x1, int y1, in
     journal_.record(text, what, x1, y1, x2, y2, sim, hit ? hit->index : -1, hit ? hit->x : -1,
                     hit ? hit->y : -1);
     // A copy only while the inspector looks, and only of a whole window (searches while it
-    // looks capture whole windows).
-    if (captured && journal_.watched() && frameRegion_.rect.x == 0 && frameRegion_.rect.y == 0 &&
-        frameRegion_.rect.width == frameRegion_.windowWidth &&
+    // looks capture whole windows): of each capture, or of the frame searched when the
+    // inspector has none yet.
+    if ((captured || journal_.wantsFrame()) && journal_.watched() && frameRegion_.rect.x == 0 &&
+        frameRegion_.rect.y == 0 && frameRegion_.rect.width == frameRegion_.windowWidth &&
         frameRegion_.rect.height == frameRegion_.windowHeight)
         journal_.offerFrame(frame());
 }
@@ -244,7 +245,8 @@ EngineAutomation::Step EngineAutomation::pace(const Query& q, bool waitedForChan
         if (a.epoch == surfaceEpoch_ && a.matches(q)) last = &a;
     // Searched again before a pace has passed: a loop polling without pauses.
     const bool polling = last && now < last->at + pacing_.changeWait;
-    if (last && last->generation == generation) {
+    // An inspector that has just started watching wants a frame: the search runs on one.
+    if (last && last->generation == generation && !journal_.wantsFrame()) {
         // The pixels it was answered from are still the window's: the same answer, after
         // waiting for a change if the loop polls.
         if (polling && !waitedForChange)

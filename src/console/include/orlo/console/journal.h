@@ -6,11 +6,12 @@
 
 #include "orlo/base/log.h"
 #include "orlo/console/operator_log.h"
-#include "orlo/core/row_outcome.h"
+#include "orlo/core/row_outcomes.h"
 #include "orlo/core/runtime.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include <atomic>
@@ -24,6 +25,9 @@ class QLabel;
 class QStatusBar;
 
 namespace orlo {
+
+// The status bar's counts: "运行中 1　完成 2　失败 0　停止 0　空闲 0　已勾选 3/3"
+QString TallyText(const RowTally& tally);
 
 class ConsoleJournal final : public QObject {
     Q_OBJECT

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,7 @@ class QFileDialog;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QPushButton;
 class QTableView;
@@ -91,6 +93,8 @@ public:
     // Where geometry, splitter positions and choices are remembered (Qt's INI format, UTF-8),
     // in the start-up directory.
     static constexpr const char* kLayoutFile = "界面.ini";
+    // A running row unchanged this long is marked, until the operator chooses otherwise.
+    static constexpr int kDefaultStaleAfterMs = 120000;
 
     // Builds the window, attaches the hover tips, points DesktopAutomation at the program's
     // folder (Runtime::programDirectory, the executable's folder unless already set), remembers
@@ -161,6 +165,12 @@ public:
     void chooseAccountFile();
     void chooseGamePath();
 
+    // "设置" > "启动时恢复上次的账号表" (off at first): at the next start, the account file last
+    // imported is imported again and its rows get the check states they had at the exit (when
+    // the file still gives as many rows).
+    bool restoresSession() const;
+    void setRestoresSession(bool on);
+
     void saveSettings() const;
     // Writes the window's geometry, splitter positions, combo box choices and check boxes.
     void saveLayout() const;
@@ -180,9 +190,25 @@ public:
     // Enables each command button unless its command runs. GUI thread only.
     void refreshCommandButtons();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     WineSettingsHandler wineSettings_;
     FleetSettingsHandler fleetSettings_;
+    // The remembered dock layout, applied again once the window is first shown: before that,
+    // the tabs below the table have no tab bar yet, and their height comes back off by its height.
+    QByteArray restoredState_;
+    // The session to restore, read with the layout; applied once the window is built.
+    struct Session {
+        QString accountFile;
+        int rows = 0;
+        QList<int> checked;
+    };
+    std::optional<Session> session_;
+    void restoreSession();
+    QAction* restoreSessionAction_ = nullptr;
+    QString lastImport_;  // the account file of the last import that replaced the table
     void buildControls();
     void buildAccountTable();
     // Every control of the panel by identifier, made as children of `panel`, before each finds

@@ -24,6 +24,10 @@ const std::vector<PanelGroup>& PanelGroups();
 // The lines of each tab page of 选择夹1, pages 1 to 9 (pages 5 to 9 are empty).
 const std::vector<std::vector<PanelLine>>& TabPageLines();
 
+// The caption of each page's tab, pages 1 to 9, named after the command it holds (the page
+// numbers say nothing to an operator). Pages 5 to 9 hold nothing and are not shown.
+const std::vector<std::string_view>& TabPageNames();
+
 // Controls that exist, keep their identifiers and work when clicked from code, but are not
 // shown: they have no command and no place on a page.
 const std::vector<std::string_view>& HiddenControls();

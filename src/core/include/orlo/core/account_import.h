@@ -67,4 +67,16 @@ AccountImport ReadAccountFile(std::string_view path, bool mask);
 // changes nothing and returns false.
 bool ApplyAccountImport(Runtime& rt, const AccountImport& import);
 
+// An import while clients run ("输入账号" after a login). Each row keeps the client the login
+// recorded for it (GameWindows, GameProcessIds and its engine's binding are row-numbered and
+// stay), so its status keeps what it read rather than "未绑定"; rows beyond the recorded clients
+// read "未绑定". The result lists the rows whose client is still logged in with the account
+// the row held before the import, not the one it holds now.
+struct ReimportResult {
+    bool ok = false;
+    std::vector<int> keptClients;   // rows that kept their client
+    std::vector<int> otherAccount;  // of those, rows whose account changed
+};
+ReimportResult ReimportKeepingClients(Runtime& rt, const AccountImport& import);
+
 }  // namespace orlo

@@ -56,6 +56,9 @@ public:
     // command's "停止" stays where the operator sees it.
     void setStatusUnlessStopped(std::string_view text) const;
     std::string status() const { return rt_.table.status(number_); }
+    // The flow failed, and says why (in the operator's words): the row's outcome once its
+    // threads have ended, beside whatever its status reads.
+    void reportFailure(std::string_view reason) const { rt_.rowOutcomes.reportFailure(number_, reason); }
 
     std::string runState() const { return rt_.runStates.get(number_); }
     void setRunState(std::string_view text) const { rt_.runStates.set(number_, std::string(text)); }

@@ -7,6 +7,7 @@
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/options.h"
+#include "orlo/core/row_outcomes.h"
 #include "orlo/core/run_states.h"
 #include "orlo/core/sync_list.h"
 #include "orlo/core/threads.h"
@@ -45,6 +46,9 @@ public:
 
     AccountTable table;
     RunStates runStates;
+    // How each row's work stands (running, done, failed and why, stopped), kept from its
+    // threads' starts and ends, the commands' marks and the stop commands.
+    RowOutcomes rowOutcomes;
     AutomationPool pool;
     SyncList<WindowHandle> gameWindows;
     SyncList<std::uint32_t> gameProcessIds;

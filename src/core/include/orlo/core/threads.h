@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,10 @@ enum class ThreadRole {
     Command,  // a command that starts workers (the login, a task's start loop): "停止" ends it
     Control,  // the stop commands and other short commands: nothing ends them from outside
 };
+
+// How a thread ended: its entry returned, it was stopped (WorkerCancelled), or an error
+// escaped it.
+enum class ThreadEnd { Normal, Stopped, Failed };
 
 // Who a new thread is: its row (0 for commands), its role, and the command it works for
 // (empty: the command of the thread that starts it).
@@ -89,6 +94,8 @@ public:
     using Entry = std::function<void(int row)>;
     using Select = std::function<bool(const WorkerHandle&)>;
     using Listener = std::function<void()>;
+    using StartObserver = std::function<void(const WorkerHandle&)>;
+    using EndObserver = std::function<void(const WorkerHandle&, ThreadEnd, std::string_view reason)>;
 
     explicit ThreadHost(Clock& clock);
     ~ThreadHost();  // asks every thread still running to stop, then joins it
@@ -120,6 +127,11 @@ public:
     // How many threads were ever started, ended ones included.
     std::int64_t startedCount() const { return started_.load(); }
 
+    // Set once, before the first thread starts: `started` sees each thread before it runs,
+    // `ended` sees how it ended, on that thread, before it counts as finished (so whoever
+    // waits for it sees what `ended` did).
+    void observe(StartObserver started, EndObserver ended);
+
     // Listeners run whenever a thread starts or ends, on that thread, without the host's
     // lock held; they must not block.
     int subscribe(Listener listener);
@@ -130,6 +142,8 @@ private:
     void notify();
 
     Clock& clock_;
+    StartObserver startObserver_;
+    EndObserver endObserver_;
     std::atomic<std::int64_t> seed_{0};
     std::atomic<std::int64_t> started_{0};
     mutable std::mutex mutex_;

@@ -3,7 +3,7 @@
 // names one of the console's own buttons and nothing else: no field of it is ever used as a path,
 // a program, a shell word or a file name.
 
-#include "orlo/core/row_outcome.h"
+#include "orlo/core/row_outcomes.h"
 
 #include <cstdint>
 #include <optional>

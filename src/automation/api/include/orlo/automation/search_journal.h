@@ -43,9 +43,17 @@ public:
     std::vector<SearchRecord> recent() const;
     std::uint64_t recordCount() const;
 
-    // While watched, the searching thread hands over each frame it captures.
-    void setWatched(bool watched) { watched_.store(watched, std::memory_order_relaxed); }
+    // While watched, the searching thread hands over each frame it captures. A watcher that
+    // starts, or asks again (requestFrame), wants a frame at once: the next search hands one
+    // over even when it would give the last answer again without capturing (a row stuck on an
+    // unchanged window).
+    void setWatched(bool watched) {
+        if (watched) frameWanted_.store(true, std::memory_order_relaxed);
+        watched_.store(watched, std::memory_order_relaxed);
+    }
     bool watched() const { return watched_.load(std::memory_order_relaxed); }
+    void requestFrame() { frameWanted_.store(true, std::memory_order_relaxed); }
+    bool wantsFrame() const { return watched() && frameWanted_.load(std::memory_order_relaxed); }
     void offerFrame(const Image& frame);
     // Any thread: a copy of the last frame handed over; false when there is none. `serial`
     // counts the frames handed over, so a viewer can tell a new one.
@@ -59,6 +67,7 @@ private:
     std::array<SearchRecord, kCapacity> ring_{};
     std::uint64_t count_ = 0;
     std::atomic<bool> watched_{false};
+    std::atomic<bool> frameWanted_{false};
     std::atomic<WindowHandle> bound_{0};
     mutable std::mutex frameMutex_;
     Image frame_;
