@@ -357,6 +357,9 @@ std::string FailedRows(const std::vector<TableRow>& table) {
     return text;
 }
 
+// The scale goals (docs/performance.md), for 200 rows.
+constexpr double kReactionP99LimitMs = 100, kPollCpuLimitPercent = 100, kPeakRssLimitMb = 400;
+
 void PrintFigures(const Figures& f) {
     const int rows = f.rows;
     const double p50 = Percentile(f.reactions.latencyMs, 50), p99 = Percentile(f.reactions.latencyMs, 99);
@@ -387,6 +390,15 @@ void PrintFigures(const Figures& f) {
     std::printf("an idle thread of Orlo wakes late by p99 %.1f ms (sleeps of 10 ms)\n", wake99);
     std::printf("peak RSS: %.0f MB (%.0f MB once logged in, before the console was made)\n", f.peakRssMb,
                 f.peakRssLoginMb);
+    // The goals of a 200-row run, beside the figures of this one.
+    std::printf(
+        "goals: reaction p99 %.1f ms (limit %.0f ms), Orlo's CPU while polling %.0f %% (limit %.0f %%), peak "
+        "RSS "
+        "%.0f MB (limit %.0f MB)%s\n",
+        p99, kReactionP99LimitMs, f.pollCpuPercent, kPollCpuLimitPercent, f.peakRssMb, kPeakRssLimitMb,
+        p99 > kReactionP99LimitMs || f.pollCpuPercent > kPollCpuLimitPercent || f.peakRssMb > kPeakRssLimitMb
+            ? ": over"
+            : "");
     // One line for scripts.
     std::printf(
         "SCALE rows=%d failed_rows=%d login_s=%.1f login_per_row_s=%.2f launch_per_client_s=%.2f "
