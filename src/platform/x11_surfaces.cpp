@@ -62,6 +62,11 @@ Channel::~Channel() {
 }
 
 std::uint64_t WindowWatch::look(Display* d) {
+    if (pending && looks - readUpTo >= kMostUnread) {
+        XFixesSetRegion(d, pending, nullptr, 0);
+        areas.clear();
+        readUpTo = forgottenUpTo = looks;
+    }
     if (pending) {
         XDamageSubtract(d, damage, None, cleared);  // `cleared` gets the damage taken
         XFixesUnionRegion(d, pending, pending, cleared);
@@ -73,7 +78,8 @@ std::uint64_t WindowWatch::look(Display* d) {
 
 bool WindowWatch::changedSince(Display* d, std::uint64_t stamp, std::vector<PixelRect>& out) {
     out.clear();
-    if (!pending || stamp == 0 || stamp <= structureLook || stamp > looks) return false;
+    if (!pending || stamp == 0 || stamp <= structureLook || stamp < forgottenUpTo || stamp > looks)
+        return false;
     if (readUpTo < looks) {  // read back the looks' damage not read yet (one round trip)
         int count = 0;
         XRectangle* rects = XFixesFetchRegion(d, pending, &count);

@@ -48,6 +48,10 @@ struct WindowWatch {
     };
     std::deque<Areas> areas;  // the latest first; at most kKeptAreas
     static constexpr std::size_t kKeptAreas = 32;
+    // Looks that nobody asked about let `pending` grow on the server: after kMostUnread of
+    // them it is dropped, and what changed before the latest of them is no longer known.
+    static constexpr std::uint64_t kMostUnread = 64;
+    std::uint64_t forgottenUpTo = 0;
     // A look: clears the damage so far (its pixels are read after this) and returns its number.
     std::uint64_t look(Display* d);
     // What was drawn since look `stamp`, up to the latest look; false when unknown.

@@ -295,6 +295,14 @@ TEST_P(CaptureTest, ChangedAreasAreTheRectanglesDrawnSinceALook) {
     ASSERT_TRUE(surface->changedSince(look.stamp, areas, look));
     EXPECT_TRUE(areas.empty());
 
+    // Looks nobody asks about are let go after a while: what changed since an old look is no
+    // longer known, since a recent one it is.
+    const std::uint64_t old = look.stamp;
+    for (int i = 0; i < 70; ++i) ASSERT_TRUE(surface->capture(frame));
+    const std::uint64_t recent = surface->captureStamp();
+    EXPECT_FALSE(surface->changedSince(old, areas, look));
+    EXPECT_TRUE(surface->changedSince(recent, areas, look));
+
     // A resize changes what every position holds: what changed is not known.
     const std::uint64_t beforeResize = look.stamp, generation = surface->generation();
     XResizeWindow(painter, target.main(), 220, 110);
