@@ -16,6 +16,7 @@
 #endif
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -312,6 +313,20 @@ public:
 }  // namespace
 }  // namespace orlo::bench
 
+namespace {
+
+// The processor's model name, as the kernel reports it ("unknown" when it does not).
+std::string CpuModel() {
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("model name", 0) == 0)
+            if (const auto colon = line.find(':'); colon != std::string::npos)
+                return line.substr(line.find_first_not_of(' ', colon + 1));
+    return "unknown";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -347,24 +362,31 @@ int main(int argc, char** argv) {
                     cell(cv / orlo, "%.0fx").c_str(), cell(perChannel, "%.1f").c_str(),
                     cell(perChannel / orlo, "%.0fx").c_str());
     }
-    // The search-speed goals, as ratios within this run (the machines' speed varies too much
-    // for absolute figures to compare across runs).
+    // The search-speed goals, from this run's medians: the ratios compare within the run (the
+    // machines' speed varies too much for absolute figures to compare across runs); the
+    // 11-entry miss has an absolute limit, so it comes with the CPU it ran on.
     struct Goal {
         const char* what;
         const char* slow;
-        const char* fast;
+        const char* fast;  // null: the goal is the slow case's own time, in ms
         double limit;
     };
     const Goal goals[] = {
         {"tolerant 505050 / exact, 30x30 icon, whole frame", "Orlo_Icon30Found_Tolerant505050",
          "Orlo_Icon30Found", 3},
         {"common colours at 0.9 / at 1.0, 100x60", "Orlo_PanelText", "Orlo_PanelTextExact", 10},
+        {"11-entry exact miss (DismissConfirmations), ms", "Orlo_DismissConfirmations", nullptr, 0.5},
     };
-    std::printf("\n%-52s %8s %8s\n", "goal", "ratio", "limit");
+    std::printf("\ncpu: %s; search kernels: %s\n", CpuModel().c_str(), orlo::SearchKernelsName());
+    std::printf("%-52s %8s %8s\n", "goal", "figure", "limit");
     for (const auto& g : goals) {
-        const double slow = time(g.slow), fast = time(g.fast);
+        const double slow = time(g.slow), fast = g.fast ? time(g.fast) : 1.0;
         if (slow < 0 || fast < 0) continue;
-        std::printf("%-52s %7.1fx %7.0fx%s\n", g.what, slow / fast, g.limit, slow / fast > g.limit ? "  over" : "");
+        const double figure = slow / fast;
+        if (g.fast)
+            std::printf("%-52s %7.1fx %7.0fx%s\n", g.what, figure, g.limit, figure > g.limit ? "  over" : "");
+        else
+            std::printf("%-52s %8.3f %8.3f%s\n", g.what, figure, g.limit, figure > g.limit ? "  over" : "");
     }
     benchmark::Shutdown();
     return 0;

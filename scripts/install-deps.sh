@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 qt6-translations-l10n
-  xvfb xauth x11-utils libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxdamage-dev
+  xvfb xauth x11-utils libx11-dev libxext-dev libxtst-dev libxcomposite-dev libxdamage-dev libxfixes-dev
   openbox
   fonts-wqy-microhei
   libpng-dev

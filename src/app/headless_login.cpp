@@ -74,6 +74,9 @@ private:
     bool keep_ = false;
 };
 
+static_assert(kLoginTimeoutBase == std::chrono::seconds(60 + 2 * kLaunchTimeLimitMs / 1000),
+              "the base leaves room for one client launched twice");
+
 bool AllLoggedIn(const std::vector<TableRow>& table) {
     return !table.empty() && std::all_of(table.begin(), table.end(), [](const TableRow& row) {
         return row.cells[AccountTable::kStatusColumn] == kLoggedIn;
@@ -257,7 +260,11 @@ bool LogIn(Runtime& rt, AppServices& services, const HeadlessLoginOptions& optio
     result.interrupted = !result.displayLost && interrupted();
     result.table = rt.table.snapshot();
     result.allLoggedIn = !result.displayLost && !result.interrupted && AllLoggedIn(result.table);
-    if (result.allLoggedIn && options.whileLoggedIn) options.whileLoggedIn(rt);
+    // The login is over when every row is in the game or nothing is left running that could
+    // still bring one in (a row given up says why in its status).
+    const bool over = result.allLoggedIn || (!result.displayLost && !result.interrupted &&
+                                             command->finished() && rt.threads().runningCount() == 0);
+    if (over && !LoggedInRows(result.table).empty() && options.whileLoggedIn) options.whileLoggedIn(rt);
     result.error = WhyNotAllIn(result, display, command->finished());
     return true;
 }
@@ -274,6 +281,13 @@ void SaveScreenshot(const std::filesystem::path& file, const Say& say) {
 }
 
 }  // namespace
+
+std::vector<int> LoggedInRows(const std::vector<TableRow>& table) {
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].cells[AccountTable::kStatusColumn] == kLoggedIn) rows.push_back(static_cast<int>(i) + 1);
+    return rows;
+}
 
 std::vector<std::string> FormatTable(const std::vector<TableRow>& table, bool showPasswords) {
     std::vector<std::string> lines;

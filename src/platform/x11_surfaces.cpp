@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -36,6 +37,9 @@ std::shared_ptr<Channel> Channel::Open(const std::string& display, bool useShare
         channel->xtest = XTestQueryExtension(d, &event, &error, &major, &minor);
         if (XDamageQueryExtension(d, &event, &error) && XDamageQueryVersion(d, &major, &minor))
             channel->damageEvent = event;
+        // Regions (to read back where a window was drawn) need XFixes 2.
+        channel->regions =
+            XFixesQueryExtension(d, &event, &error) && XFixesQueryVersion(d, &major, &minor) && major >= 2;
         // The channel outlives its connection's use: the handler goes with it (~Channel).
         connection->setEventHandler([c = channel.get()](XEvent& ev) { c->onEvent(ev); });
     }
@@ -57,6 +61,47 @@ Channel::~Channel() {
     grabber.reset();
 }
 
+std::uint64_t WindowWatch::look(Display* d) {
+    if (pending && looks - readUpTo >= kMostUnread) {
+        XFixesSetRegion(d, pending, nullptr, 0);
+        areas.clear();
+        readUpTo = forgottenUpTo = looks;
+    }
+    if (pending) {
+        XDamageSubtract(d, damage, None, cleared);  // `cleared` gets the damage taken
+        XFixesUnionRegion(d, pending, pending, cleared);
+    } else {
+        XDamageSubtract(d, damage, None, None);
+    }
+    return ++looks;
+}
+
+bool WindowWatch::changedSince(Display* d, std::uint64_t stamp, std::vector<PixelRect>& out) {
+    out.clear();
+    if (!pending || stamp == 0 || stamp <= structureLook || stamp < forgottenUpTo || stamp > looks)
+        return false;
+    if (readUpTo < looks) {  // read back the looks' damage not read yet (one round trip)
+        int count = 0;
+        XRectangle* rects = XFixesFetchRegion(d, pending, &count);
+        Areas read{readUpTo, looks, {}};
+        for (int i = 0; rects && i < count; ++i)
+            read.rects.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+        if (rects) XFree(rects);
+        XFixesSetRegion(d, pending, nullptr, 0);
+        areas.push_front(std::move(read));
+        if (areas.size() > kKeptAreas) areas.pop_back();
+        readUpTo = looks;
+    }
+    // The entries from the latest back to the one that holds look `stamp`; an entry read
+    // across it (drawn partly before the look) is taken whole.
+    for (const Areas& a : areas) {
+        if (a.upTo <= stamp) return true;
+        out.insert(out.end(), a.rects.begin(), a.rects.end());
+        if (a.after <= stamp) return true;
+    }
+    return false;  // the entries that far back are no longer kept
+}
+
 std::shared_ptr<WindowWatch> Channel::watch(unsigned long window) {
     if (damageEvent < 0 || !connection->alive()) return nullptr;
     if (auto it = watches_.find(window); it != watches_.end()) {
@@ -76,6 +121,10 @@ std::shared_ptr<WindowWatch> Channel::watch(unsigned long window) {
         trap.sync();
         return nullptr;
     }
+    if (regions) {
+        w->cleared = XFixesCreateRegion(d, nullptr, 0);
+        w->pending = XFixesCreateRegion(d, nullptr, 0);
+    }
     w->users = 1;
     watches_.emplace(window, w);
     if (!reader_.joinable()) {
@@ -91,6 +140,10 @@ void Channel::unwatch(unsigned long window) {
     if (connection->alive()) {
         X11ErrorTrap trap(*connection);  // the window and its Damage object may be gone already
         XDamageDestroy(Dpy(*connection), it->second->damage);
+        if (it->second->pending) {
+            XFixesDestroyRegion(Dpy(*connection), it->second->cleared);
+            XFixesDestroyRegion(Dpy(*connection), it->second->pending);
+        }
         XSelectInput(Dpy(*connection), window, NoEventMask);
         trap.sync();
     }
@@ -109,6 +162,10 @@ void Channel::onEvent(XEvent& ev) {
     if (it == watches_.end()) return;
     WindowWatch& w = *it->second;
     w.lastEventSerial = std::max(w.lastEventSerial, ev.xany.serial);
+    // A resize, map or unmap read now may have come after any look so far.
+    if (ev.type == ConfigureNotify || ev.type == MapNotify || ev.type == UnmapNotify ||
+        ev.type == DestroyNotify)
+        w.structureLook = w.looks;
     {
         std::lock_guard lock(waitMutex);
         w.generation.fetch_add(1);
@@ -382,14 +439,37 @@ public:
         if (!XGetWindowAttributes(dpy(), window_, &wa) || wa.map_state != IsViewable) return false;
         out = {wa.width, wa.height, ClipRegion(region, wa.width, wa.height)};
         unsigned long cleared = 0;
+        std::uint64_t look = 0;
         if (watch_) {
             cleared = NextRequest(dpy());
-            XDamageSubtract(dpy(), watch_->damage, None, None);
+            look = watch_->look(dpy());
         }
         if (!read(wa, out.rect, frame, trap)) return false;
         conn().drainEvents();
         if (watch_ && watch_->lastEventSerial < cleared) captured_ = watch_->generation.load();
+        captureStamp_ = look;
         return true;
+    }
+
+    std::uint64_t captureStamp() const override { return captureStamp_; }
+
+    // A look without a capture: the damage so far is cleared and read back with the rest since
+    // look `stamp` (one round trip).
+    bool changedSince(std::uint64_t stamp, std::vector<PixelRect>& areas, ChangeLook& out) override {
+        out = {};
+        areas.clear();
+        Session lock(conn());
+        if (!watch_ || !conn().alive()) return false;
+        conn().drainEvents();
+        X11ErrorTrap trap(conn());
+        const unsigned long cleared = NextRequest(dpy());
+        out.stamp = watch_->look(dpy());
+        bool known = watch_->changedSince(dpy(), stamp, areas);
+        conn().drainEvents();
+        if (trap.check() != 0) return false;  // the window is gone
+        known = known && stamp > watch_->structureLook;
+        if (watch_->lastEventSerial < cleared) out.generation = watch_->generation.load();
+        return known;
     }
 
     bool moveTo(int x, int y) override {
@@ -549,6 +629,7 @@ private:
     std::shared_ptr<WineInput> wine_;     // null: not a Wine window
     bool warmed_ = false;                 // Wine follows mapping changes for this window
     std::uint64_t captured_ = 0;          // the generation of the last capture's pixels
+    std::uint64_t captureStamp_ = 0;      // the look of the last capture (WindowWatch::look)
     int x_ = 0, y_ = 0, rootX_ = 0, rootY_ = 0;
 };
 

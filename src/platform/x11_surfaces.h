@@ -10,10 +10,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace orlo::x11 {
 
@@ -28,6 +30,32 @@ struct WindowWatch {
     // Wakes the surfaces waiting for this window to change (waited on with the channel's
     // waitMutex): a change of one window wakes no waiter of the connection's other windows.
     std::condition_variable_any changed;
+
+    // Where the window was drawn, look by look (connection lock). Each look (a capture, or a
+    // question about the changes) clears the window's damage into `pending`, a region on the
+    // server, and is numbered by `looks`; `pending` is read back only when a surface asks what
+    // changed, into one entry of `areas` for the looks since the last read.
+    unsigned long cleared = 0;  // XFixes region: the damage taken by the latest clear
+    unsigned long pending = 0;  // XFixes region: the damage of the looks not read back yet
+    std::uint64_t looks = 0;
+    std::uint64_t readUpTo = 0;  // `pending` holds the damage of the looks after this one
+    // The first look that a resize, a map or an unmap may have come before: what changed
+    // since an earlier look is not known.
+    std::uint64_t structureLook = 0;
+    struct Areas {
+        std::uint64_t after = 0, upTo = 0;  // drawn after look `after`, up to look `upTo`
+        std::vector<PixelRect> rects;
+    };
+    std::deque<Areas> areas;  // the latest first; at most kKeptAreas
+    static constexpr std::size_t kKeptAreas = 32;
+    // Looks that nobody asked about let `pending` grow on the server: after kMostUnread of
+    // them it is dropped, and what changed before the latest of them is no longer known.
+    static constexpr std::uint64_t kMostUnread = 64;
+    std::uint64_t forgottenUpTo = 0;
+    // A look: clears the damage so far (its pixels are read after this) and returns its number.
+    std::uint64_t look(Display* d);
+    // What was drawn since look `stamp`, up to the latest look; false when unknown.
+    bool changedSince(Display* d, std::uint64_t stamp, std::vector<PixelRect>& out);
 };
 
 // One X connection with what its surfaces share: the capture segment, the extensions found on
@@ -39,6 +67,7 @@ struct Channel {
     bool composite = false;
     bool xtest = false;
     int damageEvent = -1;  // event base of the Damage extension; −1 when the server has none
+    bool regions = false;  // XFixes regions: where a window was drawn can be read back
     std::shared_ptr<KeyboardMapper> keyboard;
 
     static std::shared_ptr<Channel> Open(const std::string& display, bool useSharedMemory,

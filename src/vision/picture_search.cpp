@@ -100,10 +100,17 @@ public:
         for (const std::uint32_t k : keys_)
             if (k != kFree && k != c && filterHash(k) == h) return;
         filter_[h >> 6] &= ~(std::uint64_t{1} << (h & 63));
+        filterChanged_ = true;
     }
     // The filter as 32-bit words (little-endian view of the same bits) for kernels::FilterRow.
     const std::uint32_t* filterWords() const {
         return reinterpret_cast<const std::uint32_t*>(filter_.data());
+    }
+    // True when the filter changed since the last call.
+    bool takeFilterChange() {
+        const bool changed = filterChanged_;
+        filterChanged_ = false;
+        return changed;
     }
 
 private:
@@ -118,6 +125,7 @@ private:
     std::size_t mask_ = 0;
     int shift_ = 32;
     std::size_t size_ = 0;
+    bool filterChanged_ = false;
 };
 
 // Order of positions for a direction: rows top-down for 0 and 2, bottom-up for 1 and 3;
@@ -179,6 +187,7 @@ struct detail::SearchScratch {
     std::vector<std::uint8_t> recordState;
     std::vector<std::uint32_t> recIndex, recPos, occStart, occCursor, occPos;
     std::vector<std::int32_t> rowHits;
+    kernels::RowFilter rowFilter;
 
     // Per call, tolerant searches: a coarse colour histogram of (a sample of) the region,
     // as 3-D prefix sums over 8 levels a channel, to order the probes.
@@ -222,6 +231,7 @@ struct Job {
     std::uint32_t deltaWord;
     Order order;
     const kernels::BlockKernels& k;
+    int filterLanes;  // the row filter's width (kernels::FilterRow)
 };
 
 bool CheckAt(const Job& j, const std::int32_t* offs, const std::uint32_t* cols, int x, int y) {
@@ -462,13 +472,17 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
     // if it ever votes, come from scanning the rows again); neither is any colour seen after
     // the record is full.
     bool full = false;
+    kernels::FoldFilter(scratch.countTable.filterWords(), scratch.rowFilter);
+    scratch.countTable.takeFilterChange();
     std::uint32_t lastColour = ColourTable::kFree;  // runs of one colour look it up once
     int lastIndex = -1;
     for (int y = clip.y0; y <= clip.y1; ++y) {
         const std::uint32_t* row = job.screen.row(y);
         const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
-        const int hits = kernels::FilterRow(row + clip.x0, clipWidth, scratch.countTable.filterWords(),
-                                            scratch.rowHits.data());
+        if (scratch.countTable.takeFilterChange())
+            kernels::FoldFilter(scratch.countTable.filterWords(), scratch.rowFilter);
+        const int hits = kernels::FilterRow(row + clip.x0, clipWidth, scratch.rowFilter,
+                                            scratch.rowHits.data(), job.filterLanes);
         for (int i = 0; i < hits; ++i) {
             const int x = clip.x0 + scratch.rowHits[i];
             const std::uint32_t c = row[x] & kRgbMask;
@@ -710,16 +724,20 @@ void VoteSearch::gatherBand(int bandTop, int bandBottom) {
 void VoteSearch::markedRanges(int rowsHere) {
     detail::SearchScratch& s = scratch_;
     const int h = templateHeight_, rows = rowsHere + h - 1;
-    for (int m = 0; m < rows; ++m) {
-        const bool start = m % h == 0;
-        s.runMin[m] = start ? s.markMinX[m] : std::min(s.runMin[m - 1], s.markMinX[m]);
-        s.runMax[m] = start ? s.markMaxX[m] : std::max(s.runMax[m - 1], s.markMaxX[m]);
-    }
-    for (int m = rows - 2; m >= 0; --m)
-        if ((m + 1) % h != 0) {
+    // Block by block (no division per row: it cost as much as the rest of the bookkeeping).
+    for (int start = 0; start < rows; start += h) {
+        const int end = std::min(start + h, rows);
+        s.runMin[start] = s.markMinX[start];
+        s.runMax[start] = s.markMaxX[start];
+        for (int m = start + 1; m < end; ++m) {
+            s.runMin[m] = std::min(s.runMin[m - 1], s.markMinX[m]);
+            s.runMax[m] = std::max(s.runMax[m - 1], s.markMaxX[m]);
+        }
+        for (int m = end - 2; m >= start; --m) {
             s.markMinX[m] = std::min(s.markMinX[m], s.markMinX[m + 1]);
             s.markMaxX[m] = std::max(s.markMaxX[m], s.markMaxX[m + 1]);
         }
+    }
     for (int r = 0; r < rowsHere; ++r) {
         const int lo = std::min(s.markMinX[r], s.runMin[r + h - 1]);
         s.rowLo[r] = lo == INT_MAX ? INT_MAX : lo - (templateWidth_ - 1);
@@ -964,7 +982,7 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
         const int n = pic->pixelCount();
         const int required = RequiredMatches(sim, n);
         if (required > n) continue;
-        Job job{screen, clip, area, *pic, required, n - required, delta, deltaWord, Order(dir), k};
+        Job job{screen, clip, area, *pic, required, n - required, delta, deltaWord, Order(dir), k, lanes_};
 
         int x = 0, y = 0;
         bool found = false;
@@ -995,6 +1013,8 @@ std::optional<SearchHit> PictureSearch::find(const Image& screen, SearchRect rec
     releaseLargeBuffers();
     return std::nullopt;
 }
+
+const char* SearchKernelsName() { return kernels::BestName(); }
 
 void PictureSearch::releaseLargeBuffers() {
     detail::SearchScratch& s = *s_;

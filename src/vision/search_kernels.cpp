@@ -1,5 +1,7 @@
 #include "search_kernels.h"
 
+#include <bit>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ORLO_X86 1
@@ -21,7 +23,37 @@ int FilterRowScalar(const std::uint32_t* row, int n, const std::uint32_t* filter
 
 const BlockKernels kNone{1, nullptr, nullptr, nullptr, nullptr};
 
+// The pixels of a row from `done` on, after a vector pass wrote `count` indexes for those before.
+[[maybe_unused]] int FilterTail(const std::uint32_t* row, int n, int done, const std::uint32_t* bits,
+                                std::int32_t* out, int count) {
+    const int extra = FilterRowScalar(row + done, n - done, bits, out + count);
+    for (int k = 0; k < extra; ++k) out[count + k] += done;
+    return count + extra;
+}
+
 }  // namespace
+
+void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
+    filter.bits = bits;
+    std::uint32_t high[32] = {}, low[32] = {};
+    int highCount = 0;
+    for (int j = 0; j < 1024; ++j) {  // bits 64j .. 64j + 63 of the filter: words 2j, 2j + 1
+        const bool any = (bits[2 * j] | bits[2 * j + 1]) != 0;
+        high[j >> 5] |= static_cast<std::uint32_t>(any) << (j & 31);
+        highCount += any;
+    }
+    for (int k = 0; k < 64; ++k)  // bit k × 1024 + j of the filter is bit j of word k × 32 + j / 32
+        for (int w = 0; w < 32; ++w) low[w] |= bits[k * 32 + w];
+    int lowCount = 0;
+    for (int w = 0; w < 32; ++w) {
+        filter.high[w] = high[w];
+        filter.low[w] = low[w];
+        lowCount += std::popcount(low[w]);
+    }
+    // A pixel passes both folds about highCount × lowCount / 2^20 of the time; past 1/64, a
+    // block of 16 pixels would need the lookups too often.
+    filter.sparse = static_cast<long long>(highCount) * lowCount <= (1 << 20) / 64;
+}
 
 #ifdef ORLO_X86
 
@@ -61,6 +93,14 @@ bool HasAvx2() {
     return has;
 }
 
+bool HasAvx512() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && HasAvx2();
+    }();
+    return has;
+}
+
 const BlockKernels& Sse2Kernels() {
     static const BlockKernels kernels = MakeBlockKernels<Sse2Ops>(false);  // the pair scan wants 8 lanes
     return kernels;
@@ -76,13 +116,18 @@ const BlockKernels& WithLanes(int lanes) {
     return kNone;
 }
 
-int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
-    if (!HasAvx2()) return FilterRowScalar(row, n, filter32, out);
-    const int vectorised = FilterRowAvx2(row, n, filter32, out);  // whole blocks of 8
-    const int done = n & ~7;
-    const int extra = FilterRowScalar(row + done, n - done, filter32, out + vectorised);
-    for (int k = 0; k < extra; ++k) out[vectorised + k] += done;
-    return vectorised + extra;
+const char* BestName() {
+    if (HasAvx512()) return "AVX2, row filter AVX-512";
+    return HasAvx2() ? "AVX2" : "SSE2";
+}
+
+int FilterRow(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out, int lanes) {
+    if (lanes == 0) lanes = 16;
+    if (lanes >= 16 && HasAvx512())
+        return FilterTail(row, n, n & ~15, filter.bits, out, FilterRowAvx512(row, n, filter, out));
+    if (lanes >= 8 && HasAvx2())
+        return FilterTail(row, n, n & ~7, filter.bits, out, FilterRowAvx2(row, n, filter.bits, out));
+    return FilterRowScalar(row, n, filter.bits, out);
 }
 
 #else
@@ -91,8 +136,10 @@ const BlockKernels& Best() { return kNone; }
 
 const BlockKernels& WithLanes(int) { return kNone; }
 
-int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
-    return FilterRowScalar(row, n, filter32, out);
+const char* BestName() { return "portable"; }
+
+int FilterRow(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out, int) {
+    return FilterRowScalar(row, n, filter.bits, out);
 }
 
 #endif

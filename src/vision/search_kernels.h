@@ -43,21 +43,45 @@ struct BlockKernels {
     RunMinMaxFn runMinMax = nullptr; // AVX2 only, with tolerantPairs
 };
 
-// Indexes i < n of `row` whose colour (top byte ignored) has its bit set in the
-// 2^16-bit filter `filter32` at hash (colour × kFilterMultiplier) >> 16; returns how
-// many were written to `out`, which must hold n entries (those past the count are scratch).
+// The colour filter of the exact search's counting pass: a 2^16-bit filter `bits` (32-bit
+// words, colour c at hash h = ((c & kRgbMask) × kFilterMultiplier) >> 16) and two 1024-bit
+// folds of it, small enough to stay in registers: `high` has bit h >> 6 set for every bit h
+// of `bits`, `low` bit h & 1023. A colour whose bit is set passes both folds; a colour that
+// fails either is not in the filter, so most pixels are dropped without a memory lookup.
+// Fold again (FoldFilter) whenever `bits` changes.
 inline constexpr std::uint32_t kFilterMultiplier = 0x2545F491u;
-int FilterRow(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out);
+struct RowFilter {
+    const std::uint32_t* bits = nullptr;
+    alignas(64) std::uint32_t high[32] = {};
+    alignas(64) std::uint32_t low[32] = {};
+    // The share of colours expected to pass both folds is small enough for the in-register
+    // test to beat a lookup per pixel.
+    bool sparse = false;
+};
+void FoldFilter(const std::uint32_t* bits, RowFilter& filter);
+
+// Indexes i < n of `row` whose colour (top byte ignored) has its bit set in filter.bits;
+// returns how many were written to `out`, which must hold n entries (those past the count
+// are scratch). `lanes` picks the pass as the block kernels' width does: 0 the widest this
+// CPU runs, 16 AVX-512 (the in-register folds), 8 AVX2 (a gather per 8 pixels), less the
+// scalar pass; every width writes the same indexes.
+int FilterRow(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out, int lanes = 0);
 
 // The widest kernels this CPU runs (AVX2, else SSE2, else none: lanes == 1).
 const BlockKernels& Best();
-// Forces a narrower set (tests): 0 none, 4 SSE2, 8 AVX2 when available.
+// Forces a narrower set (tests): 0 none, 4 SSE2, 8 AVX2 when available (16 takes the AVX2 set;
+// only the row filter is wider).
 const BlockKernels& WithLanes(int lanes);
+// The instruction sets the search runs with on this CPU, for benchmarks' reports.
+const char* BestName();
 
 // The AVX2 set and row filter (search_kernels_avx2.cpp), for CPUs that have it. The filter
 // handles whole blocks of 8 pixels only and returns how many indexes it wrote.
 const BlockKernels& Avx2Kernels();
 int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out);
+// The AVX-512 row filter (search_kernels_avx512.cpp): whole blocks of 16 pixels, through the
+// folds when the filter is sparse, else a gather per 16 pixels.
+int FilterRowAvx512(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out);
 
 inline bool Near(std::uint32_t s, std::uint32_t t, std::uint32_t deltaWord) {
     const int dr = static_cast<int>((s >> 16) & 0xFF) - static_cast<int>((t >> 16) & 0xFF);

@@ -5,6 +5,7 @@
 
 #include "orlo/base/call_context.h"
 #include "orlo/vision/image_codec.h"
+#include "orlo/vision/picture_search.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,14 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace orlo {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Crop;
 using test::NoiseImage;
 using test::Paste;
 using TimePoint = PaceClock::TimePoint;
@@ -66,12 +69,22 @@ struct TrackedWindow {
     std::vector<TimePoint> waitDeadlines;
     std::vector<std::string> inputs;
     TestPaceClock* clock = nullptr;
+    // Changed areas: when reported, the surface reads only the regions asked for and says where
+    // the window was drawn since a look, as the X11 surface does from the Damage extension.
+    bool reportsAreas = false;
+    bool areasKnown = true;  // false: the areas are unknown (too long ago, resized)
+    std::uint64_t looks = 0;
+    std::vector<std::pair<std::uint64_t, PixelRect>> drawn;  // drawn after look `first`
+    std::vector<PixelRect> read;                             // each capture's region
 
-    void change(const Image& next) {
+    void change(const Image& next) { change(next, {0, 0, next.width, next.height}); }
+    // `next` differs from the image only inside `where`.
+    void change(const Image& next, PixelRect where) {
         {
             std::lock_guard lock(mutex);
             image = next;
             ++generation;
+            drawn.emplace_back(looks, where);
         }
         cv.notify_all();
     }
@@ -92,6 +105,33 @@ public:
         captured_ = w_->generation;
         if (w_->animated) ++w_->generation;
         return true;
+    }
+    bool captureRegion(Image& frame, PixelRect region, RegionCapture& out) override {
+        if (!w_->reportsAreas) return Surface::captureRegion(frame, region, out);
+        std::lock_guard lock(w_->mutex);
+        ++w_->captures;
+        const Image& image = w_->image;
+        const int x0 = std::clamp(region.x, 0, image.width), y0 = std::clamp(region.y, 0, image.height);
+        const int x1 = std::clamp(region.x + region.width, x0, image.width),
+                  y1 = std::clamp(region.y + region.height, y0, image.height);
+        out = {image.width, image.height, {x0, y0, x1 - x0, y1 - y0}};
+        frame = Image(x1 - x0, y1 - y0);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) frame.at(x - x0, y - y0) = image.at(x, y);
+        w_->read.push_back(out.rect);
+        captured_ = w_->generation;
+        stamp_ = ++w_->looks;
+        return true;
+    }
+    std::uint64_t captureStamp() const override { return w_->reportsAreas ? stamp_ : 0; }
+    bool changedSince(std::uint64_t stamp, std::vector<PixelRect>& areas, ChangeLook& out) override {
+        std::lock_guard lock(w_->mutex);
+        areas.clear();
+        if (!w_->reportsAreas) return false;
+        out = {++w_->looks, w_->generation};
+        for (const auto& [after, rect] : w_->drawn)
+            if (after >= stamp) areas.push_back(rect);
+        return w_->areasKnown;
     }
     std::uint64_t generation() override {
         std::lock_guard lock(w_->mutex);
@@ -127,6 +167,7 @@ private:
     }
     std::shared_ptr<TrackedWindow> w_;
     std::uint64_t captured_ = 0;
+    std::uint64_t stamp_ = 0;
 };
 
 class TrackedWindows final : public WindowSystem {
@@ -349,6 +390,139 @@ TEST_F(PacingTest, AFrameTakenByOtherInstancesIsCapturedAgain) {
     for (auto& other : others) EXPECT_EQ(other->FindPicE(0, 0, 199, 119, "确定.bmp", "000000", 0.9, 1), "-1|-1|-1");
     EXPECT_EQ(engine.FindPicE(0, 90, 199, 119, "确定.bmp", "000000", 0.9, 0), "0|150|90");
     EXPECT_EQ(window->captures, 2);
+}
+
+}  // namespace
+}  // namespace orlo
+
+namespace orlo {
+namespace {
+
+// After a miss, a repeated search reads only where the window was drawn since, grown by the
+// largest template of the list; a change the list's templates cannot touch inside the region
+// reads nothing.
+TEST_F(PacingTest, AfterAMissARepeatedSearchReadsOnlyWhereTheWindowChanged) {
+    window->reportsAreas = true;
+    window->image = plain;
+    ASSERT_EQ(findConfirm(), "-1|-1|-1");
+    ASSERT_EQ(window->read, (std::vector<PixelRect>{{0, 0, 200, 120}}));
+    const struct {
+        const char* what;
+        PixelRect drawn;
+        bool withConfirm;  // the confirmation (8 × 6) shows at (150, 90)
+        std::string answer;
+        std::optional<PixelRect> read;
+    } steps[] = {
+        {"a change in the middle", {40, 30, 10, 10}, false, "-1|-1|-1", PixelRect{33, 25, 24, 20}},
+        {"a change in a corner, clipped to the window",
+         {0, 0, 3, 2},
+         false,
+         "-1|-1|-1",
+         PixelRect{0, 0, 10, 7}},
+        {"the confirmation shows", {150, 90, 8, 6}, true, "0|150|90", PixelRect{143, 85, 22, 16}},
+    };
+    for (const auto& step : steps) {
+        Image next = step.withConfirm ? withConfirm : plain;
+        for (int y = step.drawn.y; y < step.drawn.y + step.drawn.height; ++y)
+            for (int x = step.drawn.x; x < step.drawn.x + step.drawn.width; ++x)
+                if (!step.withConfirm) next.at(x, y) ^= 0x00102030u;
+        const std::size_t reads = window->read.size();
+        window->change(next, step.drawn);
+        EXPECT_EQ(findConfirm(), step.answer) << step.what;
+        ASSERT_EQ(window->read.size(), reads + 1) << step.what;
+        EXPECT_EQ(window->read.back(), *step.read) << step.what;
+    }
+    // After a hit the next search reads its whole region again.
+    window->change(plain, {150, 90, 8, 6});
+    EXPECT_EQ(findConfirm(), "-1|-1|-1");
+    EXPECT_EQ(window->read.back(), (PixelRect{0, 0, 200, 120}));
+    // A change outside the region searched (here, right of x 100) reads nothing and answers
+    // the miss again; a change that areas cannot describe reads the whole region.
+    const auto findLeft = [&] { return engine.FindPicE(0, 0, 100, 119, "确定.bmp", "000000", 0.9, 0); };
+    EXPECT_EQ(findLeft(), "-1|-1|-1");
+    const int captures = window->captures;
+    window->change(withConfirm, {150, 90, 8, 6});
+    EXPECT_EQ(findLeft(), "-1|-1|-1");
+    EXPECT_EQ(window->captures, captures) << "nothing in the region changed";
+    window->areasKnown = false;
+    window->change(plain, {150, 90, 8, 6});
+    EXPECT_EQ(findLeft(), "-1|-1|-1");
+    EXPECT_EQ(window->captures, captures + 1);
+    EXPECT_EQ(window->read.back(), (PixelRect{0, 0, 101, 120}));
+}
+
+// Changing frames, with popups of the lists' templates showing and going (whole, or cut by the
+// window's edge), the background changing a little (under a popup too), one or two changes
+// between searches, and now and then areas that cannot be told: every answer is the one a fresh
+// search of the whole region gives, and most searches read only a little of it.
+TEST_F(PacingTest, ChangedAreaSearchesAgreeWithAFreshSearchOfTheWholeRegion) {
+    window->reportsAreas = true;
+    window->image = plain;
+    std::mt19937 rng(2626);
+    const Image big = NoiseImage(14, 9, 31), small = NoiseImage(5, 4, 32);
+    std::string error;
+    ASSERT_TRUE(SaveBmp(dir.str() + "/大.bmp", big, error));
+    ASSERT_TRUE(SaveBmp(dir.str() + "/小.bmp", small, error));
+    const Picture confirmPicture(confirm), bigPicture(big), smallPicture(small);
+    const struct {
+        const char* list;
+        std::vector<const Picture*> pictures;
+        SearchRect region;
+        double sim;
+        int dir;
+    } queries[] = {
+        {"确定.bmp|大.bmp", {&confirmPicture, &bigPicture}, {0, 0, 199, 119}, 0.9, 0},
+        {"小.bmp|确定.bmp", {&smallPicture, &confirmPicture}, {20, 10, 170, 100}, 1.0, 3},
+        {"大.bmp", {&bigPicture}, {-5, 30, 250, 119}, 0.8, 1},
+    };
+    const Image* popups[] = {&confirm, &big, &small};
+    Image screen = plain;
+    PictureSearch fresh;
+    long long readPixels = 0, wholePixels = 0;
+    std::vector<PixelRect> shown;  // the popups on screen
+    for (int step = 0; step < 400; ++step) {
+        const int changes = 1 + static_cast<int>(rng() % 2);
+        for (int c = 0; c < changes; ++c) {
+            PixelRect where;
+            const int kind = static_cast<int>(rng() % 4);
+            if (kind == 0 && shown.size() < 2) {  // a popup shows, sometimes cut by the window's edge
+                const Image& popup = *popups[rng() % 3];
+                where = {static_cast<int>(rng() % 200) - 4, static_cast<int>(rng() % 120) - 3, popup.width,
+                         popup.height};
+                for (int y = 0; y < popup.height; ++y)
+                    for (int x = 0; x < popup.width; ++x)
+                        if (where.x + x >= 0 && where.x + x < 200 && where.y + y >= 0 && where.y + y < 120)
+                            screen.at(where.x + x, where.y + y) = popup.at(x, y);
+                shown.push_back(where);
+            } else if (kind == 1 && !shown.empty()) {  // a popup goes: the background again
+                where = shown.back();
+                shown.pop_back();
+                for (int y = std::max(where.y, 0); y < std::min(where.y + where.height, 120); ++y)
+                    for (int x = std::max(where.x, 0); x < std::min(where.x + where.width, 200); ++x)
+                        screen.at(x, y) = plain.at(x, y);
+            } else {  // a little of the background moves (under a popup too)
+                where = {static_cast<int>(rng() % 196), static_cast<int>(rng() % 116),
+                         1 + static_cast<int>(rng() % 4), 1 + static_cast<int>(rng() % 4)};
+                for (int y = where.y; y < where.y + where.height; ++y)
+                    for (int x = where.x; x < where.x + where.width; ++x) screen.at(x, y) ^= 0x00010203u;
+            }
+            window->change(screen, where);
+        }
+        window->areasKnown = rng() % 20 != 0;
+        const auto& q = queries[rng() % 3];
+        const std::size_t reads = window->read.size();
+        const std::string answer = engine.FindPicE(q.region.x1, q.region.y1, q.region.x2, q.region.y2, q.list,
+                                                   "000000", q.sim, q.dir);
+        const auto expected = fresh.find(screen, q.region, q.pictures, {}, q.sim, q.dir);
+        ASSERT_EQ(answer, expected ? std::to_string(expected->index) + "|" + std::to_string(expected->x) +
+                                         "|" + std::to_string(expected->y)
+                                   : std::string("-1|-1|-1"))
+            << "step " << step << ", list " << q.list;
+        for (std::size_t i = reads; i < window->read.size(); ++i)
+            readPixels += static_cast<long long>(window->read[i].width) * window->read[i].height;
+        wholePixels += 200 * 120;
+    }
+    EXPECT_LT(readPixels * 2, wholePixels) << "the repeated searches read mostly the changed areas";
 }
 
 }  // namespace

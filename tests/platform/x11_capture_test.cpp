@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stop_token>
 
@@ -214,6 +215,105 @@ TEST_P(CaptureTest, DrawingIntoABoundWindowCountsAGeneration) {
     XCloseDisplay(painter);
 }
 
+// Where a bound window was drawn since a look (a capture, or a question about its changes):
+// the rectangles drawn, only those since the look asked about, and unknown after a resize.
+TEST_P(CaptureTest, ChangedAreasAreTheRectanglesDrawnSinceALook) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    TestClient target(dir_, {"--geometry", "10,10,200,100", "--seed", "9"});
+    auto surface = bindClient(target);
+    ASSERT_TRUE(surface);
+    Image frame;
+    ASSERT_TRUE(test::Eventually([&] {
+        return surface->capture(frame) && surface->capturedGeneration() != 0 &&
+               surface->capturedGeneration() == surface->generation();
+    })) << "the server reports no damage";
+    std::vector<PixelRect> areas;
+    Surface::ChangeLook look;
+    // Once the client has drawn all it draws at its start, a look finds nothing new.
+    std::uint64_t quiet = surface->captureStamp();
+    ASSERT_NE(quiet, 0u);
+    ASSERT_TRUE(test::Eventually([&] {
+        const std::uint64_t since = quiet;
+        const bool known = surface->changedSince(since, areas, look);
+        quiet = look.stamp;
+        return known && areas.empty();
+    })) << "the client keeps drawing";
+
+    Display* painter = XOpenDisplay(nullptr);
+    ASSERT_TRUE(painter);
+    GC gc = XCreateGC(painter, target.main(), 0, nullptr);
+    XSetForeground(painter, gc, 0x00FF00);
+    auto draw = [&](PixelRect r) {
+        const std::uint64_t before = surface->generation();
+        XFillRectangle(painter, target.main(), gc, r.x, r.y, static_cast<unsigned>(r.width),
+                       static_cast<unsigned>(r.height));
+        XSync(painter, False);
+        return surface->waitForChange(before, Clock::now() + 60s, {}) != before;
+    };
+    auto covers = [](const std::vector<PixelRect>& in, PixelRect r) {  // every pixel of r is in an area
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                if (std::none_of(in.begin(), in.end(), [&](const PixelRect& a) {
+                        return a.contains({x, y, 1, 1});
+                    }))
+                    return false;
+        return true;
+    };
+    auto touches = [](const std::vector<PixelRect>& in, PixelRect r) {
+        return std::any_of(in.begin(), in.end(), [&](const PixelRect& a) {
+            return a.x < r.x + r.width && r.x < a.x + a.width && a.y < r.y + r.height && r.y < a.y + a.height;
+        });
+    };
+    const PixelRect first{30, 20, 15, 10}, second{150, 60, 20, 30}, third{5, 70, 10, 10};
+    ASSERT_TRUE(draw(first));
+    ASSERT_TRUE(surface->changedSince(quiet, areas, look));
+    EXPECT_TRUE(covers(areas, first));
+    EXPECT_FALSE(touches(areas, second));
+    const std::uint64_t afterFirst = look.stamp;
+    EXPECT_GT(afterFirst, quiet);
+    EXPECT_EQ(look.generation, surface->generation());
+
+    ASSERT_TRUE(draw(second));
+    ASSERT_TRUE(surface->capture(frame));  // a look too
+    const std::uint64_t captured = surface->captureStamp();
+    ASSERT_TRUE(draw(third));
+    ASSERT_TRUE(surface->changedSince(afterFirst, areas, look));
+    EXPECT_TRUE(covers(areas, second) && covers(areas, third));
+    EXPECT_FALSE(touches(areas, first));
+    const std::uint64_t afterThird = look.stamp;
+    // The damage is read back at such questions only: asked from the capture between the second
+    // and the third, the second's area, read back in one piece with the third's, counts too.
+    ASSERT_TRUE(surface->changedSince(captured, areas, look));
+    EXPECT_TRUE(covers(areas, third));
+    EXPECT_FALSE(touches(areas, first));
+    const PixelRect fourth{100, 5, 8, 8};
+    ASSERT_TRUE(draw(fourth));
+    ASSERT_TRUE(surface->changedSince(afterThird, areas, look));
+    EXPECT_TRUE(covers(areas, fourth));
+    EXPECT_FALSE(touches(areas, second) || touches(areas, third)) << "drawn before the look asked about";
+    ASSERT_TRUE(surface->changedSince(look.stamp, areas, look));
+    EXPECT_TRUE(areas.empty());
+
+    // Looks nobody asks about are let go after a while: what changed since an old look is no
+    // longer known, since a recent one it is.
+    const std::uint64_t old = look.stamp;
+    for (int i = 0; i < 70; ++i) ASSERT_TRUE(surface->capture(frame));
+    const std::uint64_t recent = surface->captureStamp();
+    EXPECT_FALSE(surface->changedSince(old, areas, look));
+    EXPECT_TRUE(surface->changedSince(recent, areas, look));
+
+    // A resize changes what every position holds: what changed is not known.
+    const std::uint64_t beforeResize = look.stamp, generation = surface->generation();
+    XResizeWindow(painter, target.main(), 220, 110);
+    XSync(painter, False);
+    EXPECT_NE(surface->waitForChange(generation, Clock::now() + 60s, {}), generation);
+    EXPECT_FALSE(surface->changedSince(beforeResize, areas, look));
+    EXPECT_EQ(surface->changedSince(0, areas, look), false) << "no look is numbered 0";
+    XFreeGC(painter, gc);
+    XCloseDisplay(painter);
+}
+
 // The desktop and windows read without Composite track nothing: every read captures.
 TEST_P(CaptureTest, TheDesktopTracksNoChanges) {
     auto desktop = system_->openDesktop();
@@ -222,6 +322,10 @@ TEST_P(CaptureTest, TheDesktopTracksNoChanges) {
     ASSERT_TRUE(desktop->capture(screen));
     EXPECT_EQ(desktop->generation(), 0u);
     EXPECT_EQ(desktop->capturedGeneration(), 0u);
+    EXPECT_EQ(desktop->captureStamp(), 0u);
+    std::vector<PixelRect> areas;
+    Surface::ChangeLook look;
+    EXPECT_FALSE(desktop->changedSince(1, areas, look));
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, CaptureTest, ::testing::Values(true, false),

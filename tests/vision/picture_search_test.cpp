@@ -15,7 +15,8 @@ using test::Crop;
 using test::NoiseImage;
 using test::Paste;
 
-// Every way the search can run: the scan at each kernel width and the colour index.
+// Every way the search can run: the scan at each kernel width and the colour index with its
+// colour-filter pass at each width (16: AVX-512 where the CPU has it, else the widest it has).
 struct Variant {
     const char* name;
     SearchMethod method;
@@ -27,6 +28,9 @@ const Variant kVariants[] = {
     {"scan-sse2", SearchMethod::Scan, 4},
     {"scan-avx2", SearchMethod::Scan, 8},
     {"colour-index", SearchMethod::ColourIndex, 0},
+    {"colour-index-scalar", SearchMethod::ColourIndex, 1},
+    {"colour-index-avx2", SearchMethod::ColourIndex, 8},
+    {"colour-index-avx512", SearchMethod::ColourIndex, 16},
 };
 
 class Search {

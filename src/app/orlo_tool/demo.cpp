@@ -109,8 +109,9 @@ int RunDemo(const std::vector<std::string>& args) {
 }
 
 // The help text names these figures.
-static_assert(DefaultLoginTimeout(10) == std::chrono::seconds(120) && DefaultLoginTimeout(50) == std::chrono::seconds(360) &&
-              DefaultLoginTimeout(200) == std::chrono::seconds(1260));
+static_assert(DefaultLoginTimeout(10) == std::chrono::seconds(240) &&
+              DefaultLoginTimeout(50) == std::chrono::seconds(480) &&
+              DefaultLoginTimeout(200) == std::chrono::seconds(1380));
 
 const RegisterToolCommand kDemo{{
     "demo",
@@ -120,8 +121,10 @@ const RegisterToolCommand kDemo{{
     "row reads 游戏已登录. The table shows passwords as ****** unless --show-passwords. --poll then runs a "
     "polling loop on every row for SECONDS and prints Orlo's CPU, searches per second and memory. "
     "SIGINT/SIGTERM end the clients, the Xvfb and the temporary folder it started. --timeout defaults to "
-    "60 s + 6 s per row of the account table (twice the measured launch time of one client, about 3.1 s, per "
-    "row): 120 s for 10 rows, 360 s for 50, 1260 s for 200. --wine logs in the Win32 stand-in "
+    "180 s (the start, the last logins and one client launched twice before its row is given up) + 6 s per "
+    "row of the account table (twice the measured launch time of one client, about 3.1 s, per row): 240 s "
+    "for "
+    "10 rows, 480 s for 50, 1380 s for 200. --wine logs in the Win32 stand-in "
     "(win32/zhengtu.dat) under Wine instead; a Windows program given with --game runs under Wine too. "
     "--wine-command names the Wine program (default: wine from PATH), --wine-prefix the prefix (default: "
     "$WINEPREFIX, else ~/.wine)",

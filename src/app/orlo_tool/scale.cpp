@@ -164,6 +164,8 @@ private:
 
 struct Figures {
     int rows = 0;
+    std::vector<int> polled;  // the rows that logged in; the others failed
+    std::string failed;       // the failed rows and what they read, empty when none
     double loginSeconds = 0;
     double loginCpuPercent = 0;
     double launchSecondsPerClient = 0;  // one client after another, at its account/password screen
@@ -283,9 +285,10 @@ private:
     std::vector<double> cpuAtLoginScreen_;
 };
 
-// Starts the polling task on every row; each counts its searches in searches[row].
-void StartPolling(Runtime& rt, int rows, std::deque<std::atomic<std::int64_t>>& searches) {
-    for (int row = 1; row <= rows; ++row) {
+// Starts the polling task on each of `rows`; each counts its searches in searches[row].
+void StartPolling(Runtime& rt, const std::vector<int>& rows,
+                  std::deque<std::atomic<std::int64_t>>& searches) {
+    for (const int row : rows) {
         rt.threads().start(row, [&rt, &searches](int r) {
             AutomationObject& automation = rt.pool.forRow(r);
             const Row self(rt, r);
@@ -321,7 +324,7 @@ void PollWithTheConsole(Runtime& rt, const ScaleOptions& o, const XvfbServer& xv
     const auto pollStart = Clock::now();
     const std::int64_t pollStartUs = NowUs();
     WakeProbe probe;
-    StartPolling(rt, o.rows, searches);
+    StartPolling(rt, f.polled, searches);
     const auto pollEnd = pollStart + std::chrono::seconds(o.seconds);
     f.gui = console.runUntil([&] { return Clock::now() >= pollEnd || interrupted; });
     const std::int64_t pollEndUs = NowUs();
@@ -334,10 +337,28 @@ void PollWithTheConsole(Runtime& rt, const ScaleOptions& o, const XvfbServer& xv
     f.pollCpuPercent = 100.0 * (CpuSeconds() - cpuBefore) / f.pollSeconds;
     std::int64_t total = 0;
     for (const auto& count : searches) total += count.load();
-    f.searchesPerSecondPerRow = static_cast<double>(total) / f.pollSeconds / o.rows;
+    f.searchesPerSecondPerRow =
+        static_cast<double>(total) / f.pollSeconds / static_cast<double>(f.polled.size());
     // A popup shown in the last second may not have been answered before the stop.
     f.reactions = ReadReactions(folder.standinLog(), pollStartUs, pollEndUs - 1000000);
 }
+
+// The rows not in the game, by number and status (never a password): "row 7 reads …, …".
+std::string FailedRows(const std::vector<TableRow>& table) {
+    const std::vector<int> in = LoggedInRows(table);
+    std::string text;
+    for (int row = 1; row <= static_cast<int>(table.size()); ++row) {
+        if (std::find(in.begin(), in.end(), row) != in.end()) continue;
+        const std::string& status =
+            table[static_cast<std::size_t>(row - 1)].cells[AccountTable::kStatusColumn];
+        text += (text.empty() ? "" : ", ") + std::string("row ") + std::to_string(row) + " reads " +
+                (status.empty() ? std::string("nothing") : status);
+    }
+    return text;
+}
+
+// The scale goals (docs/performance.md), for 200 rows.
+constexpr double kReactionP99LimitMs = 100, kPollCpuLimitPercent = 100, kPeakRssLimitMb = 400;
 
 void PrintFigures(const Figures& f) {
     const int rows = f.rows;
@@ -345,6 +366,11 @@ void PrintFigures(const Figures& f) {
     const double wake99 = Percentile(f.wakeLateMs, 99);
     const double gui50 = Percentile(f.gui.postedMs, 50), gui99 = Percentile(f.gui.postedMs, 99),
                  guiMax = Percentile(f.gui.postedMs, 100), timer99 = Percentile(f.gui.timerLateMs, 99);
+    const int failed = rows - static_cast<int>(f.polled.size());
+    std::printf("rows: %zu of %d logged in, %d failed%s%s\n", f.polled.size(), rows, failed,
+                f.failed.empty() ? "" : ": ", f.failed.c_str());
+    if (failed > 0)
+        std::printf("the polling figures below are those of the %zu rows that logged in\n", f.polled.size());
     std::printf("login: %.1f s in all, %.2f s per row (launch: %.2f s per client), Orlo's CPU %.0f %%\n",
                 f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.loginCpuPercent);
     std::printf("launch CPU per client: %.1f ms over the first half of the launches, %.1f ms over the second\n",
@@ -364,14 +390,28 @@ void PrintFigures(const Figures& f) {
     std::printf("an idle thread of Orlo wakes late by p99 %.1f ms (sleeps of 10 ms)\n", wake99);
     std::printf("peak RSS: %.0f MB (%.0f MB once logged in, before the console was made)\n", f.peakRssMb,
                 f.peakRssLoginMb);
+    // The goals of a 200-row run, beside the figures of this one.
+    std::printf(
+        "goals: reaction p99 %.1f ms (limit %.0f ms), Orlo's CPU while polling %.0f %% (limit %.0f %%), peak "
+        "RSS "
+        "%.0f MB (limit %.0f MB)%s\n",
+        p99, kReactionP99LimitMs, f.pollCpuPercent, kPollCpuLimitPercent, f.peakRssMb, kPeakRssLimitMb,
+        p99 > kReactionP99LimitMs || f.pollCpuPercent > kPollCpuLimitPercent || f.peakRssMb > kPeakRssLimitMb
+            ? ": over"
+            : "");
     // One line for scripts.
-    std::printf("SCALE rows=%d login_s=%.1f login_per_row_s=%.2f launch_per_client_s=%.2f launch_cpu_ms_first=%.1f launch_cpu_ms_second=%.1f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
-                "xserver_cpu_pct=%.0f clients_cpu_pct=%.0f peak_rss_mb=%.0f peak_rss_login_mb=%.0f searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
-                "react_p99_ms=%.1f wake_late_p99_ms=%.1f gui_late_p50_ms=%.1f gui_late_p99_ms=%.1f gui_late_max_ms=%.1f "
-                "gui_timer_late_p99_ms=%.1f table_paints=%d\n",
-                rows, f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.launchCpuMsFirstHalf, f.launchCpuMsSecondHalf, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent,
-                f.xServerCpuPercent, f.clientsCpuPercent, f.peakRssMb, f.peakRssLoginMb, f.searchesPerSecondPerRow, f.reactions.shown, f.reactions.latencyMs.size(), p50, p99,
-                wake99, gui50, gui99, guiMax, timer99, f.gui.tablePaints);
+    std::printf(
+        "SCALE rows=%d failed_rows=%d login_s=%.1f login_per_row_s=%.2f launch_per_client_s=%.2f "
+        "launch_cpu_ms_first=%.1f launch_cpu_ms_second=%.1f login_cpu_pct=%.0f poll_s=%.1f poll_cpu_pct=%.0f "
+        "xserver_cpu_pct=%.0f clients_cpu_pct=%.0f peak_rss_mb=%.0f peak_rss_login_mb=%.0f "
+        "searches_per_s_per_row=%.1f popups=%d clicked=%zu react_p50_ms=%.1f "
+        "react_p99_ms=%.1f wake_late_p99_ms=%.1f gui_late_p50_ms=%.1f gui_late_p99_ms=%.1f "
+        "gui_late_max_ms=%.1f "
+        "gui_timer_late_p99_ms=%.1f table_paints=%d\n",
+        rows, failed, f.loginSeconds, f.loginSeconds / rows, f.launchSecondsPerClient, f.launchCpuMsFirstHalf,
+        f.launchCpuMsSecondHalf, f.loginCpuPercent, f.pollSeconds, f.pollCpuPercent, f.xServerCpuPercent,
+        f.clientsCpuPercent, f.peakRssMb, f.peakRssLoginMb, f.searchesPerSecondPerRow, f.reactions.shown,
+        f.reactions.latencyMs.size(), p50, p99, wake99, gui50, gui99, guiMax, timer99, f.gui.tablePaints);
 }
 
 int RunScale(const std::vector<std::string>& args) {
@@ -411,7 +451,8 @@ int RunScale(const std::vector<std::string>& args) {
         f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
         f.peakRssLoginMb = PeakRssMb();
         pace.fill(f);
-        std::printf("logged in: %d rows in %.1f s\n", o.rows, f.loginSeconds);
+        f.polled = LoggedInRows(rt.table.snapshot());
+        std::printf("logged in: %zu of %d rows in %.1f s\n", f.polled.size(), o.rows, f.loginSeconds);
         std::fflush(stdout);
         PollWithTheConsole(rt, o, *xvfb, folder, interrupted, f);
     };
@@ -426,12 +467,18 @@ int RunScale(const std::vector<std::string>& args) {
         std::fprintf(stderr, "orlo-tool scale: interrupted; the clients it launched are ended\n");
         return 130;
     }
+    if (f.polled.empty()) {  // no row logged in: no figures to give
+        std::fprintf(stderr, "orlo-tool scale: %s\n", result.error.c_str());
+        return 1;
+    }
+    // Rows given up by the login: the figures are those of the others, and the run fails.
+    if (!result.allLoggedIn) f.failed = FailedRows(result.table);
+    f.peakRssMb = PeakRssMb();
+    PrintFigures(f);
     if (!result.allLoggedIn) {
         std::fprintf(stderr, "orlo-tool scale: %s\n", result.error.c_str());
         return 1;
     }
-    f.peakRssMb = PeakRssMb();
-    PrintFigures(f);
     return 0;
 }
 

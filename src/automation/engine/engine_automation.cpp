@@ -6,6 +6,7 @@
 #include "orlo/detection/yolo.h"
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <filesystem>
 #include <list>
@@ -254,12 +255,13 @@ EngineAutomation::Step EngineAutomation::pace(const Query& q, bool waitedForChan
         last->at = now;
         return {Step::Reuse, last};
     }
+    Step fresh{Step::Fresh, last};
     const bool frameCurrent = frameCovers(generation, q.x1, q.y1, q.x2, q.y2, journal_.watched());
     // Captures are spaced by the interval on average, with one spare: a single change is
     // captured at once, a window that keeps changing at most once per interval.
     if (polling && !frameCurrent && !waitedToCapture && now + pacing_.minCaptureInterval < captureDue_)
         return {Step::WaitToCapture, nullptr, 0, captureDue_ - pacing_.minCaptureInterval};
-    return {};
+    return fresh;
 }
 
 bool EngineAutomation::waitOutsideTurn(std::unique_lock<TurnLock>& lock, const Step& step) {
@@ -318,11 +320,120 @@ bool EngineAutomation::currentFrame(Surface& s, int x1, int y1, int x2, int y2, 
     frameStamp_ = FramePool::instance().stamp(*slot_);
     frameEpoch_ = surfaceEpoch_;
     frameGeneration_ = s.capturedGeneration();
+    frameLook_ = s.captureStamp();
     captureDue_ = std::max(captureDue_, clock_->now()) + pacing_.minCaptureInterval;
     return true;
 }
 
-void EngineAutomation::remember(const Query& q, const std::optional<SearchHit>& hit) {
+namespace {
+
+// Whether position a comes before b in the order of search direction `dir` (rows top-down for
+// 0 and 2, columns left to right for 0 and 1).
+bool SearchesFirst(int dir, const SearchHit& a, const SearchHit& b) {
+    const bool rowsDown = dir != 1 && dir != 3, colsRight = dir != 2 && dir != 3;
+    if (a.y != b.y) return rowsDown == (a.y < b.y);
+    return colsRight == (a.x < b.x);
+}
+
+long long AreaOf(const PixelRect& r) { return static_cast<long long>(r.width) * r.height; }
+
+PixelRect Bounds(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Reads one rectangle instead of two when it holds little more than the two do: an overlap, or
+// a gap smaller than what another read costs (its round trips, about as much as reading this
+// many pixels). Many areas are read as one rectangle around them all.
+void MergeReads(std::vector<PixelRect>& reads) {
+    constexpr long long kReadCost = 4096;
+    constexpr std::size_t kMostReads = 8;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < reads.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < reads.size() && !merged; ++j) {
+                const PixelRect both = Bounds(reads[i], reads[j]);
+                if (AreaOf(both) <= AreaOf(reads[i]) + AreaOf(reads[j]) + kReadCost) {
+                    reads[i] = both;
+                    reads.erase(reads.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+    }
+    if (reads.size() > kMostReads) {
+        for (std::size_t i = 1; i < reads.size(); ++i) reads[0] = Bounds(reads[0], reads[i]);
+        reads.resize(1);
+    }
+}
+
+}  // namespace
+
+template <typename Find>
+std::optional<std::optional<SearchHit>> EngineAutomation::searchChanges(Surface& s, const Query& q,
+                                                                        const Answer& miss, int x1, int y1,
+                                                                        int x2, int y2, Find& find,
+                                                                        bool& searched) {
+    searched = false;
+    if (reachX_ < 0 || miss.hit || miss.look == 0 || miss.epoch != surfaceEpoch_ || journal_.watched())
+        return std::nullopt;
+    const int windowWidth = miss.windowWidth, windowHeight = miss.windowHeight;  // `miss` may be reused below
+    Surface::ChangeLook look;
+    if (!s.changedSince(miss.look, changedAreas_, look)) return std::nullopt;
+    // The region as the miss saw it: the window's size stands while the areas are known.
+    const PixelRect region = ClipToWindow(RequestRect(x1, y1, x2, y2), windowWidth, windowHeight);
+    const int rx1 = region.x + region.width - 1, ry1 = region.y + region.height - 1;
+    // What to read: the areas grown by the reach and clipped to the region; areas that lie close
+    // together are read as one (a capture costs round trips of its own).
+    std::vector<PixelRect>& reads = changedReads_;
+    reads.clear();
+    for (const PixelRect& a : changedAreas_) {
+        if (a.empty()) continue;
+        const int ax0 = std::max(a.x - reachX_, region.x), ay0 = std::max(a.y - reachY_, region.y);
+        const int ax1 = std::min(a.x + a.width - 1 + reachX_, rx1),
+                  ay1 = std::min(a.y + a.height - 1 + reachY_, ry1);
+        if (ax0 <= ax1 && ay0 <= ay1) reads.push_back({ax0, ay0, ax1 - ax0 + 1, ay1 - ay0 + 1});
+    }
+    MergeReads(reads);
+    if (reads.empty()) {  // nothing the templates could touch changed in the region: still a miss
+        remember(q, std::nullopt, look.generation, look.stamp, windowWidth, windowHeight);
+        return std::optional<SearchHit>{};
+    }
+    // Each area's first hit; the answer is the one of the earliest template, and of those the
+    // first in the search's order (nowhere else can a template match: the pixels are the miss's).
+    std::optional<SearchHit> best;
+    bool current = true;  // every read saw the pixels of the look's generation
+    for (const PixelRect& r : reads) {
+        bool kept = slot_ != nullptr;
+        if (!slot_) slot_ = FramePool::instance().take(frameStamp_, kept);
+        frameEpoch_ = 0;
+        frameStamp_ = 0;
+        frameRegion_ = {};
+        if (!s.captureRegion(slot_->image, r, frameRegion_) || frameRegion_.windowWidth != windowWidth ||
+            frameRegion_.windowHeight != windowHeight) {
+            frameRegion_ = {};
+            return std::nullopt;  // a capture of the whole region says what went wrong
+        }
+        frameStamp_ = FramePool::instance().stamp(*slot_);
+        frameEpoch_ = surfaceEpoch_;
+        frameGeneration_ = s.capturedGeneration();
+        frameLook_ = s.captureStamp();
+        current = current && frameGeneration_ == look.generation;
+        const auto hit = inWindow(find(inFrame(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1)));
+        if (hit && (!best || hit->index < best->index ||
+                    (hit->index == best->index && SearchesFirst(q.dir, *hit, *best))))
+            best = hit;
+    }
+    captureDue_ = std::max(captureDue_, clock_->now()) + pacing_.minCaptureInterval;
+    searched = true;
+    // Outside the areas the pixels are known as of the look; inside, as of the captures after
+    // it. The answer stands for a generation only when nothing changed in between.
+    remember(q, best, current ? look.generation : 0, look.stamp, windowWidth, windowHeight);
+    return best;
+}
+
+void EngineAutomation::remember(const Query& q, const std::optional<SearchHit>& hit, std::uint64_t generation,
+                                std::uint64_t look, int windowWidth, int windowHeight) {
     if (surface_->generation() == 0) return;  // nothing to pace by
     // An answer from pixels of unknown age (generation 0) is never given again, but its time
     // still tells a polling loop apart.
@@ -340,8 +451,11 @@ void EngineAutomation::remember(const Query& q, const std::optional<SearchHit>& 
     slot->sim = q.sim;
     slot->dir = q.dir;
     slot->sources.assign(q.sources.begin(), q.sources.end());
-    slot->epoch = frameEpoch_;
-    slot->generation = frameGeneration_;
+    slot->epoch = surfaceEpoch_;
+    slot->generation = generation;
+    slot->look = look;
+    slot->windowWidth = windowWidth;
+    slot->windowHeight = windowHeight;
     slot->at = clock_->now();
     slot->hit = hit;
 }
@@ -369,12 +483,19 @@ std::string EngineAutomation::pacedSearch(std::unique_lock<TurnLock>& lock, bool
             note(text, what, x1, y1, x2, y2, sim, step.answer->hit, false);
             return ToResult(step.answer->hit);
         }
+        if (step.answer && !frameCovers(s->generation(), x1, y1, x2, y2, journal_.watched())) {
+            bool searched = false;
+            if (const auto hit = searchChanges(*s, *q, *step.answer, x1, y1, x2, y2, find, searched)) {
+                note(text, what, x1, y1, x2, y2, sim, *hit, searched);
+                return ToResult(*hit);
+            }
+        }
         if (!currentFrame(*s, x1, y1, x2, y2)) {
             note(text, what, x1, y1, x2, y2, sim, std::nullopt, false);
             return std::string(kNotFound);
         }
         const auto hit = inWindow(find(inFrame(x1, y1, x2, y2)));
-        remember(*q, hit);
+        remember(*q, hit, frameGeneration_, frameLook_, frameRegion_.windowWidth, frameRegion_.windowHeight);
         note(text, what, x1, y1, x2, y2, sim, hit, true);
         return ToResult(hit);
     }
@@ -394,11 +515,13 @@ std::string EngineAutomation::FindPicE(int x1, int y1, int x2, int y2, std::stri
         listPictures_.clear();
         querySources_.clear();
         bool any = false;
+        reachX_ = reachY_ = 0;
         for (const PictureSlot* slot : slotsFor(picList)) {
             const Picture* p = slot ? slot->get() : nullptr;
             any = any || p;
             listPictures_.push_back(p);
             querySources_.push_back(p);
+            if (p) reachX_ = std::max(reachX_, p->width() - 1), reachY_ = std::max(reachY_, p->height() - 1);
         }
         if (!any) return std::nullopt;
         return Query{false, picList, deltaColor, x1, y1, x2, y2, sim, dir, querySources_};
@@ -419,6 +542,7 @@ std::string EngineAutomation::FindStrE(int x1, int y1, int x2, int y2, std::stri
         return std::string(kNotFound);
     }
     const Dictionary* dict = nullptr;
+    reachX_ = reachY_ = -1;  // a text is searched in the whole region each time
     auto prepare = [&]() -> std::optional<Query> {
         dict = dicts_[0].get();
         if (!dict) return std::nullopt;

@@ -39,15 +39,18 @@ struct HeadlessLoginOptions {
     std::function<void(std::string_view line)> print;  // progress lines; unset: none
     // Set from outside (a signal handler) to end the run early; it ends what it started.
     const std::atomic<bool>* interrupted = nullptr;
-    // Called once every row reads 游戏已登录, while the runtime and its bound rows still
-    // live (a task run on the logged-in rows); the run ends after it returns.
+    // Called once the login is over with at least one row reading 游戏已登录 (every row in
+    // the game, or the others given up by the login), while the runtime and its bound rows
+    // still live (a task run on the logged-in rows, LoggedInRows of the table); the run ends
+    // after it returns.
     std::function<void(Runtime& rt)> whileLoggedIn;
 };
 
 // How long a headless login of `rows` rows may take by default: a base for the start and the
-// last logins, plus twice the measured launch time per client (about 3.1 s each, one after
-// another) for each row.
-inline constexpr std::chrono::seconds kLoginTimeoutBase{60};
+// last logins (60 s) and for one client that never reaches its account screen, launched twice
+// before its row is given up (twice kLaunchTimeLimitMs), plus twice the measured launch time
+// per client (about 3.1 s each, one after another) for each row.
+inline constexpr std::chrono::seconds kLoginTimeoutBase{180};  // 60 s + 2 × 60 s
 inline constexpr std::chrono::seconds kLoginTimeoutPerRow{6};
 inline constexpr std::chrono::seconds DefaultLoginTimeout(int rows) {
     return kLoginTimeoutBase + kLoginTimeoutPerRow * std::max(rows, 0);
@@ -60,6 +63,9 @@ struct HeadlessLoginResult {
     std::vector<TableRow> table;
     std::string error;  // why it could not run, if it could not
 };
+
+// The rows (numbered from 1) that read 游戏已登录.
+std::vector<int> LoggedInRows(const std::vector<TableRow>& table);
 
 // Runs the login on the current display. Whatever way it ends (success, time-out, a lost
 // display, an interruption, an error), it ends the clients it launched (unless asked to keep

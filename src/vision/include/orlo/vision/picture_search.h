@@ -65,7 +65,9 @@ public:
 
     void setMethod(SearchMethod method) { method_ = method; }
     // Width of the position-checking kernel: 0 = widest available (default), 1 scalar,
-    // 4 SSE2, 8 AVX2 when the CPU has it. For tests and benchmarks.
+    // 4 SSE2, 8 AVX2 when the CPU has it; the exact search's colour-filter pass follows it
+    // (scalar below 8, AVX2 at 8, AVX-512 at 16 or 0 when the CPU has it). For tests and
+    // benchmarks.
     void setLanes(int lanes) { lanes_ = lanes; }
 
 private:
@@ -75,5 +77,8 @@ private:
     SearchMethod method_ = SearchMethod::Auto;
     int lanes_ = 0;
 };
+
+// The instruction sets the search runs with on this CPU ("AVX2", ...), for benchmarks' reports.
+const char* SearchKernelsName();
 
 }  // namespace orlo

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stop_token>
 #include <string_view>
+#include <vector>
 
 namespace orlo {
 
@@ -71,6 +72,25 @@ public:
                                         std::stop_token stop) {
         (void)seen, (void)deadline, (void)stop;
         return generation();
+    }
+
+    // Changed areas, where the window system can say which pixels changed (X11: the Damage
+    // extension's region). Each look at the window's changes is numbered: a successful capture
+    // is one (captureStamp(): the last one's number; 0 when areas are not tracked).
+    virtual std::uint64_t captureStamp() const { return 0; }
+    // The changes since the look numbered `stamp`: the rectangles of the window that may have
+    // been drawn since go into `areas`; false when that is not known (areas not tracked, a
+    // look too long ago, the window resized, mapped or unmapped since), so anything may have
+    // changed. It is a look of its own: `out` gets its number, to ask from next time, and the
+    // generation that everything outside the areas still holds for (0 when the window changed
+    // during the look).
+    struct ChangeLook {
+        std::uint64_t stamp = 0;
+        std::uint64_t generation = 0;
+    };
+    virtual bool changedSince(std::uint64_t stamp, std::vector<PixelRect>& areas, ChangeLook& out) {
+        (void)stamp, (void)areas, (void)out;
+        return false;
     }
 
     virtual bool moveTo(int x, int y) = 0;

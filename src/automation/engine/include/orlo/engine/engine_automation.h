@@ -154,12 +154,15 @@ private:
         int dir = 0;
         std::vector<const void*> sources;
         std::uint64_t epoch = 0, generation = 0;  // the surface, and the generation of the pixels searched
-        PaceClock::TimePoint at{};                // when it was last given
+        std::uint64_t look = 0;  // the surface's look (Surface::captureStamp) the answer holds up to; 0 none
+        int windowWidth = 0, windowHeight = 0;  // the window's size then
+        PaceClock::TimePoint at{};              // when it was last given
         std::optional<SearchHit> hit;
         bool matches(const Query& q) const;
     };
     // What to do for a search: answer as before, wait (for a change, or for the capture
-    // interval to pass), or search a current frame.
+    // interval to pass), or search a current frame (`answer`: the last one of the same query,
+    // if any).
     struct Step {
         enum Kind { Fresh, Reuse, WaitForChange, WaitToCapture } kind = Fresh;
         const Answer* answer = nullptr;
@@ -181,7 +184,20 @@ private:
     SearchRect inFrame(int x1, int y1, int x2, int y2) const;
     // A hit in the frame's coordinates, in the window's.
     std::optional<SearchHit> inWindow(std::optional<SearchHit> hit) const;
-    void remember(const Query& q, const std::optional<SearchHit>& hit);
+    // Keeps the answer of `q` found in pixels of `generation`, holding up to the surface's
+    // look `look`, of a window of that size.
+    void remember(const Query& q, const std::optional<SearchHit>& hit, std::uint64_t generation,
+                  std::uint64_t look, int windowWidth, int windowHeight);
+    // After a miss, a search of the same query on a window that changed looks only where it
+    // changed: the areas drawn since the miss's look, each grown by the largest template
+    // (reachX_, reachY_) so that every position whose template touches them is searched;
+    // elsewhere the pixels are those of the miss. Returns the answer, or nothing when the areas
+    // are not known (the caller searches the whole region); `searched` says whether anything
+    // was captured and searched.
+    template <typename Find>
+    std::optional<std::optional<SearchHit>> searchChanges(Surface& s, const Query& q, const Answer& miss,
+                                                          int x1, int y1, int x2, int y2, Find& find,
+                                                          bool& searched);
     // The loop both searches share: wait while the pacing says so, answer again from an unchanged
     // window, else capture and search. `prepare` gives the query (none: nothing to search with),
     // `find` searches the frame's part of the region.
@@ -205,6 +221,11 @@ private:
     EngineFrameSlot* slot_ = nullptr;
     std::uint64_t frameStamp_ = 0;
     std::uint64_t frameEpoch_ = 0, frameGeneration_ = 0;  // whose pixels the frame holds; 0: none / unknown
+    std::uint64_t frameLook_ = 0;  // the surface's look of the frame's capture (0: not tracked)
+    // The reach of the picture list being searched (its largest template's width and height,
+    // less one), for searchChanges; none (−1) for text.
+    int reachX_ = -1, reachY_ = -1;
+    std::vector<PixelRect> changedAreas_, changedReads_;
     RegionCapture frameRegion_;  // which rectangle of the window the frame holds, and the window's size
     PaceClock::TimePoint captureDue_{};  // when the next capture is due, at the interval's pace
     SearchPacing pacing_;

@@ -1,0 +1,88 @@
+// The colour-filter pass of the exact search at every width it has, held to the filter's
+// definition: the same indexes in the same order, whatever the filter's density.
+#include "search_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace orlo::kernels {
+namespace {
+
+std::uint32_t Hash(std::uint32_t c) { return ((c & kRgbMask) * kFilterMultiplier) >> 16; }
+
+// A 2^16-bit filter of `colours` (the top byte of each ignored).
+std::vector<std::uint32_t> FilterOf(const std::vector<std::uint32_t>& colours) {
+    std::vector<std::uint32_t> bits(1 << 11, 0);
+    for (const std::uint32_t c : colours) bits[Hash(c) >> 5] |= 1u << (Hash(c) & 31);
+    return bits;
+}
+
+std::vector<std::int32_t> Definition(const std::vector<std::uint32_t>& row,
+                                     const std::vector<std::uint32_t>& bits) {
+    std::vector<std::int32_t> out;
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (bits[Hash(row[i]) >> 5] >> (Hash(row[i]) & 31) & 1) out.push_back(static_cast<std::int32_t>(i));
+    return out;
+}
+
+TEST(RowFilter, EveryWidthPassesExactlyTheFilteredColours) {
+    std::mt19937 rng(2611);
+    const struct {
+        const char* what;
+        int colours;  // in the filter
+        int onRow;    // per mille of the row's pixels drawn from them
+        bool sparse;  // the folds are expected to be used
+    } cases[] = {
+        {"empty filter", 0, 0, true},
+        {"a few colours, rare on the row", 12, 20, true},
+        {"a few colours, everywhere", 40, 700, true},
+        {"many colours", 3000, 300, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> colours;
+        for (int i = 0; i < c.colours; ++i) colours.push_back(rng() & kRgbMask);
+        const auto bits = FilterOf(colours);
+        RowFilter filter;
+        FoldFilter(bits.data(), filter);
+        EXPECT_EQ(filter.sparse, c.sparse) << c.what;
+        for (const int n : {0, 1, 7, 8, 15, 16, 17, 33, 1270}) {
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(n));
+            for (auto& px : row) {  // the top byte varies too: it must not count
+                const bool fromFilter = !colours.empty() && static_cast<int>(rng() % 1000) < c.onRow;
+                px = (fromFilter ? colours[rng() % colours.size()] : rng() & kRgbMask) | (rng() << 24);
+            }
+            const auto expected = Definition(row, bits);
+            for (const int lanes : {1, 4, 8, 16, 0}) {
+                std::vector<std::int32_t> out(static_cast<std::size_t>(n));
+                const int count = FilterRow(row.data(), n, filter, out.data(), lanes);
+                out.resize(static_cast<std::size_t>(count));
+                ASSERT_EQ(out, expected) << c.what << ", " << n << " pixels, " << lanes << " lanes";
+            }
+        }
+    }
+}
+
+// A colour taken out of the filter stops passing once the filter is folded again; the others
+// still pass.
+TEST(RowFilter, FoldingAgainFollowsAChangedFilter) {
+    const std::vector<std::uint32_t> colours = {0x102030, 0x405060, 0x708090};
+    auto bits = FilterOf(colours);
+    std::vector<std::uint32_t> row(64);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = colours[i % 3];
+    RowFilter filter;
+    FoldFilter(bits.data(), filter);
+    bits[Hash(colours[1]) >> 5] &= ~(1u << (Hash(colours[1]) & 31));
+    FoldFilter(bits.data(), filter);
+    for (const int lanes : {1, 8, 16}) {
+        std::vector<std::int32_t> out(row.size());
+        const int count = FilterRow(row.data(), static_cast<int>(row.size()), filter, out.data(), lanes);
+        out.resize(static_cast<std::size_t>(count));
+        EXPECT_EQ(out, Definition(row, bits)) << lanes << " lanes";
+        EXPECT_EQ(count, 43) << lanes << " lanes";
+    }
+}
+
+}  // namespace
+}  // namespace orlo::kernels
