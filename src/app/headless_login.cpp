@@ -3,6 +3,7 @@
 #include "orlo/app/app_services.h"
 #include "orlo/automation/search_journal.h"
 #include "orlo/base/file_write.h"
+#include "orlo/base/system.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/lost_display.h"
 #include "orlo/core/options.h"
@@ -21,9 +22,6 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace orlo {
 namespace {
@@ -80,24 +78,10 @@ bool AllLoggedIn(const std::vector<TableRow>& table) {
     });
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Resident and peak resident memory of this process, in MB.
 std::pair<double, double> ResidentMb() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return {static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0,
-            static_cast<double>(usage.ru_maxrss) / 1024.0};
+    const ProcessMemory memory = CurrentProcessMemory();
+    return {memory.residentMb, memory.peakMb};
 }
 
 std::string Fixed(double value, int decimals) {
@@ -120,7 +104,7 @@ void PollRows(Runtime& rt, int rows, std::chrono::seconds length, Interrupted in
         return n;
     };
     const std::uint64_t searchesBefore = searches();
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::vector<WorkerRef> workers;
     for (int r = 1; r <= rows; ++r)
@@ -134,7 +118,7 @@ void PollRows(Runtime& rt, int rows, std::chrono::seconds length, Interrupted in
     while (std::chrono::steady_clock::now() < until && !interrupted())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
     const std::uint64_t made = searches() - searchesBefore;
     for (auto& w : workers)
         if (w) w->requestStop();
