@@ -39,5 +39,12 @@ if ! wineboot -i >/dev/null 2>&1 </dev/null; then
   echo "wineboot could not make the prefix $prefix" >&2
   exit 1
 fi
+# Wine's null display driver: the window tests make windows without an X server. The prefix's
+# processes read it when they start, so they are started again.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
+wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 </dev/null
+wineboot >/dev/null 2>&1 </dev/null
 echo "Wine prefix $prefix ready in $((SECONDS - started)) s"
 ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" -L win32
