@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows programs with mingw-w64 and packs them with the data folder into a zip:
 #   dist/orlo-windows.zip
-#     orlo-windows/orlo-tool.exe    the command line (no console, no object detection)
+#     orlo-windows/orlo-tool.exe    the command line, demo included (no console, no object detection)
 #     orlo-windows/zhengtu.dat      the Win32 stand-in client
 #     orlo-windows/...              the data folder: pictures, zk.txt, the sample account file
 #     orlo-windows/README.txt       what is in it and how to run it
@@ -42,7 +42,10 @@ Orlo for Windows ($version)
 
 orlo-tool.exe   Orlo's command line: account files (accounts), picture and text searches on a
                 screenshot (findpic, findstr), the glyph dictionary (dict-add), the picture
-                names of the tasks (pictures) and the placeholder data folder (make-data).
+                names of the tasks (pictures), the placeholder data folder (make-data), a
+                screenshot of the desktop (screenshot), and the login without the console
+                against the stand-in beside it: "orlo-tool.exe demo --rows 3" launches three
+                stand-in clients, logs each in and ends them (every row then reads 游戏已登录).
                 Run "orlo-tool.exe --help". The console, "orlo-tool scale" and object
                 detection are not in this build: build them with a Qt 6 kit and OpenCV
                 (docs/windows.md in the source tree).

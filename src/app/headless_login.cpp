@@ -10,7 +10,6 @@
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 #include "orlo/login/login.h"
-#include "orlo/platform/display_watch.h"
 #include "orlo/platform/process.h"
 #include "orlo/recognition/clicks.h"
 
@@ -60,7 +59,7 @@ private:
 // Ends the clients this run launched when the run ends, however it ends.
 class LaunchedClientsEnd {
 public:
-    explicit LaunchedClientsEnd(PlatformClientSystem* clients) : clients_(clients) {}
+    explicit LaunchedClientsEnd(LaunchingClientSystem* clients) : clients_(clients) {}
     ~LaunchedClientsEnd() {
         if (!clients_ || keep_) return;
         for (const std::uint32_t pid : clients_->LaunchedClients()) clients_->KillProcess(pid);
@@ -68,7 +67,7 @@ public:
     void keep() { keep_ = true; }
 
 private:
-    PlatformClientSystem* clients_;
+    LaunchingClientSystem* clients_;
     bool keep_ = false;
 };
 
@@ -147,12 +146,12 @@ private:
 // whether the watch or the launch stage notices it first.
 class LostDisplay {
 public:
-    // Starts watching `display`.
-    LostDisplay(Runtime& rt, std::string display, std::function<void(std::string_view)> tell)
+    // Starts watching the services' display.
+    LostDisplay(Runtime& rt, AppServices& services, std::function<void(std::string_view)> tell)
         : rt_(rt),
-          display_(std::move(display)),
+          display_(services.display),
           tell_(std::move(tell)),
-          watch_(DisplayWatch::Start(display_, [this] { handle(); })) {}
+          watch_(services.watchDisplay ? services.watchDisplay([this] { handle(); }) : nullptr) {}
 
     void handle() {
         std::call_once(handled_, [&] {
@@ -163,7 +162,7 @@ public:
     bool happened() const { return lost_; }
     // At the end of the run: handles a display found gone that the watch has not reported, and
     // ends the watch, so that a lost display is handled in full before the table is read.
-    void settle(PlatformClientSystem& clients) {
+    void settle(ClientSystem& clients) {
         if (!lost_ && !clients.DisplayAvailable()) handle();
         watch_.reset();
     }
@@ -174,7 +173,7 @@ private:
     const std::function<void(std::string_view)> tell_;
     std::atomic<bool> lost_{false};
     std::once_flag handled_;
-    std::unique_ptr<DisplayWatch> watch_;  // last: it goes first
+    std::shared_ptr<void> watch_;  // last: it goes first
 };
 
 // Waits until every row is in the game, the login has nothing left to wait for, `ended()`, or
@@ -217,13 +216,13 @@ std::string WhyNotAllIn(const HeadlessLoginResult& result, const std::string& di
 template <typename Say, typename Interrupted>
 bool LogIn(Runtime& rt, AppServices& services, const HeadlessLoginOptions& options, const Say& say,
            const Interrupted& interrupted, HeadlessLoginResult& result) {
-    const std::string display = services.windows->connection().name();
+    const std::string display = services.display;
     const TableSubscription statusLines(rt.table, [&](const TableChange& change) {
         if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn) return;
         say("row " + std::to_string(change.row) + "\t" + change.text);
     });
     auto tell = [&](std::string_view text) { say(std::string("message: ") + std::string(text)); };
-    LostDisplay lost(rt, display, tell);
+    LostDisplay lost(rt, services, tell);
 
     LoginServices login;
     login.clients = services.clients.get();
@@ -321,7 +320,7 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
     controls.setText(kGamePathBox, game.string());
     {
         Runtime rt(clock, controls, services.checked);
-        rt.programDirectory = programDir;
+        rt.programDirectory = DataDirectory();
         PrepareRuntime(rt, services);
         if (!LogIn(rt, services, options, say, interrupted, result)) return result;
     }  // the runtime asks its threads to stop and waits for them

@@ -80,4 +80,10 @@ WindowHandle FindWindow(std::string_view className, std::string_view title) {
     return 0;
 }
 
+bool InCurrentSession(ProcessId pid) {
+    DWORD theirs = 0, ours = 0;
+    return pid > 0 && ProcessIdToSessionId(static_cast<DWORD>(pid), &theirs) &&
+           ProcessIdToSessionId(GetCurrentProcessId(), &ours) && theirs == ours;
+}
+
 }  // namespace orlo::win32

@@ -39,4 +39,8 @@ WindowHandle FindWindowOfProcess(ProcessId pid);
 // equals `title`; an empty argument matches any. 0 when none.
 WindowHandle FindWindow(std::string_view className, std::string_view title);
 
+// Whether the process runs in the session this program runs in (its desktop, its windows);
+// false when there is no such process.
+bool InCurrentSession(ProcessId pid);
+
 }  // namespace orlo::win32
