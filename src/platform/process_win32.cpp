@@ -175,8 +175,10 @@ EnvironmentValue ProcessEnvironmentValue(ProcessId, std::string_view, const std:
 
 std::optional<ProcessActivity> ReadProcessActivity(ProcessId pid) {
     if (pid <= 0) return std::nullopt;
+    // WaitForInputIdle needs the full query right: with the limited one it fails (Wine says
+    // "access denied"), which read as "never idle".
     const Handle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
+        OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid)));
     if (!process || !Running(process.get())) return std::nullopt;
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return std::nullopt;
