@@ -17,6 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+
 find_program(ORLO_WINE NAMES wine wine64)
 if(ORLO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ORLO_WINE})

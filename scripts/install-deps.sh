@@ -14,8 +14,8 @@ PACKAGES=(
   # The fleet: the Redis broker (tests start their own) and its C client.
   redis-server libhiredis-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dnn-dev
-  # The Win32 stand-in (cross-built with mingw-w64, POSIX threads) and Wine to run it.
-  g++-mingw-w64-x86-64-posix wine wine64
+  # The Windows cross build and its tests under Wine (docs/windows.md).
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 zip
 )
 
 missing=()

@@ -3,13 +3,13 @@
 #include "orlo/app/app_services.h"
 #include "orlo/automation/search_journal.h"
 #include "orlo/base/file_write.h"
+#include "orlo/base/system.h"
 #include "orlo/core/clock.h"
 #include "orlo/core/lost_display.h"
 #include "orlo/core/options.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 #include "orlo/login/login.h"
-#include "orlo/platform/display_watch.h"
 #include "orlo/platform/process.h"
 #include "orlo/recognition/clicks.h"
 
@@ -21,9 +21,6 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace orlo {
 namespace {
@@ -62,7 +59,7 @@ private:
 // Ends the clients this run launched when the run ends, however it ends.
 class LaunchedClientsEnd {
 public:
-    explicit LaunchedClientsEnd(PlatformClientSystem* clients) : clients_(clients) {}
+    explicit LaunchedClientsEnd(LaunchingClientSystem* clients) : clients_(clients) {}
     ~LaunchedClientsEnd() {
         if (!clients_ || keep_) return;
         for (const std::uint32_t pid : clients_->LaunchedClients()) clients_->KillProcess(pid);
@@ -70,7 +67,7 @@ public:
     void keep() { keep_ = true; }
 
 private:
-    PlatformClientSystem* clients_;
+    LaunchingClientSystem* clients_;
     bool keep_ = false;
 };
 
@@ -83,24 +80,10 @@ bool AllLoggedIn(const std::vector<TableRow>& table) {
     });
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Resident and peak resident memory of this process, in MB.
 std::pair<double, double> ResidentMb() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return {static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0,
-            static_cast<double>(usage.ru_maxrss) / 1024.0};
+    const ProcessMemory memory = CurrentProcessMemory();
+    return {memory.residentMb, memory.peakMb};
 }
 
 std::string Fixed(double value, int decimals) {
@@ -123,7 +106,7 @@ void PollRows(Runtime& rt, int rows, std::chrono::seconds length, Interrupted in
         return n;
     };
     const std::uint64_t searchesBefore = searches();
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::vector<WorkerRef> workers;
     for (int r = 1; r <= rows; ++r)
@@ -137,7 +120,7 @@ void PollRows(Runtime& rt, int rows, std::chrono::seconds length, Interrupted in
     while (std::chrono::steady_clock::now() < until && !interrupted())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
     const std::uint64_t made = searches() - searchesBefore;
     for (auto& w : workers)
         if (w) w->requestStop();
@@ -166,12 +149,12 @@ private:
 // whether the watch or the launch stage notices it first.
 class LostDisplay {
 public:
-    // Starts watching `display`.
-    LostDisplay(Runtime& rt, std::string display, std::function<void(std::string_view)> tell)
+    // Starts watching the services' display.
+    LostDisplay(Runtime& rt, AppServices& services, std::function<void(std::string_view)> tell)
         : rt_(rt),
-          display_(std::move(display)),
+          display_(services.display),
           tell_(std::move(tell)),
-          watch_(DisplayWatch::Start(display_, [this] { handle(); })) {}
+          watch_(services.watchDisplay ? services.watchDisplay([this] { handle(); }) : nullptr) {}
 
     void handle() {
         std::call_once(handled_, [&] {
@@ -182,7 +165,7 @@ public:
     bool happened() const { return lost_; }
     // At the end of the run: handles a display found gone that the watch has not reported, and
     // ends the watch, so that a lost display is handled in full before the table is read.
-    void settle(PlatformClientSystem& clients) {
+    void settle(ClientSystem& clients) {
         if (!lost_ && !clients.DisplayAvailable()) handle();
         watch_.reset();
     }
@@ -193,7 +176,7 @@ private:
     const std::function<void(std::string_view)> tell_;
     std::atomic<bool> lost_{false};
     std::once_flag handled_;
-    std::unique_ptr<DisplayWatch> watch_;  // last: it goes first
+    std::shared_ptr<void> watch_;  // last: it goes first
 };
 
 // Waits until every row is in the game, the login has nothing left to wait for, `ended()`, or
@@ -236,13 +219,13 @@ std::string WhyNotAllIn(const HeadlessLoginResult& result, const std::string& di
 template <typename Say, typename Interrupted>
 bool LogIn(Runtime& rt, AppServices& services, const HeadlessLoginOptions& options, const Say& say,
            const Interrupted& interrupted, HeadlessLoginResult& result) {
-    const std::string display = services.windows->connection().name();
+    const std::string display = services.display;
     const TableSubscription statusLines(rt.table, [&](const TableChange& change) {
         if (change.kind != TableChange::Kind::Cell || change.column != AccountTable::kStatusColumn) return;
         say("row " + std::to_string(change.row) + "\t" + change.text);
     });
     auto tell = [&](std::string_view text) { say(std::string("message: ") + std::string(text)); };
-    LostDisplay lost(rt, display, tell);
+    LostDisplay lost(rt, services, tell);
 
     LoginServices login;
     login.clients = services.clients.get();
@@ -351,7 +334,7 @@ HeadlessLoginResult RunHeadlessLogin(const HeadlessLoginOptions& options) {
     controls.setText(kGamePathBox, game.string());
     {
         Runtime rt(clock, controls, services.checked);
-        rt.programDirectory = programDir;
+        rt.programDirectory = DataDirectory();
         PrepareRuntime(rt, services);
         if (!LogIn(rt, services, options, say, interrupted, result)) return result;
     }  // the runtime asks its threads to stop and waits for them

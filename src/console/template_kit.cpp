@@ -1,5 +1,6 @@
 #include "orlo/console/template_kit.h"
 
+#include "orlo/base/file_read.h"
 #include "orlo/base/file_write.h"
 #include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
@@ -124,7 +125,7 @@ TemplateEntry TemplateKit::entry(std::string_view name) const {
     e.name = std::string(name);
     const std::string path = PicturePath(folder_, name);
     std::error_code ec;
-    if (path.empty() || !fs::exists(path, ec)) return e;  // Missing
+    if (path.empty() || !fs::exists(Utf8Path(path), ec)) return e;  // Missing
     Image image;
     std::string error;
     if (!LoadImageFile(path, image, error)) {
@@ -169,15 +170,17 @@ TemplateOutcome TemplateKit::save(std::string_view name, const Image& frame, Tem
 
     // The data folder as it really is, and the file's place in it with every link resolved.
     std::error_code ec;
-    const fs::path base = fs::canonical(fs::path(folder_), ec);
+    const fs::path base = fs::canonical(Utf8Path(folder_), ec);
     if (ec || !fs::is_directory(base, ec)) return fail("数据文件夹“" + folder_ + "”不存在");
-    const fs::path target = fs::weakly_canonical(base / fs::path(NormalizePictureName(name)), ec);
-    if (ec) return fail("路径“" + (base / NormalizePictureName(name)).string() + "”读不出：" + ec.message());
+    const fs::path target = fs::weakly_canonical(base / Utf8Path(NormalizePictureName(name)), ec);
+    if (ec)
+        return fail("路径“" + Utf8Text(base / Utf8Path(NormalizePictureName(name))) + "”读不出：" +
+                    ec.message());
     if (!Inside(target, base)) return fail("“" + std::string(name) + "”经符号链接通到数据文件夹之外");
     if (fs::exists(target, ec) && !fs::is_regular_file(target, ec))
-        return fail("“" + target.string() + "”已经存在，但不是文件");
+        return fail("“" + Utf8Text(target) + "”已经存在，但不是文件");
     fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail("建不了文件夹“" + target.parent_path().string() + "”：" + ec.message());
+    if (ec) return fail("建不了文件夹“" + Utf8Text(target.parent_path()) + "”：" + ec.message());
 
     Image cut(rect.width, rect.height);
     for (int y = 0; y < rect.height; ++y)
@@ -191,18 +194,19 @@ TemplateOutcome TemplateKit::save(std::string_view name, const Image& frame, Tem
         return fail("“" + std::string(name) + "”编不成图片：" + error);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!WriteFileReplacing(target, content, FileAccess::Readable, &error))
-        return fail("写不了“" + target.string() + "”：" + error);
+        return fail("写不了“" + Utf8Text(target) + "”：" + error);
     // Every engine's slot of this file reads it again now, rather than serving the old picture.
     bool decoded = true;
-    PictureCache::instance().reload(target.string(), &decoded);
-    if (!decoded) return fail("“" + target.string() + "”写好了却读不回来");
+    PictureCache::instance().reload(Utf8Text(target), &decoded);
+    if (!decoded) return fail("“" + Utf8Text(target) + "”写好了却读不回来");
 
     std::string message = "已保存“" + std::string(name) + "”（" + Str(rect.width) + "×" + Str(rect.height) +
                           "，取自画面 (" + Str(rect.x) + "," + Str(rect.y) + ")），下一次找图就用它";
     const Picture picture(cut);
     if (const auto transparent = picture.transparentColour())
         message += "。四个角同为 #" + Hex(*transparent) + "：找图时这种颜色的像素不比较";
-    Log(LogLevel::Info, "template saved: " + target.string() + " (" + Str(rect.width) + "x" + Str(rect.height) + ")");
+    Log(LogLevel::Info,
+        "template saved: " + Utf8Text(target) + " (" + Str(rect.width) + "x" + Str(rect.height) + ")");
     return {true, message};
 }
 

@@ -1,5 +1,7 @@
 #include "orlo/core/clock.h"
 
+#include "orlo/base/system.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -17,8 +19,7 @@ std::int64_t SteadyMs() {
 
 LocalDateTime SystemLocalTime() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTimeOf(now);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 

@@ -17,6 +17,8 @@ struct YoloDetector::Impl {
     cv::Mat bgr, scaled, input, blob;
 };
 
+bool ObjectDetectionAvailable(std::string* /*why*/) { return true; }
+
 YoloDetector::YoloDetector() = default;
 YoloDetector::~YoloDetector() = default;
 

@@ -1,5 +1,7 @@
 #include "orlo/standin/placeholders.h"
 
+#include "orlo/base/file_read.h"
+
 #include "orlo/standin/client_state.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/picture_cache.h"
@@ -100,7 +102,7 @@ bool WriteDataFolder(const std::filesystem::path& folder, std::span<const std::s
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        error = "cannot create " + folder.string() + ": " + ec.message();
+        error = "cannot create " + Utf8Text(folder) + ": " + ec.message();
         return false;
     }
     for (const std::string& name : UniquePictureNames(pictureNames)) {
@@ -108,17 +110,18 @@ bool WriteDataFolder(const std::filesystem::path& folder, std::span<const std::s
             report.skipped.push_back(name + ": " + why);
             continue;
         }
-        const fs::path path = PicturePath(folder.string(), name);
+        // Picture names are UTF-8 (Chinese): the path is made from them as such on every platform.
+        const fs::path path = Utf8Path(PicturePath(Utf8Text(folder), name));
         if (options.keepExisting && fs::exists(path, ec)) {
             ++report.kept;
             continue;
         }
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
-            error = "cannot create " + path.parent_path().string() + ": " + ec.message();
+            error = "cannot create " + Utf8Text(path.parent_path()) + ": " + ec.message();
             return false;
         }
-        if (!SaveBmp(path.string(), PlaceholderPicture(name), error)) return false;
+        if (!SaveBmp(Utf8Text(path), PlaceholderPicture(name), error)) return false;
         ++report.pictures;
     }
 

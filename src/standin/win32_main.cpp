@@ -241,6 +241,9 @@ private:
             case WM_PAINT:
                 paint();
                 return 0;
+            case WM_PRINTCLIENT:  // PrintWindow: the client area drawn into the caller's DC
+                draw(reinterpret_cast<HDC>(wParam));
+                return 0;
             case WM_ERASEBKGND:
                 return 1;
             case WM_LBUTTONDOWN:
@@ -406,6 +409,12 @@ private:
     void paint() {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window_, &ps);
+        draw(dc);
+        EndPaint(window_, &ps);
+    }
+
+    // The frame and its texts into `dc`, the window's or a printer's.
+    void draw(HDC dc) {
         if (!image_.empty()) {
             BITMAPINFO bi{};
             bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -419,7 +428,6 @@ private:
                               DIB_RGB_COLORS);
         }
         drawText(dc);
-        EndPaint(window_, &ps);
     }
 
     // Labels and the boxes' texts, in the system font, with their baseline where the Xlib

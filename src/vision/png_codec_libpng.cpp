@@ -2,24 +2,13 @@
 
 // PNG through libpng.
 
+#include "png_claims.h"
+
 #include <png.h>
 
 #include <cstring>
 
 namespace orlo {
-namespace {
-
-// The fewest bytes of uncompressed PNG data that can describe width × height pixels at the
-// header's bit depth and colour type (each row one filter byte plus its packed pixels; an
-// interlaced image needs more). The header is the first chunk, checked by libpng already.
-std::int64_t PngLeastDataBytes(std::span<const std::uint8_t> b, std::uint32_t width, std::uint32_t height) {
-    const int bitDepth = b[24], colourType = b[25];
-    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-    const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * bitDepth * channels + 7) / 8 + 1;
-    return rowBytes * height;
-}
-
-}  // namespace
 
 bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string& error) {
     png_image png;
@@ -30,16 +19,7 @@ bool DecodePng(std::span<const std::uint8_t> bytes, Image& out, std::string& err
         png_image_free(&png);
         return false;
     }
-    if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide ||
-        static_cast<std::int64_t>(png.width) * png.height > kMaxImagePixels) {
-        error = "corrupt or oversized PNG dimensions";
-        png_image_free(&png);
-        return false;
-    }
-    if (PngLeastDataBytes(bytes, png.width, png.height) >
-        kMaxDeflateRatio * static_cast<std::int64_t>(bytes.size())) {
-        error = "corrupt PNG: too little data for " + std::to_string(png.width) + "x" +
-                std::to_string(png.height) + " pixels";
+    if (!PngClaimHolds(bytes, png.width, png.height, error)) {
         png_image_free(&png);
         return false;
     }

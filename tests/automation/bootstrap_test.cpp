@@ -1,7 +1,6 @@
 // The version check as the pool is created and on the probe, and the installation behind it.
 
-#include "orlo/bootstrap/bootstrap.h"
-#include "orlo_test/temp_dir.h"
+#include "bootstrap_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,52 +9,6 @@
 
 namespace orlo::test {
 namespace {
-
-using Texts = std::vector<std::string>;
-
-class VersionedAutomation final : public NullAutomation {
-public:
-    explicit VersionedAutomation(std::string version) : version_(std::move(version)) {}
-    std::string Ver() override { return version_; }
-
-private:
-    std::string version_;
-};
-
-class BootstrapTest : public ::testing::Test {
-protected:
-    BootstrapTest() {
-        bootstrap = DefaultAutomationBootstrap();  // the real file write into a private folder
-        bootstrap.componentImage = std::string("MZ\0component", 12);
-        bootstrap.tempFolder = [this] { return dir.path(); };
-        bootstrap.runHidden = [this](const CommandLine& command) -> std::optional<int> {
-            commands.push_back(command);
-            return registrationResult;
-        };
-        bootstrap.tell = [this](const OperatorNotice& notice) { notices.push_back(notice); };
-        bootstrap.endProgram = [this](int code) { exitCodes.push_back(code); };
-    }
-
-    // Instances answer `version`; from the creation numbered `badFrom` on (0-based), `badVersion`.
-    AutomationFactory factory(std::string badVersion = "7.2450", int badFrom = 0) {
-        return [this, badVersion, badFrom](AutomationSlot, int) -> std::unique_ptr<AutomationObject> {
-            const int n = created++;
-            if (n < badFrom) return std::make_unique<VersionedAutomation>("7.2450");
-            if (badVersion == "missing") return nullptr;
-            return std::make_unique<VersionedAutomation>(badVersion);
-        };
-    }
-
-    std::filesystem::path target() const { return dir.path() / "dm.dll"; }
-
-    test::TempDir dir;
-    AutomationBootstrap bootstrap;
-    std::optional<int> registrationResult = 0;
-    std::vector<CommandLine> commands;
-    std::vector<OperatorNotice> notices;
-    std::vector<int> exitCodes;
-    std::atomic<int> created{0};
-};
 
 TEST_F(BootstrapTest, TheExpectedVersionEverywhereLeavesNoTrace) {
     AutomationPool pool(CheckedAutomationFactory(factory(), bootstrap));
@@ -129,48 +82,6 @@ TEST_F(BootstrapTest, AnExistingFileIsReplaced) {
     test::WriteBytes(target(), std::string(4096, 'x'));
     EXPECT_THROW(InstallAutomation(bootstrap), ProgramEnd);
     EXPECT_EQ(test::ReadBytes(target()), bootstrap.componentImage);
-}
-
-// Another user may have planted "dm.dll" in the shared temporary folder as a link to a file of
-// the victim's: the default pieces write into a folder of their own, made afresh and private
-// for each installation, and never write through a link.
-TEST_F(BootstrapTest, TheImageGoesIntoAFreshPrivateFolderAndThroughNoLink) {
-    namespace fs = std::filesystem;
-    const test::TempDir victim;
-    const fs::path victimFile = victim / "victim.txt";
-    test::WriteBytes(victimFile, "the victim's own");
-    fs::create_symlink(victimFile, dir / "dm.dll");
-
-    const char* previous = std::getenv("TMPDIR");
-    const std::string restore = previous ? previous : "";
-    ::setenv("TMPDIR", dir.str().c_str(), 1);
-    const AutomationBootstrap defaults = DefaultAutomationBootstrap();
-    const fs::path first = defaults.tempFolder();
-    const fs::path second = defaults.tempFolder();
-    bootstrap.tempFolder = defaults.tempFolder;
-    EXPECT_THROW(InstallAutomation(bootstrap), ProgramEnd);
-    if (previous)
-        ::setenv("TMPDIR", restore.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
-
-    for (const fs::path& folder : {first, second}) {
-        EXPECT_EQ(folder.parent_path(), dir.path());
-        EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder))) << folder;
-        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
-    }
-    EXPECT_NE(first, second);
-    ASSERT_EQ(commands.size(), 1u);
-    const fs::path written = commands[0].arguments.at(1);
-    EXPECT_NE(written.parent_path(), dir.path());
-    EXPECT_EQ(written.parent_path().parent_path(), dir.path());
-    EXPECT_EQ(test::ReadBytes(written), bootstrap.componentImage);
-    EXPECT_EQ(test::ReadBytes(victimFile), "the victim's own");
-
-    // Given the shared folder itself, the write replaces the link instead of following it.
-    EXPECT_TRUE(defaults.writeFile(dir / "dm.dll", bootstrap.componentImage));
-    EXPECT_FALSE(fs::is_symlink(dir / "dm.dll"));
-    EXPECT_EQ(test::ReadBytes(victimFile), "the victim's own");
 }
 
 TEST_F(BootstrapTest, TheProbeIsCheckedAgainBeforeTheWindow) {

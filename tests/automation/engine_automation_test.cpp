@@ -1,6 +1,7 @@
 #include "orlo/engine/engine_automation.h"
 
 #include "automation/fake_windows.h"
+#include "orlo/base/file_read.h"
 #include "orlo/base/log.h"
 #include "orlo/vision/image_codec.h"
 #include "vision/vision_fixtures.h"
@@ -22,7 +23,7 @@ using test::Paste;
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest() {
-        std::filesystem::create_directories(dir.path() / "新区功能" / "一键创号");
+        std::filesystem::create_directories(Utf8Path(dir.str() + "/新区功能/一键创号"));
         std::string error;
         EXPECT_TRUE(SaveBmp(dir.str() + "/确定.bmp", confirm, error));
         EXPECT_TRUE(SaveBmp(dir.str() + "/新区功能/一键创号/荐字.bmp", sub, error));

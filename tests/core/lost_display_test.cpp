@@ -51,8 +51,12 @@ TEST_F(LostDisplayTest, EveryThreadEndsEveryRowSaysSoAndTheOperatorIsToldOnce) {
         EndCommandsOnLostDisplay(*rt, ":7", [&](std::string_view text) { told.emplace_back(text); });
         done = true;
     });
-    ASSERT_TRUE(finish([&] { return done.load(); }));
+    // Awaited: every thread ended, which the clock sees (each end moves it). The watch's own
+    // end moves nothing, so waiting for it here would sleep out the wait's whole real time
+    // whenever the watch returns after the last thread ended; it is joined instead.
+    ASSERT_TRUE(finish([&] { return rt->threads().runningCount() == 0; }));
     watch.join();
+    EXPECT_TRUE(done);
 
     EXPECT_EQ(rt->threads().runningCount(), 0u);
     EXPECT_TRUE(command->finished());

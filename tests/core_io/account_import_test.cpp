@@ -1,5 +1,6 @@
 #include "orlo/core/account_import.h"
 
+#include "orlo/base/file_read.h"
 #include "orlo/base/log.h"
 #include "orlo/core/encoding.h"
 #include "orlo/core/settings.h"
@@ -209,7 +210,7 @@ protected:
     std::string File(const std::string& bytes) {
         const auto path = dir.path() / PathFromUtf8("账号.txt");
         test::WriteBytes(path, bytes);
-        return path.string();
+        return Utf8Text(path);
     }
 
     MapOptions options;

@@ -1,7 +1,7 @@
 // Orlo against the Win32 stand-in under Wine, on a private Xvfb with openbox, in a Wine prefix
 // the suite makes for itself (wineboot) and shuts down at its end (wineserver -k): the login
 // with passwords of capitals, digits and symbols, one-click creation with Chinese names,
-// orlo-tool demo through Wine, and the stop and "关所有游戏" ending only Orlo's own clients.
+// orlo-tool demo through Wine, orlo-tool.exe demo under Wine through the Win32 layer, and the stop and "关所有游戏" ending only Orlo's own clients.
 
 #include "orlo/app/app_services.h"
 #include "orlo/app/headless_login.h"
@@ -21,6 +21,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,80 @@ TEST_F(WineEndToEnd, DemoLogsTwentyClientsOfOnePrefixInWithEveryPasswordExact) {
     EXPECT_EQ(run.exit, 0) << run.out;
     EXPECT_EQ(loggedLogins(), accounts) << run.out;
     EXPECT_TRUE(WineHelpers(prefix_).size() > 0) << "the prefix's wineserver and services are left running";
+}
+
+// Every window of the test's display keeps pixels of its own (Composite, automatic
+// redirection), as Windows' desktop window manager keeps every window's: a Windows program
+// that reads a covered window through its DC then gets that window's pixels, not the ones on
+// top. For as long as the object lives (the redirection ends with its connection).
+class CompositedDesktop {
+public:
+    CompositedDesktop() : x_(XOpenDisplay(nullptr)) {
+        int event = 0, error = 0;
+        if (!x_ || !XCompositeQueryExtension(x_, &event, &error)) return;
+        XCompositeRedirectSubwindows(x_, DefaultRootWindow(x_), CompositeRedirectAutomatic);
+        XSync(x_, False);
+        redirected_ = true;
+    }
+    ~CompositedDesktop() {
+        if (x_) XCloseDisplay(x_);
+    }
+    CompositedDesktop(const CompositedDesktop&) = delete;
+    CompositedDesktop& operator=(const CompositedDesktop&) = delete;
+    bool redirected() const { return redirected_; }
+
+private:
+    Display* x_;
+    bool redirected_ = false;
+};
+
+// The rows of the account table orlo-tool demo prints at its end, by account. A Windows
+// program's standard output ends its lines with "\r\n".
+std::map<std::string, std::string> DemoTableStatuses(std::string out) {
+    std::erase(out, '\r');
+    std::map<std::string, std::string> statuses;
+    const auto table = out.find("account table:\n");
+    if (table == std::string::npos) return statuses;
+    std::stringstream lines(out.substr(table));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::stringstream parts(line);
+        for (std::string cell; std::getline(parts, cell, '\t');) cells.push_back(cell);
+        if (cells.size() == 5) statuses[cells[1]] = cells[4];
+    }
+    return statuses;
+}
+
+// orlo-tool.exe itself under Wine: its Win32 window system and client services launch the
+// Win32 stand-ins, click through their launchers on the desktop (SendInput) and log every row
+// in through posted messages to each bound window, reading covered windows through their DCs.
+TEST_F(WineEndToEnd, OrloToolExeDemoLogsThreeRowsInThroughTheWin32Layer) {
+    const fs::path tool = fs::path(ProgramDirectory()) / "win32" / "orlo-tool.exe";
+    if (!fs::exists(tool)) GTEST_SKIP() << "no cross-built orlo-tool.exe (" << tool << ")";
+    const CompositedDesktop composited;
+    ASSERT_TRUE(composited.redirected()) << "the test display has no Composite extension";
+    const auto file = writeAccounts(kAccounts);
+    const auto shot = standin_.dir() / "demo-exe.png";
+    // Wine reads the Unix folders on its drive Z:.
+    const auto run =
+        test::RunProgram(wine_.string(), {tool.string(), "demo", "--rows", "3", "--accounts",
+                                          "Z:" + file.string(), "--screenshot", "Z:" + shot.string()});
+    const std::string report = run.out + "\nthe desktop at the end: " + shot.string();
+    EXPECT_EQ(run.exit, 0) << report;
+    const std::map<std::string, std::string> inGame = {
+        {"Bravo2", "游戏已登录"}, {"alpha", "游戏已登录"}, {"charlie", "游戏已登录"}};
+    EXPECT_EQ(DemoTableStatuses(run.out), inGame) << report;
+    EXPECT_EQ(loggedLogins(), kAccounts) << report;
+    EXPECT_EQ(run.out.find(kAccounts.at("alpha")), std::string::npos) << "a password in the demo's output";
+    // The tool ended the clients it launched: none of the stand-ins that logged runs.
+    std::set<ProcessId> standins;
+    for (const auto& line : ReadStandinLog(standin_.log())) standins.insert(std::stoi(line.fields.at("pid")));
+    EXPECT_EQ(standins.size(), 3u);
+    for (const ProcessId pid : standins)
+        EXPECT_TRUE(test::Eventually([&] { return !ProcessExists(pid); }, 30s))
+            << "stand-in " << pid << " runs";
 }
 
 TEST_F(WineEndToEnd, StopAndCloseGamesEndOnlyOrlosOwnClientsAndNoneOfWinesHelpers) {

@@ -3,6 +3,7 @@
 
 #include "standin_fixtures.h"
 
+#include "orlo/base/file_read.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/picture_cache.h"
 #include "orlo_test/temp_dir.h"
@@ -112,7 +113,7 @@ TEST(Placeholders, DataFolderHoldsEveryNameInItsSubFolder) {
     for (const char* name :
          {"确定.bmp", "确定1.bmp", "新区功能/一键创号/荐字.bmp", "日常活动/日常活动.bmp"}) {
         Image img;
-        ASSERT_TRUE(LoadImageFile((dir.path() / name).string(), img, error)) << name << ": " << error;
+        ASSERT_TRUE(LoadImageFile(dir.str() + "/" + name, img, error)) << name << ": " << error;
         EXPECT_EQ(img.pixels, PlaceholderPicture(name).pixels) << name;
     }
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "outside.bmp"));
@@ -130,7 +131,7 @@ TEST(Placeholders, KeepExistingLeavesCapturesAlone) {
     TempDir dir;
     Image capture(30, 20, 0x123456);
     std::string error;
-    ASSERT_TRUE(SaveBmp((dir.path() / "包裹栏.bmp").string(), capture, error));
+    ASSERT_TRUE(SaveBmp(dir.str() + "/包裹栏.bmp", capture, error));
     { std::ofstream(dir.path() / "zk.txt") << "角\t1x1\t#\n"; }
     const std::vector<std::string> names = {"包裹栏.bmp", "叉号.bmp"};
     const std::vector<std::string> words = {"角色选择"};
@@ -139,9 +140,9 @@ TEST(Placeholders, KeepExistingLeavesCapturesAlone) {
     EXPECT_EQ(report.pictures, 1);
     EXPECT_EQ(report.kept, 2);
     Image img;
-    ASSERT_TRUE(LoadImageFile((dir.path() / "包裹栏.bmp").string(), img, error));
+    ASSERT_TRUE(LoadImageFile(dir.str() + "/包裹栏.bmp", img, error));
     EXPECT_EQ(img.width, 30);
-    EXPECT_TRUE(fs::exists(dir.path() / "叉号.bmp"));
+    EXPECT_TRUE(fs::exists(Utf8Path(dir.str() + "/叉号.bmp")));
     std::ifstream in(dir.path() / "zk.txt");
     std::string first;
     std::getline(in, first);
@@ -150,7 +151,7 @@ TEST(Placeholders, KeepExistingLeavesCapturesAlone) {
     // Without the option the placeholders replace them.
     DataFolderReport again;
     ASSERT_TRUE(WriteDataFolder(dir.path(), names, words, {}, again, error)) << error;
-    ASSERT_TRUE(LoadImageFile((dir.path() / "包裹栏.bmp").string(), img, error));
+    ASSERT_TRUE(LoadImageFile(dir.str() + "/包裹栏.bmp", img, error));
     EXPECT_EQ(img.width, kPlaceholderWidth);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
-// PNG files for vision tests: real ones written by libpng, and bare headers that claim a size
-// their data cannot hold.
+// PNG files for vision tests: real ones written chunk by chunk with zlib, and bare headers that
+// claim a size their data cannot hold.
 
 #include "orlo/image/image.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -13,23 +12,6 @@
 #include <vector>
 
 namespace orlo::test {
-
-inline std::vector<std::uint8_t> EncodePng(const Image& img) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(img.width);
-    png.height = static_cast<png_uint_32>(img.height);
-    png.format = PNG_FORMAT_BGRA;
-    std::vector<std::uint32_t> px(img.pixels);
-    for (auto& p : px) p |= 0xFF000000u;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&png, nullptr, &size, 0, px.data(), 0, nullptr);
-    std::vector<std::uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&png, out.data(), &size, 0, px.data(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
 
 // A well-formed PNG (valid chunks and checksums): the header says width × height at the
 // given colour type and bit depth, the data is `raw` (filter bytes included) deflated at
@@ -61,6 +43,20 @@ inline std::vector<std::uint8_t> PngFile(std::uint32_t width, std::uint32_t heig
     chunk("IDAT", packed);
     chunk("IEND", {});
     return out;
+}
+
+// `img` as an 8-bit RGB PNG, every row unfiltered: written here with zlib alone, so that the
+// tests do not decode with the library they encode with, on any platform.
+inline std::vector<std::uint8_t> EncodePng(const Image& img) {
+    std::vector<std::uint8_t> raw;
+    raw.reserve(static_cast<std::size_t>(img.height) * (img.width * 3 + 1));
+    for (int y = 0; y < img.height; ++y) {
+        raw.push_back(0);  // filter: none
+        for (const std::uint32_t* p = img.row(y); p != img.row(y) + img.width; ++p)
+            raw.insert(raw.end(), {static_cast<std::uint8_t>(*p >> 16), static_cast<std::uint8_t>(*p >> 8),
+                                   static_cast<std::uint8_t>(*p)});
+    }
+    return PngFile(static_cast<std::uint32_t>(img.width), static_cast<std::uint32_t>(img.height), 2, 8, raw);
 }
 
 // A header that claims width × height (RGB, 8 bits unless said otherwise) over the data of

@@ -1,13 +1,12 @@
 // orlo-tool demo: the login command without the console, against stand-in clients.
 
+#include "display/demo_display.h"
 #include "orlo/app/headless_login.h"
-#include "orlo/platform/xvfb_server.h"
 #include "run_control.h"
 #include "tool_command.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -65,19 +64,16 @@ int RunDemo(const std::vector<std::string>& args) {
     std::atomic<bool>& interrupted = CatchInterrupts();
     options.interrupted = &interrupted;
 
-    // Without a display, a private virtual one: the launch stage expects a 1920×1080 desktop.
-    // It ends with this function, on every way out.
-    std::unique_ptr<XvfbServer> xvfb;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::string error;
-        xvfb = XvfbServer::Start(XvfbServer::Options{}, &error);
-        if (!xvfb) {
-            std::fprintf(stderr, "orlo-tool demo: no display and no private Xvfb: %s\n", error.c_str());
-            return interrupted ? InterruptedStatus() : 1;
-        }
-        ::setenv("DISPLAY", xvfb->display().c_str(), 1);
-        std::printf("no display: running on a private Xvfb at %s\n", xvfb->display().c_str());
+    // The display the clients show on (without one on Linux, a private Xvfb). It ends with
+    // this function, on every way out.
+    std::string displayError;
+    const std::unique_ptr<DemoDisplay> shown = OpenDemoDisplay(displayError);
+    if (!shown) {
+        std::fprintf(stderr, "orlo-tool demo: %s\n", displayError.c_str());
+        return interrupted ? InterruptedStatus() : 1;
+    }
+    if (!shown->note().empty()) {
+        std::printf("%s\n", shown->note().c_str());
         std::fflush(stdout);
     }
     if (interrupted) return InterruptedStatus();

@@ -16,10 +16,18 @@ add_executable(orlo_picture_scan
 target_link_libraries(orlo_picture_scan PRIVATE orlo_vision)
 set_target_properties(orlo_picture_scan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
+# A cross build lists them with the scanner of the machine it builds on (ORLO_HOST_PICTURE_SCAN,
+# passed in by the native build), so that building runs no Windows program.
+set(ORLO_HOST_PICTURE_SCAN "" CACHE FILEPATH "A native orlo_picture_scan for a cross build (empty: this build's own)")
+if(ORLO_HOST_PICTURE_SCAN)
+  set(_orlo_picture_scan ${ORLO_HOST_PICTURE_SCAN})
+else()
+  set(_orlo_picture_scan orlo_picture_scan)
+endif()
 set(_orlo_picture_table ${CMAKE_CURRENT_BINARY_DIR}/picture_names_table.cpp)
 add_custom_command(OUTPUT ${_orlo_picture_table}
-  COMMAND orlo_picture_scan --out ${_orlo_picture_table} ${ORLO_PICTURE_SOURCE_DIRS}
-  DEPENDS orlo_picture_scan ${_orlo_picture_sources}
+  COMMAND ${_orlo_picture_scan} --out ${_orlo_picture_table} ${ORLO_PICTURE_SOURCE_DIRS}
+  DEPENDS ${_orlo_picture_scan} ${_orlo_picture_sources}
   COMMENT "Listing the picture names the task code uses")
 add_library(orlo_picture_names STATIC ${_orlo_picture_table} ${CMAKE_CURRENT_SOURCE_DIR}/include/orlo/app/picture_names.h)
 target_include_directories(orlo_picture_names PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)

@@ -1,20 +1,10 @@
 #include "run_control.h"
 
-#include <csignal>
+#include "orlo/base/system.h"
+
 #include <cstdlib>
 
 namespace orlo::tool {
-namespace {
-
-std::atomic<bool> gInterrupted{false};
-volatile std::sig_atomic_t gSignal = 0;
-
-extern "C" void OnInterrupt(int signal) {
-    gSignal = signal;
-    gInterrupted.store(true);
-}
-
-}  // namespace
 
 bool ParseCount(const std::string& text, int lo, int hi, int& out) {
     char* end = nullptr;
@@ -25,16 +15,11 @@ bool ParseCount(const std::string& text, int lo, int hi, int& out) {
 }
 
 std::atomic<bool>& CatchInterrupts() {
-    static_assert(std::atomic<bool>::is_always_lock_free);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: waits wake up
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    return gInterrupted;
+    static std::atomic<bool> interrupted{false};
+    CatchInterruptSignals(interrupted);
+    return interrupted;
 }
 
-int InterruptedStatus() { return 128 + static_cast<int>(gSignal); }
+int InterruptedStatus() { return 128 + InterruptSignal(); }
 
 }  // namespace orlo::tool

@@ -620,6 +620,13 @@ int EngineAutomation::LoadAi(std::string_view moduleFile) {
     std::lock_guard lock(calls_);
     // The detector is built in; the module file stands for the operator's installation of it,
     // so it must be present (a missing AI file makes the load fail).
+    // A build without a detector fails here as without the file, and says why.
+    std::string why;
+    if (!ObjectDetectionAvailable(&why)) {
+        aiLoaded_ = false;
+        warnOnce("LoadAi: " + why);
+        return 0;
+    }
     const std::string path = AiFilePath(path_, moduleFile);
     std::error_code ec;
     aiLoaded_ = !path.empty() && std::filesystem::is_regular_file(path, ec);

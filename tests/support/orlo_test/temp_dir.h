@@ -2,10 +2,12 @@
 // A fresh folder under the system's temp folder, removed with everything in it when the
 // object goes, and small helpers to write and read the files a test puts there.
 
-#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,10 +16,26 @@ namespace orlo::test {
 
 class TempDir {
 public:
+    // A random name that no one else holds: create_directory fails on an existing folder, so
+    // two tests (or two suites) never share one.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orlo-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        const auto parent = std::filesystem::temp_directory_path();
+        std::random_device seed;
+        std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "orlo-test-%012llx",
+                          static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+            std::error_code ec;
+            if (std::filesystem::create_directory(parent / name, ec)) {
+                path_ = parent / name;
+                return;
+            }
+            if (ec)
+                throw std::runtime_error("cannot create a folder in " + parent.string() + ": " +
+                                         ec.message());
+        }
+        throw std::runtime_error("no free temporary folder name in " + parent.string());
     }
     ~TempDir() {
         std::error_code ignored;

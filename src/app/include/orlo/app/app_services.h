@@ -1,22 +1,30 @@
 #pragma once
-// What the programs need from the machine: the X11 window system the engine captures and
-// drives windows through, the game-client services of the login, and the factory of
-// automation instances (our engine, each checked for its version as it is created).
+// What the programs need from the machine: the window system the engine captures and drives
+// windows through (X11, or Win32 on Windows), the game-client services of the login, and the
+// factory of automation instances (our engine, each checked for its version as it is created).
 
 #include "orlo/bootstrap/bootstrap.h"
 #include "orlo/core/automation_pool.h"
 #include "orlo/core/runtime.h"
-#include "orlo/login/platform_client_system.h"
-#include "orlo/platform/x11_window_system.h"
+#include "orlo/login/launching_client_system.h"
+#include "orlo/platform/native_window_system.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace orlo {
 
 struct AppServices {
-    std::unique_ptr<X11WindowSystem> windows;  // null without a display
-    std::unique_ptr<PlatformClientSystem> clients;
+    std::unique_ptr<NativeWindowSystem> windows;  // null without a display
+    std::unique_ptr<LaunchingClientSystem> clients;
+    // The display the clients show on, as messages name it: the X display's name; on Windows
+    // the session's desktop.
+    std::string display;
+    // Watches the display: `onLost` runs once, on a thread of the watch's, when it goes away;
+    // the watch ends with the returned holder. Null where it cannot be watched or never goes
+    // (the desktop of a Windows session).
+    std::function<std::shared_ptr<void>(std::function<void()> onLost)> watchDisplay;
     AutomationBootstrap bootstrap;
     AutomationFactory engines;  // unchecked engine instances
     AutomationFactory checked;  // the same, each checked for its version
@@ -32,5 +40,10 @@ void PrepareRuntime(Runtime& rt, AppServices& services);
 
 // The folder of the running executable.
 std::string ProgramDirectory();
+
+// The data folder (pictures, "zk.txt"): the program's own folder, or the folder above it when
+// the program sits in a folder of its own beside a build's data (bin/win32 of the Windows
+// cross build, as the Win32 stand-in finds its data too).
+std::string DataDirectory();
 
 }  // namespace orlo

@@ -89,6 +89,10 @@ std::vector<std::string> ParseClassNames(std::string_view text);
 // pixels, (x2, y2) exclusive. No detection gives "".
 std::string FormatDetections(const std::vector<Detection>& detections, const std::vector<std::string>& names);
 
+// Whether this build can run a network at all: a build without OpenCV (the Windows cross
+// build) has only the pure parts above, and then `why` (when given) says so for the operator.
+bool ObjectDetectionAvailable(std::string* why = nullptr);
+
 // A loaded network. Load once, detect many times; one thread at a time.
 class YoloDetector {
 public:

@@ -10,7 +10,7 @@
 // A client the operator started by hand on our display is found like one we launched. The
 // clients we launch get our display in their environment, whatever $DISPLAY says.
 
-#include "orlo/login/client_system.h"
+#include "orlo/login/launching_client_system.h"
 #include "orlo/platform/wine.h"
 
 #include <memory>
@@ -24,7 +24,7 @@ namespace orlo {
 class X11Connection;
 class NewWindowWatch;
 
-class PlatformClientSystem final : public ClientSystem {
+class PlatformClientSystem final : public LaunchingClientSystem {
 public:
     // `x` may be null (no display): windows are then never found. `display` names our
     // display; empty: the connection's name, without a connection $DISPLAY. Only processes
@@ -40,8 +40,8 @@ public:
     // A Windows program (a PE image) is started through Wine (setWine): `WINE PATH`, with the
     // prefix in WINEPREFIX when one is set; its window carries the id of the process started.
     std::optional<std::uint32_t> LaunchClient(const std::filesystem::path& path) override;
-    void setWine(WineSettings wine);
-    WineSettings wine() const;
+    void setWine(WineSettings wine) override;
+    WineSettings wine() const override;
     // Ready: the client shows a window, every thread of it sleeps and it has used no
     // processor time since the previous look, at least one look before (it has drawn what
     // it shows and waits for input). The window of the client launched last is looked for
@@ -63,7 +63,7 @@ public:
     // Whether the process runs on our display (see above).
     bool OnOurDisplay(std::uint32_t pid);
     // The clients this system launched that still run, ascending.
-    std::vector<std::uint32_t> LaunchedClients();
+    std::vector<std::uint32_t> LaunchedClients() override;
 
 private:
     bool OnOurDisplay(std::uint32_t pid, std::optional<std::vector<int>>& windowPids);
