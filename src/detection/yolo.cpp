@@ -206,27 +206,8 @@ std::optional<std::int64_t> DimValue(std::span<const std::uint8_t> dim) {
 // 1 → shape 2 → dim 1 → dim_value 1).
 struct Input {
     std::string name;
-    int type = 0;                    // TypeProto.Tensor.elem_type (1)
     std::vector<std::int64_t> dims;  // 0 for an open dimension
 };
-
-// TypeProto.Tensor.elem_type (1); 0 when absent.
-std::optional<int> ElemType(std::span<const std::uint8_t> tensor) {
-    int type = 0;
-    Wire w(tensor);
-    std::uint32_t f;
-    int t;
-    while (!w.done() && w.next(f, t)) {
-        std::uint64_t v;
-        if (f == 1 && t == 0) {
-            if (!w.varint(v)) return std::nullopt;
-            type = static_cast<int>(std::min<std::uint64_t>(v, 1 << 16));
-        } else if (!w.skip(t)) {
-            return std::nullopt;
-        }
-    }
-    return type;
-}
 
 std::optional<Input> ReadInput(std::span<const std::uint8_t> bytes) {
     Input in;
@@ -241,9 +222,6 @@ std::optional<Input> ReadInput(std::span<const std::uint8_t> bytes) {
         } else if (f == 2 && t == 2) {
             if (!w.bytes(s)) return std::nullopt;
             const bool read = EachField(s, 1, [&](std::span<const std::uint8_t> tensor) {
-                const auto type = ElemType(tensor);
-                if (!type) return false;
-                in.type = *type;
                 return EachField(tensor, 2, [&](std::span<const std::uint8_t> shape) {
                     return EachField(shape, 1, [&](std::span<const std::uint8_t> dim) {
                         const auto value = DimValue(dim);
@@ -326,65 +304,13 @@ bool ReadModelFacts(std::span<const std::uint8_t> onnx, ModelFacts& facts, std::
     }
     for (const Input& in : inputs) {
         if (initializers.count(in.name)) continue;  // older exports list weights as inputs too
-        if (++facts.inputs > 1) continue;
-        facts.inputType = in.type;
-        facts.inputDims = in.dims;
         if (in.dims.size() == 4) {
             facts.inputH = static_cast<int>(std::min<std::int64_t>(in.dims[2], 1 << 14));
             facts.inputW = static_cast<int>(std::min<std::int64_t>(in.dims[3], 1 << 14));
         }
+        break;
     }
     return true;
-}
-
-std::string CheckDetectorInput(const ModelFacts& facts) {
-    constexpr int kFloat = 1, kFloat16 = 10;
-    if (facts.inputs != 1)
-        return "the network takes " + std::to_string(facts.inputs) + " inputs, not one picture";
-    if (facts.inputType != kFloat && facts.inputType != kFloat16)
-        return "the network's input is not a tensor of floats (ONNX type " + std::to_string(facts.inputType) +
-               ")";
-    const auto& d = facts.inputDims;
-    if (d.size() != 4 || (d[0] != 0 && d[0] != 1) || d[1] != 3) {
-        std::string shape;
-        for (std::int64_t v : d) shape += (shape.empty() ? "" : ", ") + (v > 0 ? std::to_string(v) : "?");
-        return "the network's input [" + shape + "] is not one RGB picture [1, 3, height, width]";
-    }
-    for (std::int64_t side : {d[2], d[3]}) {
-        if (side > kMaxInputSide)
-            return "the network's input " + std::to_string(d[3]) + " x " + std::to_string(d[2]) +
-                   " is larger than " + std::to_string(kMaxInputSide) + " x " + std::to_string(kMaxInputSide);
-        if (side != 0 && side % 32 != 0)
-            return "the network's input " + std::to_string(d[3]) + " x " + std::to_string(d[2]) +
-                   " is not a multiple of the 32 px grid";
-    }
-    return {};
-}
-
-long DetectorRows(int inputW, int inputH, int levels) {
-    long rows = 0;
-    for (int i = 0, stride = 8; i < levels; ++i, stride *= 2)
-        rows += 3L * ((inputW + stride - 1) / stride) * ((inputH + stride - 1) / stride);
-    return rows;
-}
-
-std::string CheckDetectorOutput(const std::vector<int>& shape, int inputW, int inputH) {
-    int rows = 0, cols = 0;
-    if (shape.size() == 3 && shape[0] == 1) {
-        rows = shape[1];
-        cols = shape[2];
-    } else if (shape.size() == 2) {
-        rows = shape[0];
-        cols = shape[1];
-    }
-    std::string text;
-    for (int v : shape) text += (text.empty() ? "" : ", ") + std::to_string(v);
-    const long expected = DetectorRows(inputW, inputH, 3);
-    if (cols < 6 || (rows != expected && rows != DetectorRows(inputW, inputH, 4)))
-        return "the network's output [" + text + "] is not a detection output [1, " +
-               std::to_string(expected) + ", 5 + classes] for its " + std::to_string(inputW) + " x " +
-               std::to_string(inputH) + " input";
-    return {};
 }
 
 std::vector<std::string> ParseClassNames(std::string_view text) {

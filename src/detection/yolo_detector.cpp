@@ -29,8 +29,6 @@ bool YoloDetector::load(const std::string& path, std::string& error) {
     if (!ReadFileBytes(path, bytes, error)) return false;
     ModelFacts facts;
     if (!ReadModelFacts(bytes, facts, error)) return false;
-    // Before OpenCV reads the network: an input of 16384 × 16384 would take gigabytes.
-    if (error = CheckDetectorInput(facts); !error.empty()) return false;
     auto impl = std::make_unique<Impl>();
     try {
         impl->net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -45,38 +43,15 @@ bool YoloDetector::load(const std::string& path, std::string& error) {
     impl->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     impl->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
     impl->outputs = impl->net.getUnconnectedOutLayersNames();
-    const int w = facts.inputW > 0 ? facts.inputW : 640, h = facts.inputH > 0 ? facts.inputH : 640;
-    // One pass over a grey picture shows what the network gives: a detector's rows, or not.
-    std::vector<cv::Mat> outs;
-    try {
-        const cv::Mat grey(h, w, CV_8UC3, cv::Scalar(114, 114, 114));
-        impl->net.setInput(
-            cv::dnn::blobFromImage(grey, 1.0 / 255.0, cv::Size(), cv::Scalar(), true, false, CV_32F));
-        impl->net.forward(outs, impl->outputs);
-    } catch (const std::exception& e) {
-        error = "the network does not run: " + std::string(e.what());
-        return false;
-    }
-    std::string why = "the network gives no output";
-    for (const cv::Mat& out : outs) {
-        const std::vector<int> shape(out.size.p, out.size.p + out.dims);
-        why = out.type() == CV_32F ? CheckDetectorOutput(shape, w, h) : "the network's output is not floats";
-        if (why.empty()) break;
-    }
-    if (!why.empty()) {
-        error = why;
-        return false;
-    }
     impl_ = std::move(impl);
     facts_ = std::move(facts);
-    inputW_ = w;
-    inputH_ = h;
+    inputW_ = facts_.inputW > 0 ? facts_.inputW : 640;
+    inputH_ = facts_.inputH > 0 ? facts_.inputH : 640;
     return true;
 }
 
 std::vector<Detection> YoloDetector::detect(const Image& frame, int x1, int y1, int x2, int y2,
                                             float confidence, float iou) {
-    lastError_.clear();
     if (!impl_ || frame.empty()) return {};
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
@@ -105,8 +80,7 @@ std::vector<Detection> YoloDetector::detect(const Image& frame, int x1, int y1, 
     try {
         impl_->net.setInput(impl_->blob);
         impl_->net.forward(outs, impl_->outputs);
-    } catch (const std::exception& e) {
-        lastError_ = "the forward pass failed: " + std::string(e.what());
+    } catch (const cv::Exception&) {
         return {};
     }
     std::vector<double> layerTimes;

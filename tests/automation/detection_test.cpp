@@ -11,7 +11,6 @@
 #include "orlo/standin/sea.h"
 #include "orlo/vision/image_codec.h"
 #include "orlo_test/program_run.h"
-#include "vision/onnx_bytes.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -269,35 +268,6 @@ TEST_F(DetectionTest, ToolRefusesBadInput) {
         {"detect", shot, "--model", model, "--iou", "x"},
     };
     for (const auto& args : bad) EXPECT_EQ(Tool(args).exit, 2) << args.back();
-    // Networks that load in OpenCV but are no detector are refused with what is wrong.
-    using namespace test::onnx;
-    const std::vector<std::pair<std::string, std::string>> networks = {
-        {"Identity, a picture in and out",
-         Model(Input("images", {1, 3, 640, 640}) + Node("Identity", "images", "out") +
-                   Output("out", {1, 3, 640, 640}),
-               {})},
-        {"Flatten", Model(Input("images", {1, 3, 640, 640}) + Node("Flatten", "images", "out") +
-                              Output("out", {1, 1228800}),
-                          {})},
-        {"Identity declared 16384 x 16384",
-         Model(Input("images", {1, 3, 16384, 16384}) + Node("Identity", "images", "out") +
-                   Output("out", {1, 3, 16384, 16384}),
-               {})},
-        {"Identity on integers", Model(Input("images", {1, 3, 640, 640}, kInt64) +
-                                           Node("Identity", "images", "out") + Output("out", {1}),
-                                       {})},
-    };
-    for (const auto& [what, bytes] : networks) {
-        const std::string file = dir.str() + "/network.onnx";
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        const ToolRun run = test::RunProgram(ORLO_TOOL_EXE, {"detect", shot, "--model", file}, true);
-        EXPECT_EQ(run.exit, 2) << what << ": " << run.out;
-        EXPECT_NE(run.out.find("cannot load the model"), std::string::npos) << what << ": " << run.out;
-        EXPECT_NE(run.out.find(": the network"), std::string::npos) << what << ": " << run.out;
-        YoloDetector detector;
-        std::string error;
-        EXPECT_FALSE(detector.load(file, error)) << what;
-    }
     const ToolRun plain = Tool({"detect", shot, "--model", model});
     EXPECT_EQ(plain.exit, 0);
     EXPECT_EQ(plain.out, "\n");  // a grey square holds nothing

@@ -3,8 +3,6 @@
 
 #include "orlo/detection/yolo.h"
 
-#include "vision/onnx_bytes.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +10,6 @@
 
 namespace orlo {
 namespace {
-
-using namespace test::onnx;
 
 TEST(Letterbox, ScalesKeepingAspectAndCentresTheBars) {
     struct Case {
@@ -139,6 +135,36 @@ TEST(DecodeYolo, RefusesMalformedShapesAndCapsTheCount) {
 }
 
 // ---------------------------------------------------------------- model facts
+// A few protocol-buffer writers, enough to make the fields an ONNX model file has.
+std::string Varint(std::uint64_t v) {
+    std::string out;
+    do {
+        std::uint8_t b = v & 0x7f;
+        v >>= 7;
+        out.push_back(static_cast<char>(v ? b | 0x80 : b));
+    } while (v);
+    return out;
+}
+std::string Field(int number, const std::string& payload) {
+    return Varint(static_cast<std::uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
+}
+std::string IntField(int number, std::uint64_t v) { return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v); }
+
+// ValueInfoProto with a float tensor type of the given dims (negative: an open "batch" dim).
+std::string Input(const std::string& name, std::vector<long> dims) {
+    std::string shape;
+    for (long d : dims) shape += Field(1, d >= 0 ? IntField(1, static_cast<std::uint64_t>(d)) : Field(2, "batch"));
+    const std::string tensor = IntField(1, 1) + Field(2, shape);
+    return Field(11, Field(1, name) + Field(2, Field(1, tensor)));
+}
+std::string Initializer(const std::string& name) {
+    return Field(5, IntField(1, 4) + IntField(2, 1) + Field(8, name) + Field(9, std::string(16, '\0')));
+}
+std::string Model(const std::string& graph, const std::vector<std::pair<std::string, std::string>>& meta) {
+    std::string m = IntField(1, 7) + Field(2, "pytorch") + Field(7, graph);
+    for (const auto& [k, v] : meta) m += Field(14, Field(1, k) + Field(2, v));
+    return m;
+}
 std::span<const std::uint8_t> Bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -176,70 +202,6 @@ TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
         EXPECT_EQ(facts.stride, c.stride);
         EXPECT_EQ(facts.names, c.names);
     }
-}
-
-// What tells a detector from other networks: one float picture [1, 3, H, W] of a sane size in,
-// and YOLOv5's rows for that size out.
-TEST(DetectorShape, InputsThatAreNoPictureOrTooLargeAreRefused) {
-    struct Case {
-        const char* name;
-        std::string graph;
-        const char* refusal;  // "" : accepted; else a part of the reason
-    } cases[] = {
-        {"a YOLOv5 export", Input("images", {1, 3, 640, 640}), ""},
-        {"open batch and size", Input("images", {-1, 3, -1, -1}), ""},
-        {"a non-square 1280 export", Input("images", {1, 3, 736, 1280}), ""},
-        {"weights listed as inputs first",
-         Initializer("w0") + Input("w0", {16}) + Input("images", {1, 3, 320, 320}), ""},
-        {"16384 x 16384", Input("images", {1, 3, 16384, 16384}), "larger than 1280 x 1280"},
-        {"one pixel over", Input("images", {1, 3, 640, 1312}), "larger than 1280 x 1280"},
-        {"not on the grid", Input("images", {1, 3, 641, 640}), "multiple of the 32 px grid"},
-        {"integers", Input("images", {1, 3, 640, 640}, kInt64), "not a tensor of floats"},
-        {"a scalar", Input("x", {}), "is not one RGB picture"},
-        {"1 x 1", Input("x", {1, 1}), "is not one RGB picture"},
-        {"one channel", Input("images", {1, 1, 640, 640}), "is not one RGB picture"},
-        {"a batch of four", Input("images", {4, 3, 640, 640}), "is not one RGB picture"},
-        {"two inputs", Input("images", {1, 3, 640, 640}) + Input("extra", {1, 3, 640, 640}),
-         "takes 2 inputs"},
-        {"no input", Initializer("w0"), "takes 0 inputs"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ModelFacts facts;
-        std::string error;
-        const std::string bytes = Model(c.graph, {});
-        ASSERT_TRUE(ReadModelFacts(Bytes(bytes), facts, error)) << error;
-        const std::string why = CheckDetectorInput(facts);
-        if (*c.refusal == 0)
-            EXPECT_EQ(why, "");
-        else
-            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
-    }
-}
-
-TEST(DetectorShape, OutputsMustBeTheRowsOfTheInputsGrids) {
-    EXPECT_EQ(DetectorRows(640, 640), 25200);
-    EXPECT_EQ(DetectorRows(320, 320), 6300);
-    EXPECT_EQ(DetectorRows(640, 640, 4), 25500);
-    struct Case {
-        std::vector<int> shape;
-        int w, h;
-        bool ok;
-    } cases[] = {
-        {{1, 25200, 6}, 640, 640, true},
-        {{25200, 6}, 640, 640, true},
-        {{1, 6300, 85}, 320, 320, true},
-        {{1, 25500, 6}, 640, 640, true},   // a P6 export's four grids
-        {{1, 25200, 5}, 640, 640, false},  // no class column
-        {{1, 6300, 6}, 640, 640, false},   // the rows of another size
-        {{1, 3, 640, 640}, 640, 640, false},
-        {{1, 1228800}, 640, 640, false},
-        {{1, 204800, 6}, 640, 640, false},
-        {{2, 25200, 6}, 640, 640, false},
-        {{}, 640, 640, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CheckDetectorOutput(c.shape, c.w, c.h).empty(), c.ok) << ::testing::PrintToString(c.shape);
 }
 
 TEST(ModelFacts, ClassNamesAsYoloWritesThem) {

@@ -66,10 +66,6 @@ int Detect(const std::vector<std::string>& args) {
         return 2;
     }
     const auto found = detector.detect(screen, 0, 0, screen.width - 1, screen.height - 1, *conf, *iou);
-    if (!detector.lastError().empty()) {  // not the same as nothing found
-        std::fprintf(stderr, "orlo-tool detect: %s\n", detector.lastError().c_str());
-        return 1;
-    }
     std::printf("%s\n", FormatDetections(found, detector.facts().names).c_str());
     if (const auto out = Option(options, "--out")) {
         for (const Detection& d : found) DrawBox(screen, d);

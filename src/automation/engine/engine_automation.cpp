@@ -682,8 +682,6 @@ std::string EngineAutomation::AiYoloDetectObjects(int x1, int y1, int x2, int y2
     if (!model || !s || !currentFrame(*s, 0, 0, 0, 0, true)) return {};
     const auto found =
         model->detect(frame(), x1, y1, x2, y2, static_cast<float>(confidence), static_cast<float>(overlap));
-    // A pass that could not run reads as nothing found: the log tells them apart.
-    if (!model->lastError().empty()) warnOnce("AiYoloDetectObjects: " + model->lastError());
     return FormatDetections(found, model->facts().names);
 }
 

@@ -23,12 +23,10 @@ inline std::string ShellQuote(std::string_view text) {
     return quoted + "'";
 }
 
-// Runs the program and reads its standard output (with `withErrors`, its standard error too).
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             bool withErrors = false) {
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
     std::string cmd = ShellQuote(program);
     for (const auto& a : args) cmd += " " + ShellQuote(a);
-    cmd += withErrors ? " 2>&1" : " 2>/dev/null";
+    cmd += " 2>/dev/null";
     ProgramRun run;
     std::FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return run;

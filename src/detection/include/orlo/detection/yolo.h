@@ -5,9 +5,9 @@
 // candidate box: centre x, centre y, width, height in input pixels, the objectness and one
 // score per class, all after the sigmoid ([1, N, 5 + classes]). A detection is a row whose
 // objectness and best class score (objectness × class score) both pass the confidence
-// threshold; its box is mapped back through the letterbox and clipped to the picture it was
-// found in, and overlapping detections of one class are then thinned by non-maximum
-// suppression at the IoU threshold, highest confidence first.
+// threshold; overlapping detections of one class are then thinned by non-maximum suppression
+// at the IoU threshold, highest confidence first, and the boxes are mapped back through the
+// letterbox to the picture they were found in.
 //
 // The pure parts (letterbox geometry, decoding, suppression, reading a model file's input
 // size and class names, the result text) need no OpenCV and are tested on their own.
@@ -50,36 +50,14 @@ std::vector<Detection> DecodeYolo(const float* data, int rows, int cols, const L
 std::vector<std::size_t> SuppressOverlaps(const std::vector<Detection>& candidates, float iou);
 
 // What a model file says about itself: the first graph input's height and width (0 where the
-// export left them open) and the class names of YOLOv5's "names" metadata (empty if absent);
-// and, to tell a detector from other networks, how many inputs the graph takes (weights listed
-// as inputs not counted) and the first one's element type and dimensions (0 where open).
+// export left them open) and the class names of YOLOv5's "names" metadata (empty if absent).
 struct ModelFacts {
     int inputW = 0, inputH = 0;
     int stride = 0;
     std::vector<std::string> names;  // by class index
-    int inputs = 0;
-    int inputType = 0;  // ONNX TensorProto.DataType: 1 float, 10 float16, 7 int64, ...
-    std::vector<std::int64_t> inputDims;
 };
 // False with `error` when the bytes are no ONNX model.
 bool ReadModelFacts(std::span<const std::uint8_t> onnx, ModelFacts& facts, std::string& error);
-
-// The largest input a detector may take: no YOLOv5 export is larger, and a network is refused
-// before OpenCV allocates anything for it.
-inline constexpr int kMaxInputSide = 1280;
-// The network's strides: its output has one row per anchor (3) and cell of each grid.
-inline constexpr int kYoloStrides[] = {8, 16, 32};
-
-// Why the model cannot be a YOLOv5 detector judged by its input: not one float picture
-// tensor [1, 3, H, W] (batch and size may be open), a side not a multiple of 32, or a side
-// above kMaxInputSide. Empty when it can be.
-std::string CheckDetectorInput(const ModelFacts& facts);
-// Why an output of `shape` is not the detection output of a W × H input: [1, N, 5 + classes]
-// or [N, 5 + classes] with N = 3 × the cells of the 8, 16 and 32 px grids (and of a 64 px one,
-// for the P6 exports). Empty when it is.
-std::string CheckDetectorOutput(const std::vector<int>& shape, int inputW, int inputH);
-// The rows a detector's output has for a W × H input with `levels` grids (3: strides 8..32).
-long DetectorRows(int inputW, int inputH, int levels = 3);
 // Parses YOLOv5's names text: "{0: 'person', 1: 'car'}" or "['person', 'car']".
 std::vector<std::string> ParseClassNames(std::string_view text);
 
@@ -102,18 +80,14 @@ public:
     YoloDetector& operator=(const YoloDetector&) = delete;
 
     // Reads an ONNX file (whatever its extension). The input size comes from the file; a
-    // size the export left open is taken as 640 × 640. A network that is no detector (see
-    // CheckDetectorInput, CheckDetectorOutput: the output is that of one pass over a grey
-    // picture) is refused. False with `error` on failure.
+    // size the export left open is taken as 640 × 640. False with `error` on failure.
     bool load(const std::string& path, std::string& error);
     bool loaded() const;
 
     // Detections in the region (x1, y1)–(x2, y2) of `frame` (clipped to it; the corners are
-    // inclusive as everywhere in the engine), in frame coordinates. A pass whose network fails
-    // gives none and says why in lastError(); lastError() is empty after a pass that ran.
+    // inclusive as everywhere in the engine), in frame coordinates.
     std::vector<Detection> detect(const Image& frame, int x1, int y1, int x2, int y2, float confidence,
                                   float iou);
-    const std::string& lastError() const { return lastError_; }
 
     const ModelFacts& facts() const { return facts_; }
     int inputWidth() const { return inputW_; }
@@ -127,7 +101,6 @@ private:
     ModelFacts facts_;
     int inputW_ = 640, inputH_ = 640;
     double lastNetworkMs_ = 0;
-    std::string lastError_;
 };
 
 }  // namespace orlo
