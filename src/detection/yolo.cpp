@@ -11,10 +11,11 @@
 
 namespace orlo {
 
-Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH) {
+Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH, double maxScale) {
     Letterbox lb;
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return lb;
     lb.scale = std::min(static_cast<double>(dstW) / srcW, static_cast<double>(dstH) / srcH);
+    if (maxScale > 0) lb.scale = std::min(lb.scale, maxScale);
     lb.scaledW = std::clamp(static_cast<int>(std::lround(srcW * lb.scale)), 1, dstW);
     lb.scaledH = std::clamp(static_cast<int>(std::lround(srcH * lb.scale)), 1, dstH);
     // The bars are split evenly, the odd pixel going right / below (as YOLOv5 pads).

@@ -63,7 +63,8 @@ std::vector<Detection> YoloDetector::detect(const Image& frame, int x1, int y1, 
                         static_cast<std::size_t>(frame.stride) * 4);
     cv::cvtColor(whole(cv::Rect(x1, y1, w, h)), impl_->bgr, cv::COLOR_BGRA2BGR);
 
-    const Letterbox lb = LetterboxFor(w, h, inputW_, inputH_);
+    const double windowScale = LetterboxFor(frame.width, frame.height, inputW_, inputH_).scale;
+    const Letterbox lb = LetterboxFor(w, h, inputW_, inputH_, windowScale);
     const cv::Mat* src = &impl_->bgr;
     if (lb.scaledW != w || lb.scaledH != h) {
         cv::resize(impl_->bgr, impl_->scaled, cv::Size(lb.scaledW, lb.scaledH), 0, 0, cv::INTER_LINEAR);

@@ -14,19 +14,27 @@ namespace {
 TEST(Letterbox, ScalesKeepingAspectAndCentresTheBars) {
     struct Case {
         int srcW, srcH, dstW, dstH;
+        double maxScale;
         double scale;
         int scaledW, scaledH, padX, padY;
     } cases[] = {
-        {1280, 800, 640, 640, 0.5, 640, 400, 0, 120},       // the game window into the usual input
-        {640, 640, 640, 640, 1.0, 640, 640, 0, 0},          // nothing to do
-        {800, 1280, 640, 640, 0.5, 400, 640, 120, 0},       // tall: bars left and right
-        {300, 200, 320, 256, 320.0 / 300, 320, 213, 0, 21},  // odd bar height: the extra row below
-        {100, 50, 640, 640, 6.4, 640, 320, 0, 160},         // small regions are enlarged
-        {1280, 800, 640, 384, 0.48, 614, 384, 13, 0},       // a non-square export
+        {1280, 800, 640, 640, 0, 0.5, 640, 400, 0, 120},        // the game window into the usual input
+        {640, 640, 640, 640, 0, 1.0, 640, 640, 0, 0},           // nothing to do
+        {800, 1280, 640, 640, 0, 0.5, 400, 640, 120, 0},        // tall: bars left and right
+        {300, 200, 320, 256, 0, 320.0 / 300, 320, 213, 0, 21},  // odd bar height: the extra row below
+        {100, 50, 640, 640, 0, 6.4, 640, 320, 0, 160},          // with no limit a small picture is enlarged
+        {1280, 800, 640, 384, 0, 0.48, 614, 384, 13, 0},        // a non-square export
+        // A region scaled as its window is: bars on all four sides, the region centred.
+        {640, 400, 640, 640, 0.5, 0.5, 320, 200, 160, 220},
+        {100, 50, 640, 640, 0.5, 0.5, 50, 25, 295, 307},     // the odd pixel right / below
+        {641, 401, 640, 640, 0.5, 0.5, 321, 201, 159, 219},  // halves rounded away from zero
+        {1280, 800, 640, 640, 0.5, 0.5, 640, 400, 0, 120},   // the whole window: the limit changes nothing
+        {1280, 800, 640, 640, 2.0, 0.5, 640, 400, 0, 120},   // a limit above the fill scale neither
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH);
-        const Letterbox lb = LetterboxFor(c.srcW, c.srcH, c.dstW, c.dstH);
+        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH
+                                        << " at most " << c.maxScale);
+        const Letterbox lb = LetterboxFor(c.srcW, c.srcH, c.dstW, c.dstH, c.maxScale);
         EXPECT_DOUBLE_EQ(lb.scale, c.scale);
         EXPECT_EQ(lb.scaledW, c.scaledW);
         EXPECT_EQ(lb.scaledH, c.scaledH);

@@ -36,7 +36,10 @@ struct Letterbox {
     int scaledW = 0, scaledH = 0;
     int padX = 0, padY = 0;
 };
-Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH);
+// The picture fills the input along one side, scaled by no more than `maxScale` (when given):
+// a region of a window is scaled as its whole window would be, so the network sees objects at
+// the size it knows, and the rest of the input is grey, the picture centred in it.
+Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH, double maxScale = 0);
 
 float BoxIou(const Detection& a, const Detection& b);
 
@@ -81,7 +84,8 @@ public:
     bool loaded() const;
 
     // Detections in the region (x1, y1)–(x2, y2) of `frame` (clipped to it; the corners are
-    // inclusive as everywhere in the engine), in frame coordinates.
+    // inclusive as everywhere in the engine), in frame coordinates. The region is scaled by
+    // the whole frame's letterbox scale, never more.
     std::vector<Detection> detect(const Image& frame, int x1, int y1, int x2, int y2, float confidence,
                                   float iou);
 
