@@ -12,6 +12,7 @@
 #include "orlo/vision/image_codec.h"
 #include "orlo/vision/placeholder.h"
 #include "orlo_test/program_run.h"
+#include "vision/onnx_fixtures.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,8 @@ TEST_F(DetectionTest, CallsFailInOrderWithoutTheirPrerequisites) {
     std::filesystem::copy_file(std::filesystem::path(ORLO_DATA_DIR) / "AI测试" / "ai.module",
                                dir.path() / "AI测试" / "ai.module");
     std::ofstream(dir.path() / "AI测试" / "broken.dmx") << "not a network";
+    test::WriteBytes(dir.path() / "AI测试" / "identity.dmx", test::onnx::IdentityNet({1, 3, 640, 640}));
+    test::WriteBytes(dir.path() / "AI测试" / "huge.dmx", test::onnx::IdentityNet({1, 3, 16384, 16384}));
     std::filesystem::copy_file(std::filesystem::path(ORLO_DATA_DIR) / "AI测试" / "yolov5s_best.dmx",
                                dir.path() / "AI测试" / "model.onnx");
     test::FakeWindows windows;
@@ -266,8 +269,10 @@ TEST_F(DetectionTest, CallsFailInOrderWithoutTheirPrerequisites) {
         const char* file;
         int result;
     } models[] = {
-        {0, "AI测试\\missing.dmx", 0}, {0, "AI测试\\broken.dmx", 0}, {-1, "AI测试\\model.onnx", 0},
-        {kAiModelSlots, "AI测试\\model.onnx", 0}, {3, "AI测试/model.onnx", 1},  // any extension, either slash
+        {0, "AI测试\\missing.dmx", 0},  {0, "AI测试\\broken.dmx", 0},
+        {0, "AI测试\\identity.dmx", 0}, {0, "AI测试\\huge.dmx", 0},
+        {-1, "AI测试\\model.onnx", 0},  {kAiModelSlots, "AI测试\\model.onnx", 0},
+        {3, "AI测试/model.onnx", 1},  // any extension, either slash
     };
     for (const auto& m : models) EXPECT_EQ(ai.AiYoloSetModel(m.index, m.file, ""), m.result) << m.file << " " << m.index;
     EXPECT_EQ(ai.AiYoloDetectObjects(0, 0, 1280, 800, 0.6, 0.45), "");  // no model in use yet
@@ -337,14 +342,20 @@ TEST_F(DetectionTest, ToolRefusesBadInput) {
     std::string error;
     ASSERT_TRUE(SaveBmp(dir.str() + "/screen.bmp", Image(64, 64, 0x808080), error));
     std::ofstream(dir.str() + "/broken.onnx") << "no model";
+    test::WriteBytes(dir.path() / "identity.onnx", test::onnx::IdentityNet({1, 3, 640, 640}));
+    test::WriteBytes(dir.path() / "flatten.onnx", test::onnx::FlattenNet({1, 3, 640, 640}));
+    test::WriteBytes(dir.path() / "huge.onnx", test::onnx::IdentityNet({1, 3, 16384, 16384}));
     const std::string model = std::string(ORLO_DATA_DIR) + "/AI测试/yolov5s_best.dmx";
     const std::string shot = dir.str() + "/screen.bmp";
     const std::vector<std::vector<std::string>> bad = {
-        {"detect", shot},                                          // no model
-        {"detect", "--model", model},                              // no screen
-        {"detect", dir.str() + "/missing.bmp", "--model", model},  // unreadable screen
-        {"detect", shot, "--model", dir.str() + "/broken.onnx"},   // not a model
-        {"detect", shot, "--model", model, "--conf", "1.5"},       // threshold out of range
+        {"detect", shot},                                           // no model
+        {"detect", "--model", model},                               // no screen
+        {"detect", dir.str() + "/missing.bmp", "--model", model},   // unreadable screen
+        {"detect", shot, "--model", dir.str() + "/broken.onnx"},    // not a model
+        {"detect", shot, "--model", dir.str() + "/identity.onnx"},  // a network, but no detector
+        {"detect", shot, "--model", dir.str() + "/flatten.onnx"},
+        {"detect", shot, "--model", dir.str() + "/huge.onnx"},  // refused before it is allocated
+        {"detect", shot, "--model", model, "--conf", "1.5"},    // threshold out of range
         {"detect", shot, "--model", model, "--iou", "x"},
         {"detect", shot, "--model", model, "--region", "0,0,10"},  // three corners
         {"detect", shot, "--model", model, "--region", "0,0,10,10,5"},

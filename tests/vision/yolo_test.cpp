@@ -1,7 +1,11 @@
 // YOLOv5 output decoding, suppression, letterbox geometry, model facts and the result text,
-// on hand-made tensors and hand-made model bytes.
+// on hand-made tensors and hand-made model bytes, and the loader's refusal of files that are no
+// detector.
 
 #include "orlo/detection/yolo.h"
+
+#include "orlo_test/temp_dir.h"
+#include "vision/onnx_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -143,39 +147,11 @@ TEST(DecodeYolo, RefusesMalformedShapesAndCapsTheCount) {
 }
 
 // ---------------------------------------------------------------- model facts
-// A few protocol-buffer writers, enough to make the fields an ONNX model file has.
-std::string Varint(std::uint64_t v) {
-    std::string out;
-    do {
-        std::uint8_t b = v & 0x7f;
-        v >>= 7;
-        out.push_back(static_cast<char>(v ? b | 0x80 : b));
-    } while (v);
-    return out;
-}
-std::string Field(int number, const std::string& payload) {
-    return Varint(static_cast<std::uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
-}
-std::string IntField(int number, std::uint64_t v) { return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v); }
-
-// ValueInfoProto with a float tensor type of the given dims (negative: an open "batch" dim).
-std::string Input(const std::string& name, std::vector<long> dims) {
-    std::string shape;
-    for (long d : dims) shape += Field(1, d >= 0 ? IntField(1, static_cast<std::uint64_t>(d)) : Field(2, "batch"));
-    const std::string tensor = IntField(1, 1) + Field(2, shape);
-    return Field(11, Field(1, name) + Field(2, Field(1, tensor)));
-}
-std::string Initializer(const std::string& name) {
-    return Field(5, IntField(1, 4) + IntField(2, 1) + Field(8, name) + Field(9, std::string(16, '\0')));
-}
-std::string Model(const std::string& graph, const std::vector<std::pair<std::string, std::string>>& meta) {
-    std::string m = IntField(1, 7) + Field(2, "pytorch") + Field(7, graph);
-    for (const auto& [k, v] : meta) m += Field(14, Field(1, k) + Field(2, v));
-    return m;
-}
-std::span<const std::uint8_t> Bytes(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::onnx::Bytes;
+using test::onnx::Field;
+using test::onnx::Initializer;
+using test::onnx::Input;
+using test::onnx::Model;
 
 TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
     struct Case {
@@ -185,15 +161,44 @@ TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
         int w, h, stride;
         std::vector<std::string> names;
     } cases[] = {
-        {"a YOLOv5 export", Model(Input("images", {1, 3, 640, 640}), {{"stride", "32"}, {"names", "{0: '海妖'}"}}),
-         true, 640, 640, 32, {"海妖"}},
-        {"a non-square export without metadata", Model(Input("images", {1, 3, 384, 640}), {}), true, 640, 384, 0, {}},
+        {"a YOLOv5 export",
+         Model(Input("images", {1, 3, 640, 640}), {{"stride", "32"}, {"names", "{0: '海妖'}"}}),
+         true,
+         640,
+         640,
+         32,
+         {"海妖"}},
+        {"a non-square export without metadata",
+         Model(Input("images", {1, 3, 384, 640}), {}),
+         true,
+         640,
+         384,
+         0,
+         {}},
         {"an open size", Model(Input("images", {-1, 3, -1, -1}), {}), true, 0, 0, 0, {}},
         {"weights listed as inputs first (older exporters)",
-         Model(Initializer("w0") + Input("w0", {16}) + Input("images", {1, 3, 320, 320}), {}), true, 320, 320, 0,
+         Model(Initializer("w0") + Input("w0", {16}) + Input("images", {1, 3, 320, 320}), {}),
+         true,
+         320,
+         320,
+         0,
          {}},
+        {"a P6 export at the largest size",
+         Model(Input("images", {1, 3, 1280, 1280}), {}),
+         true,
+         1280,
+         1280,
+         0,
+         {}},
+        {"the smallest size", Model(Input("images", {1, 3, 32, 32}), {}), true, 32, 32, 0, {}},
         {"not protocol buffers at all", "this is a text file, not a model", false, 0, 0, 0, {}},
-        {"a message cut short", Model(Input("images", {1, 3, 640, 640}), {}).substr(0, 20), false, 0, 0, 0, {}},
+        {"a message cut short",
+         Model(Input("images", {1, 3, 640, 640}), {}).substr(0, 20),
+         false,
+         0,
+         0,
+         0,
+         {}},
         {"no graph", Field(2, "pytorch"), false, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
@@ -209,6 +214,73 @@ TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
         EXPECT_EQ(facts.inputH, c.h);
         EXPECT_EQ(facts.stride, c.stride);
         EXPECT_EQ(facts.names, c.names);
+    }
+}
+
+// ---------------------------------------------------------------- loading: what is no detector
+TEST(YoloRowCount, MatchesTheInputsGrids) {
+    struct Case {
+        long long rows;
+        int w, h;
+        bool yolo;
+    } cases[] = {
+        {25200, 640, 640, true},                               // 3 × (80² + 40² + 20²)
+        {15120, 640, 384, true},                               // a non-square export
+        {6300, 320, 320, true},   {102000, 1280, 1280, true},  // a P6 model: strides 8 to 64
+        {25200, 320, 320, false},                              // another input's count
+        {25201, 640, 640, false}, {1, 640, 640, false},
+        {0, 640, 640, false},     {63, 32, 32, true},  // the smallest input: 3 × (16 + 4 + 1)
+        {63, 0, 32, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsYoloRowCount(c.rows, c.w, c.h), c.yolo) << c.rows << " " << c.w << "x" << c.h;
+}
+
+TEST(YoloDetector, RefusesFilesThatAreNoDetector) {
+    using namespace test::onnx;
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;  // part of the error
+    } cases[] = {
+        {"a 16384 x 16384 input (refused before anything is allocated for it)",
+         IdentityNet({1, 3, 16384, 16384}), "larger than a detector's 1280 x 1280"},
+        {"a 1344 x 1344 input", IdentityNet({1, 3, 1344, 1344}), "larger than"},
+        {"an integer input", IdentityNet({1, 3, 640, 640}, kInt64), "no float tensor"},
+        {"a scalar input", IdentityNet({}), "not one picture"},
+        {"a 1 x 1 input", IdentityNet({1, 3, 1, 1}), "no multiple of 32"},
+        {"one channel", IdentityNet({1, 1, 640, 640}), "not one picture"},
+        {"a batch of two", IdentityNet({2, 3, 640, 640}), "not one picture"},
+        {"a side that is no multiple of 32", IdentityNet({1, 3, 640, 600}), "no multiple of 32"},
+        {"two inputs",
+         Model(Node("Add", {"images", "more"}, "output0") + Input("images", {1, 3, 640, 640}) +
+               Input("more", {1, 3, 640, 640}) + Output("output0")),
+         "takes 2 inputs"},
+        {"no input", Model(Output("output0")), "takes no input"},
+        {"the picture given back (Identity)", IdentityNet({1, 3, 640, 640}), "output is [1, 3, 640, 640]"},
+        {"the picture flattened", FlattenNet({1, 3, 640, 640}), "output is [1, 1228800]"},
+        {"boxes of the wrong count", ReshapeNet({1, 3, 640, 640}, {1, 204800, 6}),
+         "not a YOLOv5 detector's [1, 25200"},
+        {"rows too short for a class", ReshapeNet({1, 3, 640, 640}, {1, 245760, 5}),
+         "not a YOLOv5 detector's"},
+        {"a network OpenCV cannot build", ReshapeNet({1, 3, 640, 640}, {1, 7, 5}),
+         "OpenCV cannot read the network"},
+        {"not protocol buffers", "this is a text file", "not an ONNX model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(dir / "model.onnx", c.bytes);
+        YoloDetector detector;
+        std::string error;
+        EXPECT_FALSE(detector.load((dir / "model.onnx").string(), error));
+        EXPECT_FALSE(detector.loaded());
+        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        // Nothing loaded: a detection pass says so rather than finding nothing.
+        std::string why;
+        EXPECT_FALSE(detector.detect(Image(64, 64, 0x808080), 0, 0, 63, 63, 0.5f, 0.45f, why).has_value());
+        EXPECT_EQ(why, "no model loaded");
     }
 }
 

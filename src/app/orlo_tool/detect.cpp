@@ -81,10 +81,15 @@ int Detect(const std::vector<std::string>& args) {
         std::fprintf(stderr, "orlo-tool detect: cannot load the model '%s': %s\n", model->c_str(), error.c_str());
         return 2;
     }
-    const auto found = detector.detect(screen, region[0], region[1], region[2], region[3], *conf, *iou);
-    std::printf("%s\n", FormatDetections(found, detector.facts().names).c_str());
+    const auto found =
+        detector.detect(screen, region[0], region[1], region[2], region[3], *conf, *iou, error);
+    if (!found) {
+        std::fprintf(stderr, "orlo-tool detect: the detection pass failed: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", FormatDetections(*found, detector.facts().names).c_str());
     if (const auto out = Option(options, "--out")) {
-        for (const Detection& d : found) DrawBox(screen, d);
+        for (const Detection& d : *found) DrawBox(screen, d);
         if (!SavePng(*out, screen, error)) {
             std::fprintf(stderr, "orlo-tool detect: %s\n", error.c_str());
             return 1;
@@ -99,7 +104,8 @@ const RegisterToolCommand kRegister({
     "print the AiYoloDetectObjects result (class,confidence,x1,y1,x2,y2|...) of a YOLOv5 ONNX model "
     "(any extension) on the image SCREEN (or its region, corners inclusive, SCREEN being the whole "
     "window), at confidence C (default 0.6) and IoU I (default 0.45); "
-    "--out also writes SCREEN with the boxes drawn as a PNG; exit 2 on bad input",
+    "--out also writes SCREEN with the boxes drawn as a PNG; exit 2 on bad input (a file that is no "
+    "detector included), 1 when the detection pass fails",
     Detect,
 });
 
