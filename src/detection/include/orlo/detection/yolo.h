@@ -5,9 +5,9 @@
 // candidate box: centre x, centre y, width, height in input pixels, the objectness and one
 // score per class, all after the sigmoid ([1, N, 5 + classes]). A detection is a row whose
 // objectness and best class score (objectness × class score) both pass the confidence
-// threshold; overlapping detections of one class are then thinned by non-maximum suppression
-// at the IoU threshold, highest confidence first, and the boxes are mapped back through the
-// letterbox to the picture they were found in.
+// threshold. The boxes are mapped back through the letterbox to the picture they were found in
+// and clipped to it; overlapping detections of one class are then thinned by non-maximum
+// suppression at the IoU threshold, highest confidence first.
 //
 // The pure parts (letterbox geometry, decoding, suppression, reading a model file's input
 // size and class names, the result text) need no OpenCV and are tested on their own.
@@ -45,7 +45,8 @@ Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH, double maxScale =
 float BoxIou(const Detection& a, const Detection& b);
 
 // Decodes `rows` × `cols` network output (cols = 5 + classes, at least 6) into detections in
-// picture pixels, clipped to the srcW × srcH picture, highest confidence first, at most
+// picture pixels, clipped to the srcW × srcH picture and then suppressed (so boxes over the
+// picture's edge are compared by their part inside it), highest confidence first, at most
 // `maxDetections`.
 std::vector<Detection> DecodeYolo(const float* data, int rows, int cols, const Letterbox& box, int srcW,
                                   int srcH, float confidence, float iou, int maxDetections = 300);
