@@ -2,7 +2,10 @@
 """Makes the "海妖" detector: a small YOLOv5-style network, trained on scenes composed from
 the stand-in's own sea pictures (data/海域/), exported as a YOLOv5 v7.0-layout ONNX file.
 
-    python3 scripts/model/train.py [--minutes 15] [--out data/AI测试/yolov5s_best.dmx]
+    python3 scripts/model/train.py [--stage 3] [--resume WEIGHTS] [--minutes 15] [--out data/AI测试/yolov5s_best.dmx]
+
+The scenes come from scenes.py (docs/detection.md describes them and the stages the shipped
+model went through); evaluate.py measures a model on held-out ones.
 
 Needs python3-torch, python3-onnx and python3-numpy (Debian packages; only for making the
 model: building and testing Orlo never run Python). CPU only, one thread.
@@ -16,240 +19,57 @@ stride 32 and names {0: '海妖'} as YOLOv5 writes them.
 import argparse
 import math
 import os
-import struct
 import time
-import zlib
 
 import numpy as np
 import torch
 import torch.nn as nn
-import torch.nn.functional as F
+
+from scenes import (IMG, MIN_VISIBLE, OPTIONS, ROOT, STAGES, WIN_H, WIN_W, Backgrounds, iou, letterbox, load_pictures,
+                    region_input, scene)
 
 torch.set_num_threads(1)
 torch.set_num_interop_threads(1)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-SEA = os.path.join(ROOT, "data", "海域")
-
-WIN_W, WIN_H = 1280, 800  # the stand-in's game window
-IMG = 640  # model input (square, as YOLOv5 exports)
 CROP = 256  # training crops of the letterboxed input (--crop)
 STRIDES = (8, 16, 32)
 ANCHORS = ((10, 13, 16, 30, 33, 23), (30, 61, 62, 45, 59, 119), (116, 90, 156, 198, 373, 326))
 NAMES = ["海妖"]
-KEY = np.array([255, 0, 255], np.uint8)
-MIN_VISIBLE = 0.4  # a sprite this much on screen is labelled, with its visible part as the box
 
 
-# ---------------------------------------------------------------- pictures
-def read_png(path):
-    """Our own PNG files: 8-bit RGB, no interlace (any row filter)."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat, w, h = 8, b"", 0, 0
-    while pos < len(data):
-        (n,) = struct.unpack(">I", data[pos:pos + 4])
-        tag = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + n]
-        if tag == b"IHDR":
-            w, h, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour == 2, path
-        elif tag == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw = np.frombuffer(zlib.decompress(idat), np.uint8).reshape(h, 1 + w * 3)
-    out = np.zeros((h, w * 3), np.int32)
-    prev = np.zeros(w * 3, np.int32)
-    for y in range(h):
-        f, row = raw[y, 0], raw[y, 1:].astype(np.int32)
-        cur = np.zeros(w * 3, np.int32)
-        for x in range(w * 3):
-            a = cur[x - 3] if x >= 3 else 0
-            b = prev[x]
-            c = prev[x - 3] if x >= 3 else 0
-            if f == 0:
-                p = 0
-            elif f == 1:
-                p = a
-            elif f == 2:
-                p = b
-            elif f == 3:
-                p = (a + b) // 2
-            else:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            cur[x] = (row[x] + p) & 255
-        out[y] = cur
-        prev = cur
-    return out.reshape(h, w, 3).astype(np.uint8)
-
-
-def load_pictures():
-    sprites = [read_png(os.path.join(SEA, f"海妖{i}.png")) for i in (1, 2, 3)]
-    tile = read_png(os.path.join(SEA, "海面.png"))
-    return sprites, tile
-
-
-# ---------------------------------------------------------------- scenes
-def resize_nn(img, s):
-    h, w = img.shape[:2]
-    nh, nw = max(1, round(h * s)), max(1, round(w * s))
-    ys = np.minimum((np.arange(nh) + 0.5) / s, h - 1e-3).astype(int)
-    xs = np.minimum((np.arange(nw) + 0.5) / s, w - 1e-3).astype(int)
-    return img[ys][:, xs]
-
-
-def background(rng, tile):
-    if rng.random() < 0.7:
-        ox = 0 if rng.random() < 0.4 else rng.integers(tile.shape[1])
-        oy = 0 if rng.random() < 0.4 else rng.integers(tile.shape[0])
-        big = np.tile(tile, (WIN_H // tile.shape[0] + 2, WIN_W // tile.shape[1] + 2, 1))
-        img = big[oy:oy + WIN_H, ox:ox + WIN_W].astype(np.int16)
-        if rng.random() < 0.5:
-            img += rng.integers(-8, 9, size=3).astype(np.int16)
-        img = np.clip(img, 0, 255).astype(np.uint8)
-        clutter = rng.random() < 0.3
-    else:
-        img = np.empty((WIN_H, WIN_W, 3), np.uint8)
-        img[:] = rng.integers(96, 161, size=3)
-        clutter = True
-    if clutter:
-        # mid-tone panels, placeholder-like pictures (channels 0/255) and glyph-like marks
-        for _ in range(rng.integers(0, 7)):
-            x, y = rng.integers(0, WIN_W - 20), rng.integers(0, WIN_H - 20)
-            w, h = rng.integers(20, 400), rng.integers(20, 300)
-            img[y:y + h, x:x + w] = rng.integers(96, 161, size=3)
-        for _ in range(rng.integers(0, 12)):
-            x, y = rng.integers(0, WIN_W - 24), rng.integers(0, WIN_H - 16)
-            img[y:y + 16, x:x + 24] = rng.integers(0, 2, size=(16, 24, 3)) * 255
-        for _ in range(rng.integers(0, 8)):
-            n = rng.integers(1, 6)
-            x, y = rng.integers(0, WIN_W - 11 * n), rng.integers(0, WIN_H - 12)
-            mask = rng.random((12, 11 * n)) < 0.5
-            patch = img[y:y + 12, x:x + 11 * n]
-            patch[mask] = rng.integers(0, 256, size=3)
-    return img
-
-
-def place(rng, sprite, boxes):
-    """Top-left of a sprite: mostly on screen, sometimes over an edge (never a sliver), and
-    sometimes right beside one already placed (touching or overlapping it a little)."""
-    h, w = sprite.shape[:2]
-    for _ in range(50):
-        if boxes and rng.random() < 0.35:  # beside another
-            bx1, by1, bx2, by2 = boxes[rng.integers(len(boxes))]
-            side = 1 if rng.random() < 0.5 else -1
-            gap = rng.integers(-w // 3, w // 4)
-            x = bx2 + gap if side > 0 else bx1 - w - gap
-            y = by1 + rng.integers(-h // 3, h // 3 + 1)
-            if rng.random() < 0.3:  # above or below instead
-                x, y = bx1 + rng.integers(-w // 3, w // 3 + 1), (by2 + gap if side > 0 else by1 - h - gap)
-        elif rng.random() < 0.25:  # over an edge
-            x = rng.integers(-w // 2, WIN_W - w // 2)
-            y = rng.integers(-h // 2, WIN_H - h // 2)
-        else:
-            x = rng.integers(0, WIN_W - w + 1)
-            y = rng.integers(0, WIN_H - h + 1)
-        vis = (min(x + w, WIN_W) - max(x, 0)) * (min(y + h, WIN_H) - max(y, 0)) / (w * h)
-        if 0.15 < vis < MIN_VISIBLE:
-            continue
-        box = (x, y, x + w, y + h)
-        if all(iou(box, b) < 0.3 for b in boxes):
-            return x, y, vis
-    return None
-
-
-def iou(a, b):
-    ix = max(0, min(a[2], b[2]) - max(a[0], b[0]))
-    iy = max(0, min(a[3], b[3]) - max(a[1], b[1]))
-    inter = ix * iy
-    union = (a[2] - a[0]) * (a[3] - a[1]) + (b[2] - b[0]) * (b[3] - b[1]) - inter
-    return inter / union if union > 0 else 0.0
-
-
-def blit_keyed(img, sprite, x, y):
-    h, w = sprite.shape[:2]
-    x1, y1, x2, y2 = max(x, 0), max(y, 0), min(x + w, WIN_W), min(y + h, WIN_H)
-    if x1 >= x2 or y1 >= y2:
-        return
-    src = sprite[y1 - y:y2 - y, x1 - x:x2 - x]
-    mask = np.any(src != KEY, axis=-1)
-    dst = img[y1:y2, x1:x2]
-    dst[mask] = src[mask]
-
-
-class Backgrounds:
-    """A pool of backgrounds, one of them renewed per call (making one costs more than a step)."""
-
-    def __init__(self, rng, tile, n=48):
-        self.rng, self.tile = rng, tile
-        self.pool = [background(rng, tile) for _ in range(n)]
-
-    def __call__(self, rng, tile):
-        if rng.random() < 0.125:
-            self.pool[rng.integers(len(self.pool))] = background(rng, tile)
-        return self.pool[rng.integers(len(self.pool))].copy()
-
-
-def scene(rng, sprites, tile, standin_like=False, backgrounds=background):
-    """A window-sized picture and its labelled boxes (x1, y1, x2, y2 in window pixels)."""
-    img = backgrounds(rng, tile)
-    drawn, labels = [], []
-    for _ in range(rng.integers(0, 9) if rng.random() < 0.9 else 0):
-        s = sprites[rng.integers(len(sprites))]
-        if not standin_like:
-            if rng.random() < 0.3:
-                s = s[:, ::-1]
-            if rng.random() < 0.5:
-                s = resize_nn(s, rng.uniform(0.75, 1.3))
-        p = place(rng, s, drawn)
-        if p is None:
-            continue
-        x, y, vis = p
-        blit_keyed(img, s, x, y)
-        h, w = s.shape[:2]
-        drawn.append((x, y, x + w, y + h))
-        if vis >= MIN_VISIBLE:
-            labels.append((max(x, 0), max(y, 0), min(x + w, WIN_W), min(y + h, WIN_H)))
-    return img, labels
-
-
-def letterbox(img, boxes):
-    """Window picture → 640 × 640 model input as Orlo's detector makes it (halved, grey bars)."""
-    h, w = img.shape[:2]
-    r = min(IMG / w, IMG / h)
-    nw, nh = round(w * r), round(h * r)
-    assert (nw, nh) == (w // 2, h // 2)
-    a = img.astype(np.uint16)
-    small = ((a[0::2, 0::2] + a[0::2, 1::2] + a[1::2, 0::2] + a[1::2, 1::2] + 2) // 4).astype(np.uint8)
-    out = np.full((IMG, IMG, 3), 114, np.uint8)
-    dx, dy = (IMG - nw) // 2, (IMG - nh) // 2
-    out[dy:dy + nh, dx:dx + nw] = small
-    b = [((x1 * r + dx), (y1 * r + dy), (x2 * r + dx), (y2 * r + dy)) for x1, y1, x2, y2 in boxes]
-    return out, b
-
-
-def crop(rng, img, boxes):
-    x0, y0 = rng.integers(0, IMG - CROP + 1), rng.integers(0, IMG - CROP + 1)
+# ---------------------------------------------------------------- training batches
+def crop(rng, img, boxes, content):
+    """A CROP × CROP piece of the input that shows some of the picture (content: x1, y1, x2, y2
+    of the picture in the input), and the boxes at least MIN_VISIBLE inside it."""
+    cx1, cy1, cx2, cy2 = content
+    lo_x, hi_x = max(0, int(cx1) - CROP + 32), min(IMG - CROP, max(0, int(cx2) - 32))
+    lo_y, hi_y = max(0, int(cy1) - CROP + 32), min(IMG - CROP, max(0, int(cy2) - 32))
+    x0 = rng.integers(min(lo_x, hi_x), max(lo_x, hi_x) + 1)
+    y0 = rng.integers(min(lo_y, hi_y), max(lo_y, hi_y) + 1)
     out = img[y0:y0 + CROP, x0:x0 + CROP]
     kept = []
     for x1, y1, x2, y2 in boxes:
-        cx1, cy1 = max(x1 - x0, 0), max(y1 - y0, 0)
-        cx2, cy2 = min(x2 - x0, CROP), min(y2 - y0, CROP)
-        if cx2 <= cx1 or cy2 <= cy1:
+        bx1, by1 = max(x1 - x0, 0), max(y1 - y0, 0)
+        bx2, by2 = min(x2 - x0, CROP), min(y2 - y0, CROP)
+        if bx2 <= bx1 or by2 <= by1:
             continue
-        if (cx2 - cx1) * (cy2 - cy1) >= MIN_VISIBLE * (x2 - x1) * (y2 - y1):
-            kept.append((cx1, cy1, cx2, cy2))
+        if (bx2 - bx1) * (by2 - by1) >= MIN_VISIBLE * (x2 - x1) * (y2 - y1):
+            kept.append((bx1, by1, bx2, by2))
     return out, kept
 
 
-def batch(rng, sprites, tile, n, backgrounds=background):
+def batch(rng, sprites, tile, n, backgrounds=None):
     imgs, targets = [], []
     for i in range(n):
         img, boxes = scene(rng, sprites, tile, backgrounds=backgrounds)
-        img, boxes = letterbox(img, boxes)
-        img, boxes = crop(rng, img, boxes)
+        if rng.random() < 0.25:  # a region of the window, at the window's scale
+            rw, rh = 2 * int(rng.integers(40, WIN_W // 2 + 1)), 2 * int(rng.integers(30, WIN_H // 2 + 1))
+            rx, ry = 2 * int(rng.integers(0, (WIN_W - rw) // 2 + 1)), 2 * int(rng.integers(0, (WIN_H - rh) // 2 + 1))
+        else:
+            rx, ry, rw, rh = 0, 0, WIN_W, WIN_H
+        img, boxes = region_input(img, boxes, rx, ry, rw, rh)
+        dx, dy = (IMG - rw // 2) // 2, (IMG - rh // 2) // 2
+        img, boxes = crop(rng, img, boxes, (dx, dy, dx + rw // 2, dy + rh // 2))
         imgs.append(img)
         for x1, y1, x2, y2 in boxes:
             targets.append((i, 0, (x1 + x2) / 2, (y1 + y2) / 2, x2 - x1, y2 - y1))
@@ -465,7 +285,8 @@ def nms(boxes, scores, thr):
     return keep
 
 
-def evaluate(model, sprites, tile, n, seed, standin_like):
+def evaluate(model, sprites, tile, n, seed):
+    """A quick look at varied scenes (evaluate.py measures the held-out ones)."""
     model.eval()
     model.detect.prepare_export(IMG)
     model.detect.export = True
@@ -474,7 +295,7 @@ def evaluate(model, sprites, tile, n, seed, standin_like):
     worst = 1.0
     with torch.no_grad():
         for _ in range(n):
-            img, boxes = scene(rng, sprites, tile, standin_like)
+            img, boxes = scene(rng, sprites, tile)
             inp, lb = letterbox(img, boxes)
             y = model(torch.from_numpy(inp).permute(2, 0, 1)[None].float() / 255.0)[0].numpy()
             conf = y[:, 4] * y[:, 5]
@@ -543,7 +364,10 @@ def main():
     ap.add_argument("--lr", type=float, default=2e-3, help="peak learning rate")
     ap.add_argument("--weights", default="/tmp/orlo-detector-weights.pt", help="where the trained weights go")
     ap.add_argument("--out", default=os.path.join(ROOT, "data", "AI测试", "yolov5s_best.dmx"))
+    ap.add_argument("--stage", type=int, choices=sorted(STAGES), default=max(STAGES),
+                    help="how the scenes are drawn: the options of that training stage (scenes.STAGES)")
     args = ap.parse_args()
+    OPTIONS.update(STAGES[args.stage])
 
     CROP = args.crop
     torch.manual_seed(args.seed)
@@ -586,9 +410,8 @@ def main():
         if step % 25 == 0:
             print(f"step {step} cpu {spent:.0f}s lr {lr:.5f} loss {loss.item():.3f}", flush=True)
     print(f"trained {step} steps in {time.process_time() - start:.0f} CPU seconds", flush=True)
-    for name, like in (("stand-in scenes", True), ("varied scenes", False)):
-        tp, fp, fn, worst = evaluate(model, sprites, tile, 100, 1000 + like, like)
-        print(f"{name}: {tp} found, {fn} missed, {fp} false, worst IoU {worst:.2f}", flush=True)
+    tp, fp, fn, worst = evaluate(model, sprites, tile, 60, 1000)
+    print(f"varied scenes: {tp} found, {fn} missed, {fp} false, worst IoU {worst:.2f}", flush=True)
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     torch.save(model.state_dict(), args.weights)
     export(model, args.out)

@@ -11,10 +11,11 @@
 
 namespace orlo {
 
-Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH) {
+Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH, double maxScale) {
     Letterbox lb;
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return lb;
     lb.scale = std::min(static_cast<double>(dstW) / srcW, static_cast<double>(dstH) / srcH);
+    if (maxScale > 0) lb.scale = std::min(lb.scale, maxScale);
     lb.scaledW = std::clamp(static_cast<int>(std::lround(srcW * lb.scale)), 1, dstW);
     lb.scaledH = std::clamp(static_cast<int>(std::lround(srcH * lb.scale)), 1, dstH);
     // The bars are split evenly, the odd pixel going right / below (as YOLOv5 pads).
@@ -206,8 +207,36 @@ std::optional<std::int64_t> DimValue(std::span<const std::uint8_t> dim) {
 // 1 → shape 2 → dim 1 → dim_value 1).
 struct Input {
     std::string name;
+    int elemType = 0;                // TensorProto.DataType: 1 float, 10 float16, 7 int64, ...
     std::vector<std::int64_t> dims;  // 0 for an open dimension
 };
+
+// TypeProto.Tensor: elem_type (1), shape (2).
+bool ReadTensorType(std::span<const std::uint8_t> tensor, Input& in) {
+    Wire w(tensor);
+    std::uint32_t f;
+    int t;
+    while (!w.done() && w.next(f, t)) {
+        std::uint64_t v;
+        std::span<const std::uint8_t> shape;
+        if (f == 1 && t == 0) {
+            if (!w.varint(v)) return false;
+            in.elemType = static_cast<int>(std::min<std::uint64_t>(v, 1 << 20));
+        } else if (f == 2 && t == 2) {
+            if (!w.bytes(shape)) return false;
+            const bool read = EachField(shape, 1, [&](std::span<const std::uint8_t> dim) {
+                const auto value = DimValue(dim);
+                if (!value) return false;
+                in.dims.push_back(*value > 0 ? *value : 0);
+                return in.dims.size() <= 64;
+            });
+            if (!read) return false;
+        } else if (!w.skip(t)) {
+            return false;
+        }
+    }
+    return !w.bad();
+}
 
 std::optional<Input> ReadInput(std::span<const std::uint8_t> bytes) {
     Input in;
@@ -221,17 +250,9 @@ std::optional<Input> ReadInput(std::span<const std::uint8_t> bytes) {
             in.name = Text(s);
         } else if (f == 2 && t == 2) {
             if (!w.bytes(s)) return std::nullopt;
-            const bool read = EachField(s, 1, [&](std::span<const std::uint8_t> tensor) {
-                return EachField(tensor, 2, [&](std::span<const std::uint8_t> shape) {
-                    return EachField(shape, 1, [&](std::span<const std::uint8_t> dim) {
-                        const auto value = DimValue(dim);
-                        if (!value) return false;
-                        in.dims.push_back(*value > 0 ? *value : 0);
-                        return true;
-                    });
-                });
-            });
-            if (!read) return std::nullopt;
+            if (!EachField(s, 1,
+                           [&](std::span<const std::uint8_t> tensor) { return ReadTensorType(tensor, in); }))
+                return std::nullopt;
         } else if (!w.skip(t)) {
             return std::nullopt;
         }
@@ -302,15 +323,60 @@ bool ReadModelFacts(std::span<const std::uint8_t> onnx, ModelFacts& facts, std::
         error = "not an ONNX model";
         return false;
     }
-    for (const Input& in : inputs) {
-        if (initializers.count(in.name)) continue;  // older exports list weights as inputs too
-        if (in.dims.size() == 4) {
-            facts.inputH = static_cast<int>(std::min<std::int64_t>(in.dims[2], 1 << 14));
-            facts.inputW = static_cast<int>(std::min<std::int64_t>(in.dims[3], 1 << 14));
-        }
-        break;
+    std::vector<const Input*> pictures;
+    for (const Input& in : inputs)
+        if (!initializers.count(in.name))
+            pictures.push_back(&in);  // older exports list weights as inputs too
+    if (pictures.size() != 1) {
+        error = pictures.empty() ? "the model takes no input"
+                                 : "the model takes " + std::to_string(pictures.size()) +
+                                       " inputs; a detector takes one picture";
+        return false;
     }
+    const Input& in = *pictures.front();
+    const auto shape = [&] {
+        std::string text = "[";
+        for (std::size_t i = 0; i < in.dims.size(); ++i)
+            text += (i ? ", " : "") + (in.dims[i] ? std::to_string(in.dims[i]) : std::string("?"));
+        return text + "]";
+    };
+    if (in.elemType != 1 && in.elemType != 10) {
+        error = "the model's input '" + in.name + "' is no float tensor (type " +
+                std::to_string(in.elemType) + "); a detector takes a picture";
+        return false;
+    }
+    if (in.dims.size() != 4 || in.dims[0] > 1 || in.dims[1] != 3) {
+        error = "the model's input '" + in.name + "' is " + shape() +
+                ", not one picture of three channels [1, 3, height, width]";
+        return false;
+    }
+    for (const std::int64_t side : {in.dims[2], in.dims[3]}) {
+        if (side == 0) continue;  // open: the detector chooses
+        if (side > kMaxModelInputSide) {
+            error = "the model's input " + shape() + " is larger than a detector's " +
+                    std::to_string(kMaxModelInputSide) + " x " + std::to_string(kMaxModelInputSide);
+            return false;
+        }
+        if (side < kMinModelInputSide || side % 32 != 0) {
+            error = "the model's input " + shape() + " has a side that is no multiple of 32 from " +
+                    std::to_string(kMinModelInputSide) + " to " + std::to_string(kMaxModelInputSide);
+            return false;
+        }
+    }
+    facts.inputH = static_cast<int>(in.dims[2]);
+    facts.inputW = static_cast<int>(in.dims[3]);
     return true;
+}
+
+bool IsYoloRowCount(long long rows, int inputW, int inputH) {
+    if (inputW <= 0 || inputH <= 0 || rows <= 0) return false;
+    long long cells = 0;
+    for (const int stride : {8, 16, 32, 64}) {
+        if (inputW % stride || inputH % stride) break;
+        cells += static_cast<long long>(inputW / stride) * (inputH / stride);
+        if (stride >= 32 && rows == 3 * cells) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> ParseClassNames(std::string_view text) {

@@ -26,8 +26,10 @@ bool YoloDetector::load(const std::string& /*path*/, std::string& error) {
     return false;
 }
 
-std::vector<Detection> YoloDetector::detect(const Image& /*frame*/, int, int, int, int, float, float) {
-    return {};
+std::optional<std::vector<Detection>> YoloDetector::detect(const Image& /*frame*/, int, int, int, int, float,
+                                                           float, std::string& error) {
+    error = kNoDetection;
+    return std::nullopt;
 }
 
 }  // namespace orlo

@@ -10,11 +10,14 @@
 #include "orlo/standin/scenes.h"
 #include "orlo/standin/sea.h"
 #include "orlo/vision/image_codec.h"
+#include "orlo/vision/placeholder.h"
 #include "orlo_test/program_run.h"
+#include "vision/onnx_fixtures.h"
 #include "vision/vision_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -117,10 +120,19 @@ const std::vector<SeaCase>& SeaCases() {
         {"over every edge and a corner",
          {{-20, 300, 1}, {1240, 100, 2}, {500, -18, 0}, {800, 770, 1}, {-16, -14, 2}}},
         {"eight across the window",
-         {{40, 40, 0}, {400, 60, 1}, {760, 30, 2}, {1120, 90, 0}, {90, 420, 1}, {470, 480, 2}, {850, 400, 0},
+         {{40, 40, 0},
+          {400, 60, 1},
+          {760, 30, 2},
+          {1120, 90, 0},
+          {90, 420, 1},
+          {470, 480, 2},
+          {850, 400, 0},
           {1150, 700, 1}}},
-        // (Touching edge to edge, the shipped model also reports a third box over the seam.)
         {"two side by side, 16 px apart", {{600, 300, 0}, {680, 300, 2}}},
+        // No third box over the seam between neighbours.
+        {"two edge to edge", {{600, 300, 0}, {664, 300, 2}}},
+        {"two edge to edge, one above the other", {{400, 200, 1}, {400, 256, 0}}},
+        {"a row of four 2 px apart", {{200, 500, 0}, {266, 500, 1}, {332, 500, 2}, {398, 500, 0}}},
         {"two overlapping by a quarter", {{300, 300, 1}, {348, 300, 1}}},
     };
     return cases;
@@ -159,13 +171,73 @@ TEST_F(DetectionTest, NothingOnTheOtherScreens) {
     }
 }
 
+// A loading screen or a fade: plain frames and colour gradients hold no monster.
+TEST_F(DetectionTest, NothingOnPlainFramesAndGradients) {
+    const auto gradient = [](auto colour) {
+        Image img(1280, 800);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) img.at(x, y) = colour(x / 1279.0, y / 799.0);
+        return img;
+    };
+    const auto mix = [](double t, int a, int b) { return static_cast<int>(std::lround(a + t * (b - a))); };
+    const struct {
+        const char* name;
+        Image frame;
+    } cases[] = {
+        {"white", Image(1280, 800, Rgb(255, 255, 255))},
+        {"black", Image(1280, 800, Rgb(0, 0, 0))},
+        {"grey", Image(1280, 800, Rgb(128, 128, 128))},
+        {"the letterbox's own grey", Image(1280, 800, Rgb(114, 114, 114))},
+        {"dark blue", Image(1280, 800, Rgb(20, 30, 90))},
+        {"black to white across",
+         gradient([&](double t, double) { return Rgb(mix(t, 0, 255), mix(t, 0, 255), mix(t, 0, 255)); })},
+        {"red to blue down",
+         gradient([&](double, double t) { return Rgb(mix(t, 230, 20), mix(t, 40, 60), mix(t, 30, 220)); })},
+        {"a diagonal of three channels", gradient([&](double u, double v) {
+             return Rgb(mix(u, 0, 255), mix(v, 255, 0), mix((u + v) / 2, 60, 200));
+         })},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Detect(c.frame), "") << c.name;
+}
+
+// The stand-in's pictures for files it lacks (noise of the eight saturated colours), enlarged to
+// a monster's size and pasted on the sea, are no monsters.
+TEST_F(DetectionTest, EnlargedPlaceholdersAreNoMonsters) {
+    Image sea = RenderScene(standin::kSeaScene, {});
+    const char* names[] = {"海域\\宝箱.bmp", "海域\\船.bmp", "登录\\按钮.bmp", "队伍\\头像.bmp"};
+    int at = 0;
+    for (int k : {2, 3}) {
+        for (const char* name : names) {
+            const Image pic = PlaceholderPicture(name);
+            const int left = 60 + (at % 4) * 300, top = 80 + (at / 4) * 360;
+            for (int y = 0; y < pic.height * k; ++y)
+                for (int x = 0; x < pic.width * k; ++x) sea.at(left + x, top + y) = pic.at(x / k, y / k);
+            ++at;
+        }
+    }
+    EXPECT_EQ(Detect(sea), "");
+}
+
 TEST_F(DetectionTest, ARegionGivesWindowCoordinates) {
-    const std::vector<SeaMonster> monsters = {{150, 120, 0}, {700, 420, 1}, {1000, 700, 2}};
+    const std::vector<SeaMonster> monsters = {{150, 120, 0}, {700, 420, 1}, {1000, 700, 2}, {560, 300, 2}};
     const Image screen = RenderScene(standin::kSeaScene, monsters);
-    // Only the middle monster lies in the band; its box comes back in window pixels. (The
-    // band is as wide as the window, so the model sees the monsters at the size it knows.)
-    const std::vector<SeaMonster> inside = {monsters[1]};
-    ExpectMatches(Detect(screen, 0, 250, 1279, 649), inside);
+    // Only the monsters in the region are found, their boxes in window pixels. A region is
+    // scaled as the whole window would be, however small it is, so the model sees the
+    // monsters at the size it knows.
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2;
+        std::vector<SeaMonster> inside;
+    } cases[] = {
+        {"a band as wide as the window", 0, 250, 1279, 649, {monsters[1], monsters[3]}},
+        {"a quarter of the window", 400, 200, 1039, 599, {monsters[1], monsters[3]}},
+        {"a region around one monster", 660, 400, 819, 519, {monsters[1]}},
+        {"a region with none", 200, 500, 520, 700, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectMatches(Detect(screen, c.x1, c.y1, c.x2, c.y2), c.inside);
+    }
 }
 
 TEST_F(DetectionTest, CallsFailInOrderWithoutTheirPrerequisites) {
@@ -174,6 +246,8 @@ TEST_F(DetectionTest, CallsFailInOrderWithoutTheirPrerequisites) {
     std::filesystem::copy_file(std::filesystem::path(ORLO_DATA_DIR) / "AI测试" / "ai.module",
                                dir.path() / "AI测试" / "ai.module");
     std::ofstream(dir.path() / "AI测试" / "broken.dmx") << "not a network";
+    test::WriteBytes(dir.path() / "AI测试" / "identity.dmx", test::onnx::IdentityNet({1, 3, 640, 640}));
+    test::WriteBytes(dir.path() / "AI测试" / "huge.dmx", test::onnx::IdentityNet({1, 3, 16384, 16384}));
     std::filesystem::copy_file(std::filesystem::path(ORLO_DATA_DIR) / "AI测试" / "yolov5s_best.dmx",
                                dir.path() / "AI测试" / "model.onnx");
     test::FakeWindows windows;
@@ -195,8 +269,10 @@ TEST_F(DetectionTest, CallsFailInOrderWithoutTheirPrerequisites) {
         const char* file;
         int result;
     } models[] = {
-        {0, "AI测试\\missing.dmx", 0}, {0, "AI测试\\broken.dmx", 0}, {-1, "AI测试\\model.onnx", 0},
-        {kAiModelSlots, "AI测试\\model.onnx", 0}, {3, "AI测试/model.onnx", 1},  // any extension, either slash
+        {0, "AI测试\\missing.dmx", 0},  {0, "AI测试\\broken.dmx", 0},
+        {0, "AI测试\\identity.dmx", 0}, {0, "AI测试\\huge.dmx", 0},
+        {-1, "AI测试\\model.onnx", 0},  {kAiModelSlots, "AI测试\\model.onnx", 0},
+        {3, "AI测试/model.onnx", 1},  // any extension, either slash
     };
     for (const auto& m : models) EXPECT_EQ(ai.AiYoloSetModel(m.index, m.file, ""), m.result) << m.file << " " << m.index;
     EXPECT_EQ(ai.AiYoloDetectObjects(0, 0, 1280, 800, 0.6, 0.45), "");  // no model in use yet
@@ -225,6 +301,15 @@ TEST_F(DetectionTest, ToolReportsWhatTheEngineFinds) {
         EXPECT_EQ(r.exit, 0);
         EXPECT_EQ(r.out, Detect(screen) + "\n");
     }
+    // A region, as the engine searches one of the window.
+    const Image screen = RenderScene(standin::kSeaScene, standin::DefaultSeaMonsters());
+    std::string error;
+    ASSERT_TRUE(SaveBmp(dir.str() + "/screen.bmp", screen, error));
+    const ToolRun r =
+        Tool({"detect", dir.str() + "/screen.bmp", "--model", model, "--region", "100,80,739,479"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, Detect(screen, 100, 80, 739, 479) + "\n");
+    EXPECT_NE(r.out, Detect(screen) + "\n");  // the region holds only some of them
 }
 
 TEST_F(DetectionTest, ToolDrawsTheBoxes) {
@@ -257,15 +342,24 @@ TEST_F(DetectionTest, ToolRefusesBadInput) {
     std::string error;
     ASSERT_TRUE(SaveBmp(dir.str() + "/screen.bmp", Image(64, 64, 0x808080), error));
     std::ofstream(dir.str() + "/broken.onnx") << "no model";
+    test::WriteBytes(dir.path() / "identity.onnx", test::onnx::IdentityNet({1, 3, 640, 640}));
+    test::WriteBytes(dir.path() / "flatten.onnx", test::onnx::FlattenNet({1, 3, 640, 640}));
+    test::WriteBytes(dir.path() / "huge.onnx", test::onnx::IdentityNet({1, 3, 16384, 16384}));
     const std::string model = std::string(ORLO_DATA_DIR) + "/AI测试/yolov5s_best.dmx";
     const std::string shot = dir.str() + "/screen.bmp";
     const std::vector<std::vector<std::string>> bad = {
-        {"detect", shot},                                              // no model
-        {"detect", "--model", model},                                  // no screen
-        {"detect", dir.str() + "/missing.bmp", "--model", model},      // unreadable screen
-        {"detect", shot, "--model", dir.str() + "/broken.onnx"},       // not a model
-        {"detect", shot, "--model", model, "--conf", "1.5"},           // threshold out of range
+        {"detect", shot},                                           // no model
+        {"detect", "--model", model},                               // no screen
+        {"detect", dir.str() + "/missing.bmp", "--model", model},   // unreadable screen
+        {"detect", shot, "--model", dir.str() + "/broken.onnx"},    // not a model
+        {"detect", shot, "--model", dir.str() + "/identity.onnx"},  // a network, but no detector
+        {"detect", shot, "--model", dir.str() + "/flatten.onnx"},
+        {"detect", shot, "--model", dir.str() + "/huge.onnx"},  // refused before it is allocated
+        {"detect", shot, "--model", model, "--conf", "1.5"},    // threshold out of range
         {"detect", shot, "--model", model, "--iou", "x"},
+        {"detect", shot, "--model", model, "--region", "0,0,10"},  // three corners
+        {"detect", shot, "--model", model, "--region", "0,0,10,10,5"},
+        {"detect", shot, "--model", model, "--region", "0,a,10,10"},
     };
     for (const auto& args : bad) EXPECT_EQ(Tool(args).exit, 2) << args.back();
     const ToolRun plain = Tool({"detect", shot, "--model", model});

@@ -1,7 +1,11 @@
 // YOLOv5 output decoding, suppression, letterbox geometry, model facts and the result text,
-// on hand-made tensors and hand-made model bytes.
+// on hand-made tensors and hand-made model bytes, and the loader's refusal of files that are no
+// detector.
 
 #include "orlo/detection/yolo.h"
+
+#include "orlo_test/temp_dir.h"
+#include "vision/onnx_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +18,27 @@ namespace {
 TEST(Letterbox, ScalesKeepingAspectAndCentresTheBars) {
     struct Case {
         int srcW, srcH, dstW, dstH;
+        double maxScale;
         double scale;
         int scaledW, scaledH, padX, padY;
     } cases[] = {
-        {1280, 800, 640, 640, 0.5, 640, 400, 0, 120},       // the game window into the usual input
-        {640, 640, 640, 640, 1.0, 640, 640, 0, 0},          // nothing to do
-        {800, 1280, 640, 640, 0.5, 400, 640, 120, 0},       // tall: bars left and right
-        {300, 200, 320, 256, 320.0 / 300, 320, 213, 0, 21},  // odd bar height: the extra row below
-        {100, 50, 640, 640, 6.4, 640, 320, 0, 160},         // small regions are enlarged
-        {1280, 800, 640, 384, 0.48, 614, 384, 13, 0},       // a non-square export
+        {1280, 800, 640, 640, 0, 0.5, 640, 400, 0, 120},        // the game window into the usual input
+        {640, 640, 640, 640, 0, 1.0, 640, 640, 0, 0},           // nothing to do
+        {800, 1280, 640, 640, 0, 0.5, 400, 640, 120, 0},        // tall: bars left and right
+        {300, 200, 320, 256, 0, 320.0 / 300, 320, 213, 0, 21},  // odd bar height: the extra row below
+        {100, 50, 640, 640, 0, 6.4, 640, 320, 0, 160},          // with no limit a small picture is enlarged
+        {1280, 800, 640, 384, 0, 0.48, 614, 384, 13, 0},        // a non-square export
+        // A region scaled as its window is: bars on all four sides, the region centred.
+        {640, 400, 640, 640, 0.5, 0.5, 320, 200, 160, 220},
+        {100, 50, 640, 640, 0.5, 0.5, 50, 25, 295, 307},     // the odd pixel right / below
+        {641, 401, 640, 640, 0.5, 0.5, 321, 201, 159, 219},  // halves rounded away from zero
+        {1280, 800, 640, 640, 0.5, 0.5, 640, 400, 0, 120},   // the whole window: the limit changes nothing
+        {1280, 800, 640, 640, 2.0, 0.5, 640, 400, 0, 120},   // a limit above the fill scale neither
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH);
-        const Letterbox lb = LetterboxFor(c.srcW, c.srcH, c.dstW, c.dstH);
+        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " -> " << c.dstW << "x" << c.dstH
+                                        << " at most " << c.maxScale);
+        const Letterbox lb = LetterboxFor(c.srcW, c.srcH, c.dstW, c.dstH, c.maxScale);
         EXPECT_DOUBLE_EQ(lb.scale, c.scale);
         EXPECT_EQ(lb.scaledW, c.scaledW);
         EXPECT_EQ(lb.scaledH, c.scaledH);
@@ -57,52 +69,80 @@ TEST(DecodeYolo, ThresholdsSuppressionAndMapping) {
     } cases[] = {
         {"one box",
          {{100, 100, 40, 20, 0.9f, 0.9f, 0.1f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {{0, 0.81f, 80, 90, 120, 110}}},
         {"objectness at the threshold is not enough",
          {{100, 100, 40, 20, 0.6f, 1.0f, 0.0f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {}},
         {"objectness passes, objectness x class score does not",
          {{100, 100, 40, 20, 0.7f, 0.8f, 0.5f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {}},
         {"the best class is reported",
          {{100, 100, 40, 20, 0.95f, 0.2f, 0.9f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {{1, 0.855f, 80, 90, 120, 110}}},
         {"overlapping boxes of one class: the more confident stays",
          {{100, 100, 40, 40, 0.8f, 0.9f, 0.0f}, {104, 102, 40, 40, 0.95f, 0.95f, 0.0f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {{0, 0.9025f, 84, 82, 124, 122}}},
         {"the same boxes of two classes both stay",
          {{100, 100, 40, 40, 0.9f, 0.9f, 0.0f}, {100, 100, 40, 40, 0.9f, 0.0f, 0.8f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {{0, 0.81f, 80, 80, 120, 120}, {1, 0.72f, 80, 80, 120, 120}}},
         {"overlap below the IoU threshold keeps both",  // IoU 1/3 < 0.45
          {{100, 100, 40, 40, 0.9f, 0.9f, 0.0f}, {120, 100, 40, 40, 0.8f, 0.9f, 0.0f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {{0, 0.81f, 80, 80, 120, 120}, {0, 0.72f, 100, 80, 140, 120}}},
         {"overlap above the IoU threshold keeps one",  // IoU 0.6 > 0.45
          {{100, 100, 40, 40, 0.9f, 0.9f, 0.0f}, {110, 100, 40, 40, 0.8f, 0.9f, 0.0f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {{0, 0.81f, 80, 80, 120, 120}}},
         {"mapped back through the letterbox to window pixels",
          {{320, 320, 32, 28, 0.9f, 1.0f, 0.0f}},
-         window, 1280, 800,
+         window,
+         1280,
+         800,
          {{0, 0.9f, 608, 372, 672, 428}}},
         {"a box over the bar is clipped to the window",
          {{20, 125, 40, 20, 0.9f, 1.0f, 0.0f}},
-         window, 1280, 800,
+         window,
+         1280,
+         800,
          {{0, 0.9f, 0, 0, 80, 30}}},
-        {"a box wholly on the bar is dropped",
-         {{100, 60, 40, 20, 0.9f, 1.0f, 0.0f}},
-         window, 1280, 800,
-         {}},
+        // Clipped first, then suppressed: over the picture's edge the boxes below overlap by IoU
+        // 0.25 as the network gives them, by 0.75 as they are reported ([600, 640] and [610, 640]).
+        {"boxes over the edge are compared by their part inside it",
+         {{700, 100, 200, 40, 0.9f, 0.9f, 0.0f}, {635, 100, 50, 40, 0.8f, 0.9f, 0.0f}},
+         identity,
+         640,
+         640,
+         {{0, 0.81f, 600, 80, 640, 120}}},
+        {"a box wholly on the bar is dropped", {{100, 60, 40, 20, 0.9f, 1.0f, 0.0f}}, window, 1280, 800, {}},
         {"rows with NaN or no size are dropped",
-         {{nan, 100, 40, 20, 0.9f, 1.0f, 0.0f}, {100, 100, 0, 20, 0.9f, 1.0f, 0.0f},
+         {{nan, 100, 40, 20, 0.9f, 1.0f, 0.0f},
+          {100, 100, 0, 20, 0.9f, 1.0f, 0.0f},
           {100, 100, 40, 20, nan, 1.0f, 0.0f}},
-         identity, 640, 640,
+         identity,
+         640,
+         640,
          {}},
     };
     for (const Case& c : cases) {
@@ -135,39 +175,11 @@ TEST(DecodeYolo, RefusesMalformedShapesAndCapsTheCount) {
 }
 
 // ---------------------------------------------------------------- model facts
-// A few protocol-buffer writers, enough to make the fields an ONNX model file has.
-std::string Varint(std::uint64_t v) {
-    std::string out;
-    do {
-        std::uint8_t b = v & 0x7f;
-        v >>= 7;
-        out.push_back(static_cast<char>(v ? b | 0x80 : b));
-    } while (v);
-    return out;
-}
-std::string Field(int number, const std::string& payload) {
-    return Varint(static_cast<std::uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
-}
-std::string IntField(int number, std::uint64_t v) { return Varint(static_cast<std::uint64_t>(number) << 3) + Varint(v); }
-
-// ValueInfoProto with a float tensor type of the given dims (negative: an open "batch" dim).
-std::string Input(const std::string& name, std::vector<long> dims) {
-    std::string shape;
-    for (long d : dims) shape += Field(1, d >= 0 ? IntField(1, static_cast<std::uint64_t>(d)) : Field(2, "batch"));
-    const std::string tensor = IntField(1, 1) + Field(2, shape);
-    return Field(11, Field(1, name) + Field(2, Field(1, tensor)));
-}
-std::string Initializer(const std::string& name) {
-    return Field(5, IntField(1, 4) + IntField(2, 1) + Field(8, name) + Field(9, std::string(16, '\0')));
-}
-std::string Model(const std::string& graph, const std::vector<std::pair<std::string, std::string>>& meta) {
-    std::string m = IntField(1, 7) + Field(2, "pytorch") + Field(7, graph);
-    for (const auto& [k, v] : meta) m += Field(14, Field(1, k) + Field(2, v));
-    return m;
-}
-std::span<const std::uint8_t> Bytes(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::onnx::Bytes;
+using test::onnx::Field;
+using test::onnx::Initializer;
+using test::onnx::Input;
+using test::onnx::Model;
 
 TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
     struct Case {
@@ -177,15 +189,44 @@ TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
         int w, h, stride;
         std::vector<std::string> names;
     } cases[] = {
-        {"a YOLOv5 export", Model(Input("images", {1, 3, 640, 640}), {{"stride", "32"}, {"names", "{0: '海妖'}"}}),
-         true, 640, 640, 32, {"海妖"}},
-        {"a non-square export without metadata", Model(Input("images", {1, 3, 384, 640}), {}), true, 640, 384, 0, {}},
+        {"a YOLOv5 export",
+         Model(Input("images", {1, 3, 640, 640}), {{"stride", "32"}, {"names", "{0: '海妖'}"}}),
+         true,
+         640,
+         640,
+         32,
+         {"海妖"}},
+        {"a non-square export without metadata",
+         Model(Input("images", {1, 3, 384, 640}), {}),
+         true,
+         640,
+         384,
+         0,
+         {}},
         {"an open size", Model(Input("images", {-1, 3, -1, -1}), {}), true, 0, 0, 0, {}},
         {"weights listed as inputs first (older exporters)",
-         Model(Initializer("w0") + Input("w0", {16}) + Input("images", {1, 3, 320, 320}), {}), true, 320, 320, 0,
+         Model(Initializer("w0") + Input("w0", {16}) + Input("images", {1, 3, 320, 320}), {}),
+         true,
+         320,
+         320,
+         0,
          {}},
+        {"a P6 export at the largest size",
+         Model(Input("images", {1, 3, 1280, 1280}), {}),
+         true,
+         1280,
+         1280,
+         0,
+         {}},
+        {"the smallest size", Model(Input("images", {1, 3, 32, 32}), {}), true, 32, 32, 0, {}},
         {"not protocol buffers at all", "this is a text file, not a model", false, 0, 0, 0, {}},
-        {"a message cut short", Model(Input("images", {1, 3, 640, 640}), {}).substr(0, 20), false, 0, 0, 0, {}},
+        {"a message cut short",
+         Model(Input("images", {1, 3, 640, 640}), {}).substr(0, 20),
+         false,
+         0,
+         0,
+         0,
+         {}},
         {"no graph", Field(2, "pytorch"), false, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
@@ -201,6 +242,73 @@ TEST(ModelFacts, InputSizeAndNamesFromTheFile) {
         EXPECT_EQ(facts.inputH, c.h);
         EXPECT_EQ(facts.stride, c.stride);
         EXPECT_EQ(facts.names, c.names);
+    }
+}
+
+// ---------------------------------------------------------------- loading: what is no detector
+TEST(YoloRowCount, MatchesTheInputsGrids) {
+    struct Case {
+        long long rows;
+        int w, h;
+        bool yolo;
+    } cases[] = {
+        {25200, 640, 640, true},                               // 3 × (80² + 40² + 20²)
+        {15120, 640, 384, true},                               // a non-square export
+        {6300, 320, 320, true},   {102000, 1280, 1280, true},  // a P6 model: strides 8 to 64
+        {25200, 320, 320, false},                              // another input's count
+        {25201, 640, 640, false}, {1, 640, 640, false},
+        {0, 640, 640, false},     {63, 32, 32, true},  // the smallest input: 3 × (16 + 4 + 1)
+        {63, 0, 32, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsYoloRowCount(c.rows, c.w, c.h), c.yolo) << c.rows << " " << c.w << "x" << c.h;
+}
+
+TEST(YoloDetector, RefusesFilesThatAreNoDetector) {
+    using namespace test::onnx;
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;  // part of the error
+    } cases[] = {
+        {"a 16384 x 16384 input (refused before anything is allocated for it)",
+         IdentityNet({1, 3, 16384, 16384}), "larger than a detector's 1280 x 1280"},
+        {"a 1344 x 1344 input", IdentityNet({1, 3, 1344, 1344}), "larger than"},
+        {"an integer input", IdentityNet({1, 3, 640, 640}, kInt64), "no float tensor"},
+        {"a scalar input", IdentityNet({}), "not one picture"},
+        {"a 1 x 1 input", IdentityNet({1, 3, 1, 1}), "no multiple of 32"},
+        {"one channel", IdentityNet({1, 1, 640, 640}), "not one picture"},
+        {"a batch of two", IdentityNet({2, 3, 640, 640}), "not one picture"},
+        {"a side that is no multiple of 32", IdentityNet({1, 3, 640, 600}), "no multiple of 32"},
+        {"two inputs",
+         Model(Node("Add", {"images", "more"}, "output0") + Input("images", {1, 3, 640, 640}) +
+               Input("more", {1, 3, 640, 640}) + Output("output0")),
+         "takes 2 inputs"},
+        {"no input", Model(Output("output0")), "takes no input"},
+        {"the picture given back (Identity)", IdentityNet({1, 3, 640, 640}), "output is [1, 3, 640, 640]"},
+        {"the picture flattened", FlattenNet({1, 3, 640, 640}), "output is [1, 1228800]"},
+        {"boxes of the wrong count", ReshapeNet({1, 3, 640, 640}, {1, 204800, 6}),
+         "not a YOLOv5 detector's [1, 25200"},
+        {"rows too short for a class", ReshapeNet({1, 3, 640, 640}, {1, 245760, 5}),
+         "not a YOLOv5 detector's"},
+        {"a network OpenCV cannot build", ReshapeNet({1, 3, 640, 640}, {1, 7, 5}),
+         "OpenCV cannot read the network"},
+        {"not protocol buffers", "this is a text file", "not an ONNX model"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(dir / "model.onnx", c.bytes);
+        YoloDetector detector;
+        std::string error;
+        EXPECT_FALSE(detector.load((dir / "model.onnx").string(), error));
+        EXPECT_FALSE(detector.loaded());
+        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        // Nothing loaded: a detection pass says so rather than finding nothing.
+        std::string why;
+        EXPECT_FALSE(detector.detect(Image(64, 64, 0x808080), 0, 0, 63, 63, 0.5f, 0.45f, why).has_value());
+        EXPECT_EQ(why, "no model loaded");
     }
 }
 

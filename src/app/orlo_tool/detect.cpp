@@ -48,7 +48,7 @@ std::optional<float> Threshold(const std::vector<std::pair<std::string, std::str
 int Detect(const std::vector<std::string>& args) {
     std::vector<std::string> p;
     std::vector<std::pair<std::string, std::string>> options;
-    if (!SplitOptions(args, {"--model", "--conf", "--iou", "--out"}, p, options, kName)) return 2;
+    if (!SplitOptions(args, {"--model", "--conf", "--iou", "--out", "--region"}, p, options, kName)) return 2;
     const auto model = Option(options, "--model");
     if (p.size() != 1 || !model) {
         std::fprintf(stderr, "orlo-tool detect: expected SCREEN --model FILE (see orlo-tool --help)\n");
@@ -59,16 +59,37 @@ int Detect(const std::vector<std::string>& args) {
     if (!conf || !iou) return 2;
     Image screen;
     if (!LoadScreen(p[0], screen, kName)) return 2;
+    int region[4] = {0, 0, screen.width - 1, screen.height - 1};
+    if (const auto text = Option(options, "--region")) {
+        std::vector<std::string> corners;
+        std::size_t start = 0;
+        while (corners.size() < 5) {
+            const std::size_t comma = std::min(text->find(',', start), text->size());
+            corners.push_back(text->substr(start, comma - start));
+            if (comma == text->size()) break;
+            start = comma + 1;
+        }
+        if (corners.size() != 4) {
+            std::fprintf(stderr, "orlo-tool detect: --region must be X1,Y1,X2,Y2, not '%s'\n", text->c_str());
+            return 2;
+        }
+        if (!ParseRegion(corners, 0, region, kName)) return 2;
+    }
     YoloDetector detector;
     std::string error;
     if (!detector.load(*model, error)) {
         std::fprintf(stderr, "orlo-tool detect: cannot load the model '%s': %s\n", model->c_str(), error.c_str());
         return 2;
     }
-    const auto found = detector.detect(screen, 0, 0, screen.width - 1, screen.height - 1, *conf, *iou);
-    std::printf("%s\n", FormatDetections(found, detector.facts().names).c_str());
+    const auto found =
+        detector.detect(screen, region[0], region[1], region[2], region[3], *conf, *iou, error);
+    if (!found) {
+        std::fprintf(stderr, "orlo-tool detect: the detection pass failed: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", FormatDetections(*found, detector.facts().names).c_str());
     if (const auto out = Option(options, "--out")) {
-        for (const Detection& d : found) DrawBox(screen, d);
+        for (const Detection& d : *found) DrawBox(screen, d);
         if (!SavePng(*out, screen, error)) {
             std::fprintf(stderr, "orlo-tool detect: %s\n", error.c_str());
             return 1;
@@ -79,10 +100,12 @@ int Detect(const std::vector<std::string>& args) {
 
 const RegisterToolCommand kRegister({
     kName,
-    "SCREEN --model FILE [--conf C] [--iou I] [--out PNG]",
+    "SCREEN --model FILE [--conf C] [--iou I] [--region X1,Y1,X2,Y2] [--out PNG]",
     "print the AiYoloDetectObjects result (class,confidence,x1,y1,x2,y2|...) of a YOLOv5 ONNX model "
-    "(any extension) on the image SCREEN, at confidence C (default 0.6) and IoU I (default 0.45); "
-    "--out also writes SCREEN with the boxes drawn as a PNG; exit 2 on bad input",
+    "(any extension) on the image SCREEN (or its region, corners inclusive, SCREEN being the whole "
+    "window), at confidence C (default 0.6) and IoU I (default 0.45); "
+    "--out also writes SCREEN with the boxes drawn as a PNG; exit 2 on bad input (a file that is no "
+    "detector included), 1 when the detection pass fails",
     Detect,
 });
 

@@ -680,9 +680,16 @@ std::string EngineAutomation::AiYoloDetectObjects(int x1, int y1, int x2, int y2
     Surface* s = surface();
     // The detector reads the whole window (its region is applied to the whole frame).
     if (!model || !s || !currentFrame(*s, 0, 0, 0, 0, true)) return {};
-    const auto found =
-        model->detect(frame(), x1, y1, x2, y2, static_cast<float>(confidence), static_cast<float>(overlap));
-    return FormatDetections(found, model->facts().names);
+    std::string error;
+    const auto found = model->detect(frame(), x1, y1, x2, y2, static_cast<float>(confidence),
+                                     static_cast<float>(overlap), error);
+    if (!found) {
+        // The result text has no room for an error: the task sees "" as for nothing found,
+        // the log says why.
+        warnOnce("AiYoloDetectObjects: " + error);
+        return {};
+    }
+    return FormatDetections(*found, model->facts().names);
 }
 
 }  // namespace orlo

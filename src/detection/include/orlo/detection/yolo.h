@@ -5,9 +5,9 @@
 // candidate box: centre x, centre y, width, height in input pixels, the objectness and one
 // score per class, all after the sigmoid ([1, N, 5 + classes]). A detection is a row whose
 // objectness and best class score (objectness × class score) both pass the confidence
-// threshold; overlapping detections of one class are then thinned by non-maximum suppression
-// at the IoU threshold, highest confidence first, and the boxes are mapped back through the
-// letterbox to the picture they were found in.
+// threshold. The boxes are mapped back through the letterbox to the picture they were found in
+// and clipped to it; overlapping detections of one class are then thinned by non-maximum
+// suppression at the IoU threshold, highest confidence first.
 //
 // The pure parts (letterbox geometry, decoding, suppression, reading a model file's input
 // size and class names, the result text) need no OpenCV and are tested on their own.
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,12 +37,16 @@ struct Letterbox {
     int scaledW = 0, scaledH = 0;
     int padX = 0, padY = 0;
 };
-Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH);
+// The picture fills the input along one side, scaled by no more than `maxScale` (when given):
+// a region of a window is scaled as its whole window would be, so the network sees objects at
+// the size it knows, and the rest of the input is grey, the picture centred in it.
+Letterbox LetterboxFor(int srcW, int srcH, int dstW, int dstH, double maxScale = 0);
 
 float BoxIou(const Detection& a, const Detection& b);
 
 // Decodes `rows` × `cols` network output (cols = 5 + classes, at least 6) into detections in
-// picture pixels, clipped to the srcW × srcH picture, highest confidence first, at most
+// picture pixels, clipped to the srcW × srcH picture and then suppressed (so boxes over the
+// picture's edge are compared by their part inside it), highest confidence first, at most
 // `maxDetections`.
 std::vector<Detection> DecodeYolo(const float* data, int rows, int cols, const Letterbox& box, int srcW,
                                   int srcH, float confidence, float iou, int maxDetections = 300);
@@ -49,15 +54,26 @@ std::vector<Detection> DecodeYolo(const float* data, int rows, int cols, const L
 // Indices of the detections that survive per-class suppression, in descending confidence.
 std::vector<std::size_t> SuppressOverlaps(const std::vector<Detection>& candidates, float iou);
 
-// What a model file says about itself: the first graph input's height and width (0 where the
-// export left them open) and the class names of YOLOv5's "names" metadata (empty if absent).
+// The largest and smallest input side a detector may declare: YOLOv5's exports go up to
+// 1280 × 1280 (its P6 models); a bigger one is refused before anything is allocated for it.
+inline constexpr int kMaxModelInputSide = 1280;
+inline constexpr int kMinModelInputSide = 32;
+
+// What a model file says about itself: the graph input's height and width (0 where the export
+// left them open) and the class names of YOLOv5's "names" metadata (empty if absent).
 struct ModelFacts {
     int inputW = 0, inputH = 0;
     int stride = 0;
     std::vector<std::string> names;  // by class index
 };
-// False with `error` when the bytes are no ONNX model.
+// False with `error` when the bytes are no ONNX model, or no detector's: the graph must take
+// one picture, a float tensor [1, 3, height, width] (batch and sides may be open), its sides
+// multiples of 32 from kMinModelInputSide to kMaxModelInputSide.
 bool ReadModelFacts(std::span<const std::uint8_t> onnx, ModelFacts& facts, std::string& error);
+
+// Whether `rows` is the number of candidate boxes a YOLOv5 head gives for an inputW × inputH
+// input: three anchors per cell on the grids of strides 8, 16 and 32 (and 64 for P6 models).
+bool IsYoloRowCount(long long rows, int inputW, int inputH);
 // Parses YOLOv5's names text: "{0: 'person', 1: 'car'}" or "['person', 'car']".
 std::vector<std::string> ParseClassNames(std::string_view text);
 
@@ -80,14 +96,18 @@ public:
     YoloDetector& operator=(const YoloDetector&) = delete;
 
     // Reads an ONNX file (whatever its extension). The input size comes from the file; a
-    // size the export left open is taken as 640 × 640. False with `error` on failure.
+    // size the export left open is taken as 640 × 640. The network is run once on a grey
+    // picture, and must give YOLOv5's output [1, N, 5 + classes] with N the input's candidate
+    // count (IsYoloRowCount). False with `error` on failure.
     bool load(const std::string& path, std::string& error);
     bool loaded() const;
 
     // Detections in the region (x1, y1)–(x2, y2) of `frame` (clipped to it; the corners are
-    // inclusive as everywhere in the engine), in frame coordinates.
-    std::vector<Detection> detect(const Image& frame, int x1, int y1, int x2, int y2, float confidence,
-                                  float iou);
+    // inclusive as everywhere in the engine), in frame coordinates; none for a region wholly
+    // outside the frame. The region is scaled by the whole frame's letterbox scale, never
+    // more. nullopt with `error` when the pass cannot run (no network, the network fails).
+    std::optional<std::vector<Detection>> detect(const Image& frame, int x1, int y1, int x2, int y2,
+                                                 float confidence, float iou, std::string& error);
 
     const ModelFacts& facts() const { return facts_; }
     int inputWidth() const { return inputW_; }
