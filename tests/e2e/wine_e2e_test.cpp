@@ -336,8 +336,26 @@ TEST_F(WineEndToEnd, StopAndCloseGamesEndOnlyOrlosOwnClientsAndNoneOfWinesHelper
             return std::find(s.begin(), s.end(), "账号框") != s.end();
         },
         kLoginDeadline));
-    const std::set<ProcessId> helpers = WineHelpers(prefix_);
-    ASSERT_FALSE(helpers.empty());
+    // Wine's helpers that live as long as the prefix is in use (the foreign client keeps it in
+    // use). winedevice.exe is left out: Wine ends a driver host by itself once its drivers stop.
+    std::set<ProcessId> helpers;
+    std::map<ProcessId, std::string> helperNames;
+    for (const ProcessId pid : WineHelpers(prefix_)) {
+        const std::string image = ProcessImageName(pid);
+        std::string lower = image;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (lower == "winedevice.exe") continue;
+        helpers.insert(pid);
+        helperNames[pid] = image;
+    }
+    ASSERT_TRUE(std::any_of(helperNames.begin(), helperNames.end(),
+                            [](const auto& helper) { return helper.second.rfind("wineserver", 0) == 0; }))
+        << "awaited the prefix's wineserver among its helpers, " << [&] {
+               std::string names;
+               for (const auto& [pid, name] : helperNames) names += " " + name;
+               return names;
+           }();
 
     StopCommand(rt());
     ASSERT_TRUE(command->waitFinished(30s)) << stateReport();
@@ -353,7 +371,7 @@ TEST_F(WineEndToEnd, StopAndCloseGamesEndOnlyOrlosOwnClientsAndNoneOfWinesHelper
         30s));
     EXPECT_TRUE(ProcessExists(*foreign)) << "the other display's client was ended";
     for (const ProcessId pid : helpers)
-        EXPECT_TRUE(ProcessExists(pid)) << "Wine's " << ProcessImageName(pid) << " (" << pid << ") was ended";
+        EXPECT_TRUE(ProcessExists(pid)) << "Wine's " << helperNames[pid] << " (" << pid << ") was ended";
     KillProcess(*foreign, std::string(kClientImageName));
 }
 

@@ -265,6 +265,8 @@ TEST(YoloRowCount, MatchesTheInputsGrids) {
 }
 
 TEST(YoloDetector, RefusesFilesThatAreNoDetector) {
+    // A build without OpenCV's DNN module (the Windows build) refuses every file alike.
+    if (std::string why; !ObjectDetectionAvailable(&why)) GTEST_SKIP() << why;
     using namespace test::onnx;
     test::TempDir dir;
     struct Case {
