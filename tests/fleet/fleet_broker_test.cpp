@@ -14,6 +14,7 @@
 #include "orlo_test/eventually.h"
 #include "orlo_test/program_run.h"
 #include "orlo_test/redis_server.h"
+#include "quick_link.h"
 
 #include <hiredis/hiredis.h>
 
@@ -73,16 +74,7 @@ bool Has(const std::vector<std::string>& texts, std::string_view part) {
                        [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
-// Quick links: a heartbeat every 200 ms, retries from 50 ms to 400 ms.
-FleetLinkOptions QuickLink() {
-    FleetLinkOptions o;
-    o.heartbeat = 200ms;
-    o.expiry = 3000ms;
-    o.firstRetry = 50ms;
-    o.lastRetry = 400ms;
-    o.commandWait = 50ms;
-    return o;
-}
+using test::QuickLink;
 
 // One Orlo: a runtime with `rows` accounts (passwords in their cells) and its fleet link, whose
 // commands are recorded and answered by `answer`.

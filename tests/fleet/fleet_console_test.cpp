@@ -13,6 +13,7 @@
 #include "orlo/login/login.h"
 #include "orlo_test/eventually.h"
 #include "orlo_test/redis_server.h"
+#include "quick_link.h"
 
 #include <hiredis/hiredis.h>
 
@@ -50,15 +51,7 @@ public:
     std::atomic<int> looks{0}, launches{0};
 };
 
-FleetLinkOptions QuickLink() {
-    FleetLinkOptions o;
-    o.heartbeat = 200ms;
-    o.expiry = 3000ms;
-    o.firstRetry = 50ms;
-    o.lastRetry = 400ms;
-    o.commandWait = 50ms;
-    return o;
-}
+using test::QuickLink;
 
 // One console in the fleet: its own start-up folder with two accounts, the window with its
 // buttons bound, and its link, whose commands press the window's buttons.
