@@ -17,6 +17,7 @@
 #include "orlo/tasks/smash_cart.h"
 #include "orlo_test/eventually.h"
 #include "orlo_test/standin.h"
+#include "orlo_test/village_end_state.h"
 #include "orlo_test/x_server.h"
 
 #include <gtest/gtest.h>
@@ -102,14 +103,7 @@ TEST_F(QuestlineEndToEnd, LevelToThirtyRunsFromTheVillageToPhoenixCitysLastQuest
     ASSERT_FALSE(village.empty());
     const auto& last = village.back().fields;
     EXPECT_EQ(last.at("step"), "flight");
-    for (const auto& [item, state] :
-         std::vector<std::pair<std::string, std::string>>{{"pill", "used"},
-                                                          {"ingot", "used"},
-                                                          {"might", "used"},
-                                                          {"outfit", "worn"},
-                                                          {"painting", "worn"},
-                                                          {"dragonflies", "bought"},
-                                                          {"bar", "dragonfly"}})
+    for (const auto& [item, state] : orlo_test::VillageItemsAtFlight())
         EXPECT_EQ(last.at(item), state) << item;
     const auto bought = lines("buy");
     ASSERT_EQ(bought.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include "orlo/standin/questline_scenes.h"
 
+#include "orlo_test/village_end_state.h"
 #include "standin_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -206,14 +207,7 @@ TEST(QuestlineScenes, TheVillageFlowsWalkToTheFlightAndPhoenixCityToTheEvent) {
     EXPECT_EQ(walk.last("buy", kShopCountBox), "222");
     ASSERT_TRUE(walk.play({Look("蜻蜓.bmp", kItemBar), RightClick("蜻蜓.bmp", kItemBar)}));
     EXPECT_EQ(walk.last("village", kStepChoice), "flight");
-    for (const auto& [item, state] :
-         std::vector<std::pair<std::string, std::string>>{{"pill", "used"},
-                                                          {"ingot", "used"},
-                                                          {"might", "used"},
-                                                          {"outfit", "worn"},
-                                                          {"painting", "worn"},
-                                                          {"dragonflies", "bought"},
-                                                          {"bar", "dragonfly"}})
+    for (const auto& [item, state] : orlo_test::VillageItemsAtFlight())
         EXPECT_EQ(walk.last("village", item), state) << item;
 
     ASSERT_EQ(walk.state.scene().name, kVillageFlyScene);
