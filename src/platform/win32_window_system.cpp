@@ -81,6 +81,15 @@ public:
         }
     }
 
+    // Reads the rectangle `r` of `source` (a window's or the screen's DC) into `frame` through
+    // a buffer of the rectangle's size.
+    bool blitFrom(HDC source, const PixelRect& r, Image& frame) {
+        if (!ensure(r.width, r.height)) return false;
+        if (!BitBlt(dc_, 0, 0, r.width, r.height, source, r.x, r.y, SRCCOPY)) return false;
+        copyOut({0, 0, r.width, r.height}, frame);
+        return true;
+    }
+
 private:
     void release() {
         if (dc_ && old_) SelectObject(dc_, old_);
@@ -222,13 +231,11 @@ private:
             if (!PrintWindow(window_, buffer_.dc(), PW_CLIENTONLY | PW_RENDERFULLCONTENT)) return false;
             buffer_.copyOut(r, frame);
         } else {
-            if (!buffer_.ensure(r.width, r.height)) return false;
             HDC source = GetDC(window_);
             if (!source) return false;
-            const BOOL copied = BitBlt(buffer_.dc(), 0, 0, r.width, r.height, source, r.x, r.y, SRCCOPY);
+            const bool copied = buffer_.blitFrom(source, r, frame);
             ReleaseDC(window_, source);
             if (!copied) return false;
-            buffer_.copyOut({0, 0, r.width, r.height}, frame);
         }
         return true;
     }
@@ -262,14 +269,11 @@ public:
             frame = Image();
             return true;
         }
-        if (!buffer_.ensure(r.width, r.height)) return false;
         HDC screen = GetDC(nullptr);
         if (!screen) return false;
-        const BOOL copied = BitBlt(buffer_.dc(), 0, 0, r.width, r.height, screen, r.x, r.y, SRCCOPY);
+        const bool copied = buffer_.blitFrom(screen, r, frame);
         ReleaseDC(nullptr, screen);
-        if (!copied) return false;
-        buffer_.copyOut({0, 0, r.width, r.height}, frame);
-        return true;
+        return copied;
     }
 
     bool moveTo(int x, int y) override {
