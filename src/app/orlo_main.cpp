@@ -4,6 +4,7 @@
 #include "orlo/app/app_services.h"
 #include "orlo/app/command_bindings.h"
 #include "orlo/app/picture_names.h"
+#include "orlo/base/system.h"
 #include "orlo/console/control_options.h"
 #include "orlo/console/fleet_dock.h"
 #include "orlo/console/inspector_dock.h"
@@ -297,6 +298,7 @@ int RunConsole(orlo::Runtime& runtime, orlo::ControlOptions& options, orlo::AppS
 }  // namespace
 
 int main(int argc, char** argv) {
+    orlo::LimitAllocatorArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orlo"));
     orlo::InstallQtChineseTranslations(app);

@@ -3,6 +3,9 @@
 // The POSIX side: localtime_r, iconv, the environment, /proc/self and sigaction.
 
 #include <iconv.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 #include <cerrno>
@@ -91,6 +94,16 @@ ProcessMemory CurrentProcessMemory() {
     getrusage(RUSAGE_SELF, &usage);
     return {static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0,
             static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+void LimitAllocatorArenas() {
+#if defined(__GLIBC__)
+    // Threads that allocate at once take turns on these; the machines this runs on have few
+    // real cores, whatever the count they report.
+    constexpr int kArenas = 4;
+    if (std::getenv("MALLOC_ARENA_MAX") || std::getenv("GLIBC_TUNABLES")) return;
+    mallopt(M_ARENA_MAX, kArenas);
+#endif
 }
 
 void CatchInterruptSignals(std::atomic<bool>& flag) {

@@ -124,6 +124,8 @@ ProcessMemory CurrentProcessMemory() {
             static_cast<double>(counters.PeakWorkingSetSize) / 1048576.0};
 }
 
+void LimitAllocatorArenas() {}
+
 void CatchInterruptSignals(std::atomic<bool>& flag) {
     gFlag = &flag;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);

@@ -2,6 +2,8 @@
 
 #include "tool_command.h"
 
+#include "orlo/base/system.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -27,6 +29,7 @@ void PrintHelp(std::FILE* out) {
 }  // namespace orlo::tool
 
 int main(int argc, char** argv) {
+    orlo::LimitAllocatorArenas();
     using namespace orlo::tool;
     if (argc < 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
         PrintHelp(argc < 2 ? stderr : stdout);

@@ -42,6 +42,13 @@ struct ProcessMemory {
 };
 ProcessMemory CurrentProcessMemory();
 
+// Caps the C library's allocator at a few arenas, where it keeps one arena per allocating
+// thread up to eight per reported core (glibc). With a thread per row, what the rows' searches
+// free stays spread over that many arenas, each keeping what it once held: at 50 rows the peak
+// RSS was 354 MB against 242 MB with two arenas. Called first thing in main, before any
+// thread; an operator's MALLOC_ARENA_MAX or GLIBC_TUNABLES wins. Does nothing elsewhere.
+void LimitAllocatorArenas();
+
 // The signals that ask a run to end (SIGINT, SIGTERM and SIGHUP; Ctrl-C, Ctrl-Break and the
 // console's close on Windows) set `flag` instead of ending the program, and a reader that
 // goes away (SIGPIPE) just makes writes fail. `InterruptSignal()` is the last one caught, 0
