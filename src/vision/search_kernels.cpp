@@ -35,12 +35,14 @@ const BlockKernels kNone{1, nullptr, nullptr, nullptr, nullptr};
 
 void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
     filter.bits = bits;
-    std::uint32_t high[32] = {}, low[32] = {};
+    std::uint32_t high[32] = {}, low[32] = {}, high512[16] = {}, high256[8] = {};
     int highCount = 0;
     for (int j = 0; j < 1024; ++j) {  // bits 64j .. 64j + 63 of the filter: words 2j, 2j + 1
-        const bool any = (bits[2 * j] | bits[2 * j + 1]) != 0;
-        high[j >> 5] |= static_cast<std::uint32_t>(any) << (j & 31);
-        highCount += any;
+        const auto any = static_cast<std::uint32_t>((bits[2 * j] | bits[2 * j + 1]) != 0);
+        high[j >> 5] |= any << (j & 31);
+        high512[j >> 6] |= any << (j >> 1 & 31);  // bit h >> 7 = j >> 1
+        high256[j >> 7] |= any << (j >> 2 & 31);  // bit h >> 8 = j >> 2
+        highCount += static_cast<int>(any);
     }
     for (int k = 0; k < 64; ++k)  // bit k × 1024 + j of the filter is bit j of word k × 32 + j / 32
         for (int w = 0; w < 32; ++w) low[w] |= bits[k * 32 + w];
@@ -50,9 +52,29 @@ void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
         filter.low[w] = low[w];
         lowCount += std::popcount(low[w]);
     }
-    // A pixel passes both folds about highCount × lowCount / 2^20 of the time; past 1/64, a
-    // block of 16 pixels would need the lookups too often.
+    int high512Count = 0, low512Count = 0, high256Count = 0, low256Count = 0;
+    for (int w = 0; w < 16; ++w) {  // bit h & 511 gathers bits h & 1023 and (h & 1023) + 512
+        filter.high512[w] = high512[w];
+        filter.low512[w] = low[w] | low[w + 16];
+        high512Count += std::popcount(filter.high512[w]);
+        low512Count += std::popcount(filter.low512[w]);
+    }
+    for (int w = 0; w < 8; ++w) {
+        filter.high256[w] = high256[w];
+        filter.low256[w] = filter.low512[w] | filter.low512[w + 8];
+        high256Count += std::popcount(filter.high256[w]);
+        low256Count += std::popcount(filter.low256[w]);
+    }
+    // A pixel passes both 1024-bit folds about highCount × lowCount / 2^20 of the time; past
+    // 1/64, a block of 16 pixels would need the lookups too often.
     filter.sparse = static_cast<long long>(highCount) * lowCount <= (1 << 20) / 64;
+    // The AVX2 pass, 8 pixels a block: the two 256-bit folds (two permutes a block) while at
+    // most 1 pixel in 256 is expected to pass them, else the two 512-bit folds (four permutes
+    // and two blends) while at most 1 in 96 is, else the gather. Where the measured costs of
+    // the three cross (docs/performance.md).
+    filter.avx2Folds = high256Count * low256Count <= (1 << 16) / 256  ? 256
+                       : high512Count * low512Count <= (1 << 18) / 96 ? 512
+                                                                      : 0;
 }
 
 #ifdef ORLO_X86
@@ -126,7 +148,7 @@ int FilterRow(const std::uint32_t* row, int n, const RowFilter& filter, std::int
     if (lanes >= 16 && HasAvx512())
         return FilterTail(row, n, n & ~15, filter.bits, out, FilterRowAvx512(row, n, filter, out));
     if (lanes >= 8 && HasAvx2())
-        return FilterTail(row, n, n & ~7, filter.bits, out, FilterRowAvx2(row, n, filter.bits, out));
+        return FilterTail(row, n, n & ~7, filter.bits, out, FilterRowAvx2(row, n, filter, out));
     return FilterRowScalar(row, n, filter.bits, out);
 }
 

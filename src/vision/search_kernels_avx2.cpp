@@ -112,7 +112,7 @@ struct PackedLanes {
 constexpr PackedLanes kPackedLanes;
 constexpr const std::uint8_t (&kPacked)[256][8] = kPackedLanes.lanes;
 
-int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
+int FilterRowGatherAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
     const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask));
     const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
     const __m256i low5 = _mm256_set1_epi32(31);
@@ -135,6 +135,73 @@ int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32
         count += __builtin_popcount(m);  // not std::popcount: no shared inline code here
     }
     return count;
+}
+
+namespace {
+
+// The in-register test of the folds: a fold of 256 × Regs bits, bit j in bit j & 31 of word
+// j >> 5, is held in Regs registers of eight words. For each lane's hash h, the fold's bit
+// (h >> Shift) & (256 × Regs − 1) moved to the lane's top bit: a permute (vpermd) picks the
+// word within each register by bits 0–2 of j >> 5, a blend the register by bit 3 (which the
+// blend reads as the sign bit after a shift), a variable shift the bit.
+template <int Shift, int Regs>
+__m256i FoldBit(const __m256i (&fold)[Regs], __m256i h) {
+    static_assert(Regs == 1 || Regs == 2);
+    const __m256i word = _mm256_srli_epi32(h, Shift + 5);
+    __m256i w = _mm256_permutevar8x32_epi32(fold[0], word);
+    if constexpr (Regs == 2) {
+        const __m256 second = _mm256_castsi256_ps(_mm256_slli_epi32(h, 31 - (Shift + 8)));
+        w = _mm256_castps_si256(_mm256_blendv_ps(
+            _mm256_castsi256_ps(w), _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(fold[1], word)), second));
+    }
+    // bit b to the top: shift left by 31 − b, which is ~b & 31 for b < 32
+    return _mm256_sllv_epi32(w, _mm256_andnot_si256(_mm256_srli_epi32(h, Shift), _mm256_set1_epi32(31)));
+}
+
+// Eight pixels at a time: each pixel's hash is tested against the high fold (bits h >> (16 −
+// log2 size)) and the low one (bits h & (size − 1)); the blocks with a pixel that passes both,
+// few, look up the bits of their eight pixels in the filter itself, as the gather pass does.
+template <int Regs>
+int FilterFolded(const std::uint32_t* row, int n, const std::uint32_t* filter32,
+                 const std::uint32_t* highWords, const std::uint32_t* lowWords, std::int32_t* out) {
+    constexpr int kHighShift = Regs == 1 ? 8 : 7;
+    __m256i high[Regs], low[Regs];
+    for (int r = 0; r < Regs; ++r) {
+        high[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(highWords + 8 * r));
+        low[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowWords + 8 * r));
+    }
+    const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask));
+    const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
+    const __m256i low5 = _mm256_set1_epi32(31);
+    int count = 0;
+    for (int i = 0; i + 8 <= n; i += 8) {
+        const __m256i v =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb);
+        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(v, mult), 16);
+        const __m256i both = _mm256_and_si256(FoldBit<kHighShift>(high, h), FoldBit<0>(low, h));
+        if (!_mm256_movemask_ps(_mm256_castsi256_ps(both))) continue;  // most blocks
+        const __m256i word =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
+        const auto m = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sllv_epi32(word, _mm256_andnot_si256(h, low5)))));
+        if (!m) continue;
+        const __m256i lanes =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPacked[m])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
+                            _mm256_add_epi32(lanes, _mm256_set1_epi32(i)));
+        count += __builtin_popcount(m);
+    }
+    return count;
+}
+
+}  // namespace
+
+int FilterRowAvx2(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out) {
+    if (filter.avx2Folds == 256)
+        return FilterFolded<1>(row, n, filter.bits, filter.high256, filter.low256, out);
+    if (filter.avx2Folds == 512)
+        return FilterFolded<2>(row, n, filter.bits, filter.high512, filter.low512, out);
+    return FilterRowGatherAvx2(row, n, filter.bits, out);
 }
 
 }  // namespace orlo::kernels
