@@ -31,18 +31,25 @@ const BlockKernels kNone{1, nullptr, nullptr, nullptr, nullptr};
     return count + extra;
 }
 
+// Bit i (i < 16) of the result is bit 2i or bit 2i + 1 of x.
+std::uint32_t PairBits(std::uint32_t x) {
+    x = (x | x >> 1) & 0x55555555u;
+    x = (x | x >> 1) & 0x33333333u;
+    x = (x | x >> 2) & 0x0F0F0F0Fu;
+    x = (x | x >> 4) & 0x00FF00FFu;
+    return (x | x >> 8) & 0x0000FFFFu;
+}
+
 }  // namespace
 
 void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
     filter.bits = bits;
-    std::uint32_t high[32] = {}, low[32] = {}, high512[16] = {}, high256[8] = {};
+    std::uint32_t high[32] = {}, low[32] = {};
     int highCount = 0;
     for (int j = 0; j < 1024; ++j) {  // bits 64j .. 64j + 63 of the filter: words 2j, 2j + 1
-        const auto any = static_cast<std::uint32_t>((bits[2 * j] | bits[2 * j + 1]) != 0);
-        high[j >> 5] |= any << (j & 31);
-        high512[j >> 6] |= any << (j >> 1 & 31);  // bit h >> 7 = j >> 1
-        high256[j >> 7] |= any << (j >> 2 & 31);  // bit h >> 8 = j >> 2
-        highCount += static_cast<int>(any);
+        const bool any = (bits[2 * j] | bits[2 * j + 1]) != 0;
+        high[j >> 5] |= static_cast<std::uint32_t>(any) << (j & 31);
+        highCount += any;
     }
     for (int k = 0; k < 64; ++k)  // bit k × 1024 + j of the filter is bit j of word k × 32 + j / 32
         for (int w = 0; w < 32; ++w) low[w] |= bits[k * 32 + w];
@@ -53,14 +60,14 @@ void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
         lowCount += std::popcount(low[w]);
     }
     int high512Count = 0, low512Count = 0, high256Count = 0, low256Count = 0;
-    for (int w = 0; w < 16; ++w) {  // bit h & 511 gathers bits h & 1023 and (h & 1023) + 512
-        filter.high512[w] = high512[w];
+    for (int w = 0; w < 16; ++w) {  // bit h >> 7 is bit h >> 6 or the next; h & 511 gathers two
+        filter.high512[w] = PairBits(high[2 * w]) | PairBits(high[2 * w + 1]) << 16;
         filter.low512[w] = low[w] | low[w + 16];
         high512Count += std::popcount(filter.high512[w]);
         low512Count += std::popcount(filter.low512[w]);
     }
     for (int w = 0; w < 8; ++w) {
-        filter.high256[w] = high256[w];
+        filter.high256[w] = PairBits(filter.high512[2 * w]) | PairBits(filter.high512[2 * w + 1]) << 16;
         filter.low256[w] = filter.low512[w] | filter.low512[w + 8];
         high256Count += std::popcount(filter.high256[w]);
         low256Count += std::popcount(filter.low256[w]);
