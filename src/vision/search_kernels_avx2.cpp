@@ -140,22 +140,25 @@ int FilterRowGatherAvx2(const std::uint32_t* row, int n, const std::uint32_t* fi
 namespace {
 
 // The in-register test of the folds: a fold of 256 × Regs bits, bit j in bit j & 31 of word
-// j >> 5, is held in Regs registers of eight words. For each lane's hash h, the fold's bit
-// (h >> Shift) & (256 × Regs − 1) moved to the lane's top bit: a permute (vpermd) picks the
-// word within each register by bits 0–2 of j >> 5, a blend the register by bit 3 (which the
-// blend reads as the sign bit after a shift), a variable shift the bit.
+// j >> 5, is held in Regs registers of eight words. For each lane's hash product p (the hash
+// is p >> 16), the fold's bit (p >> Shift) & (256 × Regs − 1) moved to the lane's top bit: a
+// permute (vpermd) picks the word within each register by bits 0–2 of j >> 5, a blend the
+// register by bit 3 (which the blend reads as the sign bit, after a shift unless it is bit
+// 31 of p), a variable shift the bit.
 template <int Shift, int Regs>
-__m256i FoldBit(const __m256i (&fold)[Regs], __m256i h) {
+__m256i FoldBit(const __m256i (&fold)[Regs], __m256i p) {
     static_assert(Regs == 1 || Regs == 2);
-    const __m256i word = _mm256_srli_epi32(h, Shift + 5);
+    const __m256i word = _mm256_srli_epi32(p, Shift + 5);
     __m256i w = _mm256_permutevar8x32_epi32(fold[0], word);
     if constexpr (Regs == 2) {
-        const __m256 second = _mm256_castsi256_ps(_mm256_slli_epi32(h, 31 - (Shift + 8)));
-        w = _mm256_castps_si256(_mm256_blendv_ps(
-            _mm256_castsi256_ps(w), _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(fold[1], word)), second));
+        __m256i second = p;
+        if constexpr (Shift + 8 < 31) second = _mm256_slli_epi32(p, 31 - (Shift + 8));
+        w = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(w),
+                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(fold[1], word)),
+                                                 _mm256_castsi256_ps(second)));
     }
     // bit b to the top: shift left by 31 − b, which is ~b & 31 for b < 32
-    return _mm256_sllv_epi32(w, _mm256_andnot_si256(_mm256_srli_epi32(h, Shift), _mm256_set1_epi32(31)));
+    return _mm256_sllv_epi32(w, _mm256_andnot_si256(_mm256_srli_epi32(p, Shift), _mm256_set1_epi32(31)));
 }
 
 // Eight pixels at a time: each pixel's hash is tested against the high fold (bits h >> (16 −
@@ -164,7 +167,7 @@ __m256i FoldBit(const __m256i (&fold)[Regs], __m256i h) {
 template <int Regs>
 int FilterFolded(const std::uint32_t* row, int n, const std::uint32_t* filter32,
                  const std::uint32_t* highWords, const std::uint32_t* lowWords, std::int32_t* out) {
-    constexpr int kHighShift = Regs == 1 ? 8 : 7;
+    constexpr int kHighShift = Regs == 1 ? 24 : 23;  // of the product: the hash's bit 8 or 7
     __m256i high[Regs], low[Regs];
     for (int r = 0; r < Regs; ++r) {
         high[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(highWords + 8 * r));
@@ -177,9 +180,10 @@ int FilterFolded(const std::uint32_t* row, int n, const std::uint32_t* filter32,
     for (int i = 0; i + 8 <= n; i += 8) {
         const __m256i v =
             _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb);
-        const __m256i h = _mm256_srli_epi32(_mm256_mullo_epi32(v, mult), 16);
-        const __m256i both = _mm256_and_si256(FoldBit<kHighShift>(high, h), FoldBit<0>(low, h));
+        const __m256i p = _mm256_mullo_epi32(v, mult);
+        const __m256i both = _mm256_and_si256(FoldBit<kHighShift>(high, p), FoldBit<16>(low, p));
         if (!_mm256_movemask_ps(_mm256_castsi256_ps(both))) continue;  // most blocks
+        const __m256i h = _mm256_srli_epi32(p, 16);
         const __m256i word =
             _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
         const auto m = static_cast<unsigned>(
