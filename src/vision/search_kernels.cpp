@@ -77,10 +77,10 @@ void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
     filter.sparse = static_cast<long long>(highCount) * lowCount <= (1 << 20) / 64;
     // The AVX2 pass, 8 pixels a block: the two 256-bit folds (two permutes a block) while at
     // most 1 pixel in 256 is expected to pass them, else the two 512-bit folds (four permutes
-    // and two blends) while at most 1 in 96 is, else the gather. Where the measured costs of
+    // and two blends) while at most 1 in 32 is, else the gather: where the measured costs of
     // the three cross (docs/performance.md).
     filter.avx2Folds = high256Count * low256Count <= (1 << 16) / 256  ? 256
-                       : high512Count * low512Count <= (1 << 18) / 96 ? 512
+                       : high512Count * low512Count <= (1 << 18) / 32 ? 512
                                                                       : 0;
 }
 

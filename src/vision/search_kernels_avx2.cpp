@@ -153,17 +153,23 @@ __m256i FoldBit(const __m256i (&fold)[Regs], __m256i p) {
     if constexpr (Regs == 2) {
         __m256i second = p;
         if constexpr (Shift + 8 < 31) second = _mm256_slli_epi32(p, 31 - (Shift + 8));
-        w = _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(w),
-                                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(fold[1], word)),
-                                                 _mm256_castsi256_ps(second)));
+        w = _mm256_castps_si256(_mm256_blendv_ps(
+            _mm256_castsi256_ps(w), _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(fold[1], word)),
+            _mm256_castsi256_ps(second)));
     }
     // bit b to the top: shift left by 31 − b, which is ~b & 31 for b < 32
     return _mm256_sllv_epi32(w, _mm256_andnot_si256(_mm256_srli_epi32(p, Shift), _mm256_set1_epi32(31)));
 }
 
 // Eight pixels at a time: each pixel's hash is tested against the high fold (bits h >> (16 −
-// log2 size)) and the low one (bits h & (size − 1)); the blocks with a pixel that passes both,
-// few, look up the bits of their eight pixels in the filter itself, as the gather pass does.
+// log2 size)) and the low one (bits h & (size − 1)); the blocks with a pixel that passes both
+// look up the bits of their eight pixels in the filter itself, as the gather pass does, and
+// write the indexes that pass packed to the front of eight (count ≤ i, so they stay within
+// out's n entries; those past the count are scratch). Through the 256-bit folds, kept for the
+// sparsest filters, such blocks are rare and mostly real matches, in runs: a branch per block
+// predicts them. The 512-bit folds take denser filters, up to about one block in four passing,
+// where a branch would guess wrong too often: a chunk of blocks is tested first, the passing
+// ones listed without a branch, then looked up.
 template <int Regs>
 int FilterFolded(const std::uint32_t* row, int n, const std::uint32_t* filter32,
                  const std::uint32_t* highWords, const std::uint32_t* lowWords, std::int32_t* out) {
@@ -176,24 +182,43 @@ int FilterFolded(const std::uint32_t* row, int n, const std::uint32_t* filter32,
     const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask));
     const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
     const __m256i low5 = _mm256_set1_epi32(31);
+    auto product = [&](int i) {
+        return _mm256_mullo_epi32(
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb), mult);
+    };
+    auto folds = [&](__m256i p) {
+        return _mm256_movemask_ps(_mm256_castsi256_ps(
+                   _mm256_and_si256(FoldBit<kHighShift>(high, p), FoldBit<16>(low, p)))) != 0;
+    };
     int count = 0;
-    for (int i = 0; i + 8 <= n; i += 8) {
-        const __m256i v =
-            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb);
-        const __m256i p = _mm256_mullo_epi32(v, mult);
-        const __m256i both = _mm256_and_si256(FoldBit<kHighShift>(high, p), FoldBit<16>(low, p));
-        if (!_mm256_movemask_ps(_mm256_castsi256_ps(both))) continue;  // most blocks
+    auto lookUp = [&](int i, __m256i p) {
         const __m256i h = _mm256_srli_epi32(p, 16);
         const __m256i word =
             _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
         const auto m = static_cast<unsigned>(
             _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sllv_epi32(word, _mm256_andnot_si256(h, low5)))));
-        if (!m) continue;
         const __m256i lanes =
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPacked[m])));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
                             _mm256_add_epi32(lanes, _mm256_set1_epi32(i)));
         count += __builtin_popcount(m);
+    };
+    const int whole = n & ~7;
+    if constexpr (Regs == 1) {
+        for (int i = 0; i < whole; i += 8)
+            if (const __m256i p = product(i); folds(p)) lookUp(i, p);
+    } else {
+        constexpr int kChunk = 64;  // blocks
+        int listed[kChunk];
+        for (int start = 0; start < whole; start += 8 * kChunk) {
+            const int end = whole - start > 8 * kChunk ? start + 8 * kChunk : whole;
+            int k = 0;
+            for (int i = start; i < end; i += 8) {
+                listed[k] = i;
+                k += folds(product(i));
+            }
+            for (int j = 0; j < k; ++j) lookUp(listed[j], product(listed[j]));
+        }
     }
     return count;
 }

@@ -41,7 +41,8 @@ TEST(RowFilter, EveryWidthPassesExactlyTheFilteredColours) {
         {"a few colours, everywhere", 12, 700, true, 256},
         {"tens of colours, rare on the row", 40, 20, true, 512},
         {"tens of colours, everywhere", 40, 700, true, 512},
-        {"past the AVX2 folds' limit, within AVX-512's", 90, 100, true, 0},
+        {"nearly a hundred colours", 90, 100, true, 512},
+        {"past the AVX2 folds' limit, within AVX-512's", 120, 100, true, 0},
         {"many colours", 3000, 300, false, 0},
     };
     for (const auto& c : cases) {
