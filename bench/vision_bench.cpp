@@ -16,6 +16,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +24,9 @@
 
 namespace orlo::bench {
 namespace {
+
+// The kernel width the searches run at (PictureSearch::setLanes; --lanes=N, 0 the widest).
+int gLanes = 0;
 
 struct Scene {
     Image frame;
@@ -90,6 +94,7 @@ void PictureCase(benchmark::State& state, SearchRect r, const std::vector<const 
     const Scene& s = TheScene();
     PictureSearch search;
     search.setMethod(method);
+    search.setLanes(gLanes);
     const ColorTolerance d = *ParseDeltaColor(delta);
     Expect(state, search.find(s.frame, r, list, d, sim, dir), index, x, y);
     for (auto _ : state) benchmark::DoNotOptimize(search.find(s.frame, r, list, d, sim, dir));
@@ -154,6 +159,7 @@ void Orlo_SearchRecord(benchmark::State& state) {
 void Orlo_Icon30Found_Recorded(benchmark::State& state) {
     const Scene& s = TheScene();
     PictureSearch search;
+    search.setLanes(gLanes);
     SearchJournal journal;
     const std::vector<const Picture*> list{s.icon.get()};
     const ColorTolerance d = *ParseDeltaColor("000000");
@@ -328,6 +334,17 @@ std::string CpuModel() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --lanes=N forces the picture searches' kernel width (1 scalar, 4 SSE2, 8 AVX2, 16 the
+    // AVX-512 row filter), to compare the widths on one CPU; the rest goes to the benchmark.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--lanes=", 0) == 0)
+            orlo::bench::gLanes = std::atoi(arg.c_str() + 8);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     orlo::bench::RatioReporter reporter;
@@ -377,7 +394,9 @@ int main(int argc, char** argv) {
         {"common colours at 0.9 / at 1.0, 100x60", "Orlo_PanelText", "Orlo_PanelTextExact", 10},
         {"11-entry exact miss (DismissConfirmations), ms", "Orlo_DismissConfirmations", nullptr, 0.5},
     };
-    std::printf("\ncpu: %s; search kernels: %s\n", CpuModel().c_str(), orlo::SearchKernelsName());
+    std::printf("\ncpu: %s; search kernels: %s", CpuModel().c_str(), orlo::SearchKernelsName());
+    if (orlo::bench::gLanes != 0) std::printf(" (forced to %d lanes)", orlo::bench::gLanes);
+    std::printf("\n");
     std::printf("%-52s %8s %8s\n", "goal", "figure", "limit");
     for (const auto& g : goals) {
         const double slow = time(g.slow), fast = g.fast ? time(g.fast) : 1.0;

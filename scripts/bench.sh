@@ -4,6 +4,7 @@
 # then a table of medians (CPU time) and the OpenCV/Orlo ratio.
 #   bash scripts/bench.sh                    all cases
 #   bash scripts/bench.sh --benchmark_filter=Orlo_     extra arguments go to the benchmark
+#   bash scripts/bench.sh --lanes=8          the picture searches at a forced kernel width
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

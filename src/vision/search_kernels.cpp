@@ -31,6 +31,15 @@ const BlockKernels kNone{1, nullptr, nullptr, nullptr, nullptr};
     return count + extra;
 }
 
+// Bit i (i < 16) of the result is bit 2i or bit 2i + 1 of x.
+std::uint32_t PairBits(std::uint32_t x) {
+    x = (x | x >> 1) & 0x55555555u;
+    x = (x | x >> 1) & 0x33333333u;
+    x = (x | x >> 2) & 0x0F0F0F0Fu;
+    x = (x | x >> 4) & 0x00FF00FFu;
+    return (x | x >> 8) & 0x0000FFFFu;
+}
+
 }  // namespace
 
 void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
@@ -50,9 +59,29 @@ void FoldFilter(const std::uint32_t* bits, RowFilter& filter) {
         filter.low[w] = low[w];
         lowCount += std::popcount(low[w]);
     }
-    // A pixel passes both folds about highCount × lowCount / 2^20 of the time; past 1/64, a
-    // block of 16 pixels would need the lookups too often.
+    int high512Count = 0, low512Count = 0, high256Count = 0, low256Count = 0;
+    for (int w = 0; w < 16; ++w) {  // bit h >> 7 is bit h >> 6 or the next; h & 511 gathers two
+        filter.high512[w] = PairBits(high[2 * w]) | PairBits(high[2 * w + 1]) << 16;
+        filter.low512[w] = low[w] | low[w + 16];
+        high512Count += std::popcount(filter.high512[w]);
+        low512Count += std::popcount(filter.low512[w]);
+    }
+    for (int w = 0; w < 8; ++w) {
+        filter.high256[w] = PairBits(filter.high512[2 * w]) | PairBits(filter.high512[2 * w + 1]) << 16;
+        filter.low256[w] = filter.low512[w] | filter.low512[w + 8];
+        high256Count += std::popcount(filter.high256[w]);
+        low256Count += std::popcount(filter.low256[w]);
+    }
+    // A pixel passes both 1024-bit folds about highCount × lowCount / 2^20 of the time; past
+    // 1/64, a block of 16 pixels would need the lookups too often.
     filter.sparse = static_cast<long long>(highCount) * lowCount <= (1 << 20) / 64;
+    // The AVX2 pass, 8 pixels a block: the two 256-bit folds (two permutes a block) while at
+    // most 1 pixel in 256 is expected to pass them, else the two 512-bit folds (four permutes
+    // and two blends) while at most 1 in 32 is, else the gather: where the measured costs of
+    // the three cross (docs/performance.md).
+    filter.avx2Folds = high256Count * low256Count <= (1 << 16) / 256  ? 256
+                       : high512Count * low512Count <= (1 << 18) / 32 ? 512
+                                                                      : 0;
 }
 
 #ifdef ORLO_X86
@@ -126,7 +155,7 @@ int FilterRow(const std::uint32_t* row, int n, const RowFilter& filter, std::int
     if (lanes >= 16 && HasAvx512())
         return FilterTail(row, n, n & ~15, filter.bits, out, FilterRowAvx512(row, n, filter, out));
     if (lanes >= 8 && HasAvx2())
-        return FilterTail(row, n, n & ~7, filter.bits, out, FilterRowAvx2(row, n, filter.bits, out));
+        return FilterTail(row, n, n & ~7, filter.bits, out, FilterRowAvx2(row, n, filter, out));
     return FilterRowScalar(row, n, filter.bits, out);
 }
 

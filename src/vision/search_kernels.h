@@ -44,27 +44,36 @@ struct BlockKernels {
 };
 
 // The colour filter of the exact search's counting pass: a 2^16-bit filter `bits` (32-bit
-// words, colour c at hash h = ((c & kRgbMask) × kFilterMultiplier) >> 16) and two 1024-bit
-// folds of it, small enough to stay in registers: `high` has bit h >> 6 set for every bit h
-// of `bits`, `low` bit h & 1023. A colour whose bit is set passes both folds; a colour that
-// fails either is not in the filter, so most pixels are dropped without a memory lookup.
-// Fold again (FoldFilter) whenever `bits` changes.
+// words, colour c at hash h = ((c & kRgbMask) × kFilterMultiplier) >> 16) and folds of it,
+// small enough to stay in registers: `high` has bit h >> 6 set for every bit h of `bits`,
+// `low` bit h & 1023 (1024 bits each, for AVX-512); the AVX2 pass's halves and quarters of
+// them have bits h >> 7 and h & 511 (`high512`, `low512`: two 256-bit registers each), h >> 8
+// and h & 255 (`high256`, `low256`: one each). A colour whose bit is set passes every fold; a
+// colour that fails one is not in the filter, so most pixels are dropped without a memory
+// lookup. Fold again (FoldFilter) whenever `bits` changes.
 inline constexpr std::uint32_t kFilterMultiplier = 0x2545F491u;
 struct RowFilter {
     const std::uint32_t* bits = nullptr;
     alignas(64) std::uint32_t high[32] = {};
     alignas(64) std::uint32_t low[32] = {};
-    // The share of colours expected to pass both folds is small enough for the in-register
-    // test to beat a lookup per pixel.
+    alignas(32) std::uint32_t high512[16] = {};
+    alignas(32) std::uint32_t low512[16] = {};
+    alignas(32) std::uint32_t high256[8] = {};
+    alignas(32) std::uint32_t low256[8] = {};
+    // The share of colours expected to pass both 1024-bit folds is small enough for the
+    // AVX-512 in-register test to beat a lookup per pixel.
     bool sparse = false;
+    // The folds the AVX2 pass tests with: 256 or 512 (bits each), the smallest whose expected
+    // share of passing colours is small enough; 0 none (a lookup per pixel).
+    int avx2Folds = 0;
 };
 void FoldFilter(const std::uint32_t* bits, RowFilter& filter);
 
 // Indexes i < n of `row` whose colour (top byte ignored) has its bit set in filter.bits;
 // returns how many were written to `out`, which must hold n entries (those past the count
 // are scratch). `lanes` picks the pass as the block kernels' width does: 0 the widest this
-// CPU runs, 16 AVX-512 (the in-register folds), 8 AVX2 (a gather per 8 pixels), less the
-// scalar pass; every width writes the same indexes.
+// CPU runs, 16 AVX-512, 8 AVX2 (each through its folds where the filter is sparse enough, else
+// a gather per block), less the scalar pass; every width writes the same indexes.
 int FilterRow(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out, int lanes = 0);
 
 // The widest kernels this CPU runs (AVX2, else SSE2, else none: lanes == 1).
@@ -75,10 +84,12 @@ const BlockKernels& WithLanes(int lanes);
 // The instruction sets the search runs with on this CPU, for benchmarks' reports.
 const char* BestName();
 
-// The AVX2 set and row filter (search_kernels_avx2.cpp), for CPUs that have it. The filter
-// handles whole blocks of 8 pixels only and returns how many indexes it wrote.
+// The AVX2 set and row filters (search_kernels_avx2.cpp), for CPUs that have it. The filters
+// handle whole blocks of 8 pixels only and return how many indexes they wrote: through the
+// folds filter.avx2Folds names, or a gather per 8 pixels.
 const BlockKernels& Avx2Kernels();
-int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out);
+int FilterRowAvx2(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out);
+int FilterRowGatherAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out);
 // The AVX-512 row filter (search_kernels_avx512.cpp): whole blocks of 16 pixels, through the
 // folds when the filter is sparse, else a gather per 16 pixels.
 int FilterRowAvx512(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out);

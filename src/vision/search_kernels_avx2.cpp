@@ -112,7 +112,7 @@ struct PackedLanes {
 constexpr PackedLanes kPackedLanes;
 constexpr const std::uint8_t (&kPacked)[256][8] = kPackedLanes.lanes;
 
-int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
+int FilterRowGatherAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32, std::int32_t* out) {
     const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask));
     const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
     const __m256i low5 = _mm256_set1_epi32(31);
@@ -135,6 +135,102 @@ int FilterRowAvx2(const std::uint32_t* row, int n, const std::uint32_t* filter32
         count += __builtin_popcount(m);  // not std::popcount: no shared inline code here
     }
     return count;
+}
+
+namespace {
+
+// The in-register test of the folds: a fold of 256 × Regs bits, bit j in bit j & 31 of word
+// j >> 5, is held in Regs registers of eight words. For each lane's hash product p (the hash
+// is p >> 16), the fold's bit (p >> Shift) & (256 × Regs − 1) moved to the lane's top bit: a
+// permute (vpermd) picks the word within each register by bits 0–2 of j >> 5, a blend the
+// register by bit 3 (which the blend reads as the sign bit, after a shift unless it is bit
+// 31 of p), a variable shift the bit.
+template <int Shift, int Regs>
+__m256i FoldBit(const __m256i (&fold)[Regs], __m256i p) {
+    static_assert(Regs == 1 || Regs == 2);
+    const __m256i word = _mm256_srli_epi32(p, Shift + 5);
+    __m256i w = _mm256_permutevar8x32_epi32(fold[0], word);
+    if constexpr (Regs == 2) {
+        __m256i second = p;
+        if constexpr (Shift + 8 < 31) second = _mm256_slli_epi32(p, 31 - (Shift + 8));
+        w = _mm256_castps_si256(_mm256_blendv_ps(
+            _mm256_castsi256_ps(w), _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(fold[1], word)),
+            _mm256_castsi256_ps(second)));
+    }
+    // bit b to the top: shift left by 31 − b, which is ~b & 31 for b < 32
+    return _mm256_sllv_epi32(w, _mm256_andnot_si256(_mm256_srli_epi32(p, Shift), _mm256_set1_epi32(31)));
+}
+
+// Eight pixels at a time: each pixel's hash is tested against the high fold (bits h >> (16 −
+// log2 size)) and the low one (bits h & (size − 1)); the blocks with a pixel that passes both
+// look up the bits of their eight pixels in the filter itself, as the gather pass does, and
+// write the indexes that pass packed to the front of eight (count ≤ i, so they stay within
+// out's n entries; those past the count are scratch). Through the 256-bit folds, kept for the
+// sparsest filters, such blocks are rare and mostly real matches, in runs: a branch per block
+// predicts them. The 512-bit folds take denser filters, up to about one block in four passing,
+// where a branch would guess wrong too often: a chunk of blocks is tested first, the passing
+// ones listed without a branch, then looked up.
+template <int Regs>
+int FilterFolded(const std::uint32_t* row, int n, const std::uint32_t* filter32,
+                 const std::uint32_t* highWords, const std::uint32_t* lowWords, std::int32_t* out) {
+    constexpr int kHighShift = Regs == 1 ? 24 : 23;  // of the product: the hash's bit 8 or 7
+    __m256i high[Regs], low[Regs];
+    for (int r = 0; r < Regs; ++r) {
+        high[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(highWords + 8 * r));
+        low[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lowWords + 8 * r));
+    }
+    const __m256i rgb = _mm256_set1_epi32(static_cast<int>(kRgbMask));
+    const __m256i mult = _mm256_set1_epi32(static_cast<int>(kFilterMultiplier));
+    const __m256i low5 = _mm256_set1_epi32(31);
+    auto product = [&](int i) {
+        return _mm256_mullo_epi32(
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i)), rgb), mult);
+    };
+    auto folds = [&](__m256i p) {
+        return _mm256_movemask_ps(_mm256_castsi256_ps(
+                   _mm256_and_si256(FoldBit<kHighShift>(high, p), FoldBit<16>(low, p)))) != 0;
+    };
+    int count = 0;
+    auto lookUp = [&](int i, __m256i p) {
+        const __m256i h = _mm256_srli_epi32(p, 16);
+        const __m256i word =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(filter32), _mm256_srli_epi32(h, 5), 4);
+        const auto m = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sllv_epi32(word, _mm256_andnot_si256(h, low5)))));
+        const __m256i lanes =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPacked[m])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
+                            _mm256_add_epi32(lanes, _mm256_set1_epi32(i)));
+        count += __builtin_popcount(m);
+    };
+    const int whole = n & ~7;
+    if constexpr (Regs == 1) {
+        for (int i = 0; i < whole; i += 8)
+            if (const __m256i p = product(i); folds(p)) lookUp(i, p);
+    } else {
+        constexpr int kChunk = 64;  // blocks
+        int listed[kChunk];
+        for (int start = 0; start < whole; start += 8 * kChunk) {
+            const int end = whole - start > 8 * kChunk ? start + 8 * kChunk : whole;
+            int k = 0;
+            for (int i = start; i < end; i += 8) {
+                listed[k] = i;
+                k += folds(product(i));
+            }
+            for (int j = 0; j < k; ++j) lookUp(listed[j], product(listed[j]));
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int FilterRowAvx2(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out) {
+    if (filter.avx2Folds == 256)
+        return FilterFolded<1>(row, n, filter.bits, filter.high256, filter.low256, out);
+    if (filter.avx2Folds == 512)
+        return FilterFolded<2>(row, n, filter.bits, filter.high512, filter.low512, out);
+    return FilterRowGatherAvx2(row, n, filter.bits, out);
 }
 
 }  // namespace orlo::kernels

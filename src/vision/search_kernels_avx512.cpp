@@ -27,7 +27,7 @@ namespace orlo::kernels {
 // n entries).
 int FilterRowAvx512(const std::uint32_t* row, int n, const RowFilter& filter, std::int32_t* out) {
     const int whole = n & ~15;
-    if (!filter.sparse) return FilterRowAvx2(row, whole, filter.bits, out);
+    if (!filter.sparse) return FilterRowGatherAvx2(row, whole, filter.bits, out);
     const __m512i rgb = _mm512_set1_epi32(static_cast<int>(kRgbMask));
     const __m512i mult = _mm512_set1_epi32(static_cast<int>(kFilterMultiplier));
     const __m512i low5 = _mm512_set1_epi32(31);

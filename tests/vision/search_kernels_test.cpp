@@ -31,14 +31,19 @@ TEST(RowFilter, EveryWidthPassesExactlyTheFilteredColours) {
     std::mt19937 rng(2611);
     const struct {
         const char* what;
-        int colours;  // in the filter
-        int onRow;    // per mille of the row's pixels drawn from them
-        bool sparse;  // the folds are expected to be used
+        int colours;    // in the filter
+        int onRow;      // per mille of the row's pixels drawn from them
+        bool sparse;    // the AVX-512 pass is expected to use its folds
+        int avx2Folds;  // the folds the AVX2 pass is expected to use (0: the gather)
     } cases[] = {
-        {"empty filter", 0, 0, true},
-        {"a few colours, rare on the row", 12, 20, true},
-        {"a few colours, everywhere", 40, 700, true},
-        {"many colours", 3000, 300, false},
+        {"empty filter", 0, 0, true, 256},
+        {"a few colours, rare on the row", 12, 20, true, 256},
+        {"a few colours, everywhere", 12, 700, true, 256},
+        {"tens of colours, rare on the row", 40, 20, true, 512},
+        {"tens of colours, everywhere", 40, 700, true, 512},
+        {"nearly a hundred colours", 90, 100, true, 512},
+        {"past the AVX2 folds' limit, within AVX-512's", 120, 100, true, 0},
+        {"many colours", 3000, 300, false, 0},
     };
     for (const auto& c : cases) {
         std::vector<std::uint32_t> colours;
@@ -47,6 +52,7 @@ TEST(RowFilter, EveryWidthPassesExactlyTheFilteredColours) {
         RowFilter filter;
         FoldFilter(bits.data(), filter);
         EXPECT_EQ(filter.sparse, c.sparse) << c.what;
+        EXPECT_EQ(filter.avx2Folds, c.avx2Folds) << c.what;
         for (const int n : {0, 1, 7, 8, 15, 16, 17, 33, 1270}) {
             std::vector<std::uint32_t> row(static_cast<std::size_t>(n));
             for (auto& px : row) {  // the top byte varies too: it must not count
@@ -64,23 +70,47 @@ TEST(RowFilter, EveryWidthPassesExactlyTheFilteredColours) {
     }
 }
 
-// A colour taken out of the filter stops passing once the filter is folded again; the others
-// still pass.
+// Colours taken out of the filter stop passing once the filter is folded again, at every
+// width; the others still pass. Taking most of them out moves the AVX2 pass to its smaller
+// folds, which must drop the removed colours too.
 TEST(RowFilter, FoldingAgainFollowsAChangedFilter) {
-    const std::vector<std::uint32_t> colours = {0x102030, 0x405060, 0x708090};
-    auto bits = FilterOf(colours);
-    std::vector<std::uint32_t> row(64);
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = colours[i % 3];
-    RowFilter filter;
-    FoldFilter(bits.data(), filter);
-    bits[Hash(colours[1]) >> 5] &= ~(1u << (Hash(colours[1]) & 31));
-    FoldFilter(bits.data(), filter);
-    for (const int lanes : {1, 8, 16}) {
-        std::vector<std::int32_t> out(row.size());
-        const int count = FilterRow(row.data(), static_cast<int>(row.size()), filter, out.data(), lanes);
-        out.resize(static_cast<std::size_t>(count));
-        EXPECT_EQ(out, Definition(row, bits)) << lanes << " lanes";
-        EXPECT_EQ(count, 43) << lanes << " lanes";
+    const struct {
+        const char* what;
+        int colours, removed;
+        int avx2FoldsBefore, avx2FoldsAfter;
+    } cases[] = {
+        {"one of three colours leaves", 3, 1, 256, 256},
+        {"thirty of forty colours leave", 40, 30, 512, 256},
+        {"all of forty colours leave", 40, 40, 512, 256},
+    };
+    std::mt19937 rng(2612);
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> colours;  // distinct bits, so that a removed colour has no twin left
+        std::vector<bool> taken(1 << 16);
+        while (static_cast<int>(colours.size()) < c.colours) {
+            const std::uint32_t colour = rng() & kRgbMask;
+            if (!taken[Hash(colour)]) colours.push_back(colour);
+            taken[Hash(colour)] = true;
+        }
+        auto bits = FilterOf(colours);
+        std::vector<std::uint32_t> row(1000);
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] = colours[i % colours.size()];
+        RowFilter filter;
+        FoldFilter(bits.data(), filter);
+        EXPECT_EQ(filter.avx2Folds, c.avx2FoldsBefore) << c.what;
+        for (int k = 0; k < c.removed; ++k) bits[Hash(colours[k]) >> 5] &= ~(1u << (Hash(colours[k]) & 31));
+        FoldFilter(bits.data(), filter);
+        EXPECT_EQ(filter.avx2Folds, c.avx2FoldsAfter) << c.what;
+        std::vector<std::int32_t> kept;  // the pixels of the colours left
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (static_cast<int>(i % colours.size()) >= c.removed)
+                kept.push_back(static_cast<std::int32_t>(i));
+        for (const int lanes : {1, 8, 16}) {
+            std::vector<std::int32_t> out(row.size());
+            const int count = FilterRow(row.data(), static_cast<int>(row.size()), filter, out.data(), lanes);
+            out.resize(static_cast<std::size_t>(count));
+            EXPECT_EQ(out, kept) << c.what << ", " << lanes << " lanes";
+        }
     }
 }
 
