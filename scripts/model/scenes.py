@@ -28,13 +28,20 @@ IGNORE_VISIBLE = 0.15  # below this a sprite is a sliver nobody expects to be fo
 OUTLINE = (30, 10, 40)  # the sprites' outline colour
 # How training scenes are drawn (train.py's options): the share of backgrounds with negatives
 # pasted on, the IoU above which two overlapping monsters' labels are pulled apart (0: never),
-# and how an overlapping neighbour's spot is drawn.
-OPTIONS = {"negatives": 0.5, "separate": 0.4, "overlap_by_position": False, "edges": 0.15}
-# The options of the three training stages the shipped model went through (train.py --stage).
+# how an overlapping neighbour's spot is drawn, the share of monsters placed over one already
+# there (IoU 0.1-0.7), the share of those overlapping it closely (IoU 0.45-0.7), and the share
+# of monsters placed beside another that touch it (0-4 px apart instead of 0-32).
+OPTIONS = {"negatives": 0.5, "separate": 0.4, "overlap_by_position": False, "edges": 0.15, "overlaps": 0.25,
+           "close": 0, "touching": 0}
+# The options of the training stages the shipped model went through (train.py --stage).
 STAGES = {
     1: {"negatives": 0.35, "separate": 0, "overlap_by_position": True, "edges": 0},
     2: {"negatives": 0.5, "separate": 0.4, "overlap_by_position": False, "edges": 0},
     3: {"negatives": 0.5, "separate": 0.4, "overlap_by_position": False, "edges": 0.15},
+    4: {"negatives": 0.5, "separate": 0.32, "overlap_by_position": False, "edges": 0.15, "overlaps": 0.35,
+        "close": 0.6},
+    5: {"negatives": 0.5, "separate": 0.32, "overlap_by_position": False, "edges": 0.15, "overlaps": 0.3,
+        "close": 0.5, "touching": 0.5},
 }
 SPRITE_COLOURS = ((120, 40, 150), (200, 120, 210), (30, 130, 90), (150, 220, 150), (170, 60, 40),
                   (240, 170, 110), (250, 250, 235), (200, 20, 20))
@@ -336,13 +343,15 @@ def place(rng, w, h, boxes):
             continue
         r = rng.random()
         if boxes and r < 0.3:
-            x, y = beside(rng, boxes[rng.integers(len(boxes))], w, h)
-        elif boxes and r < 0.55:
-            p = overlapping(rng, boxes[rng.integers(len(boxes))], w, h, 0.1, 0.7)
+            gap = int(rng.integers(0, 5)) if OPTIONS["touching"] and rng.random() < OPTIONS["touching"] else None
+            x, y = beside(rng, boxes[rng.integers(len(boxes))], w, h, gap)
+        elif boxes and r < 0.3 + OPTIONS["overlaps"]:
+            lo = 0.45 if OPTIONS["close"] and rng.random() < OPTIONS["close"] else 0.1
+            p = overlapping(rng, boxes[rng.integers(len(boxes))], w, h, lo, 0.7)
             if p is None:
                 continue
             x, y = p
-        elif r < 0.7:
+        elif r < 0.45 + OPTIONS["overlaps"]:
             x = int(rng.integers(-w // 2, WIN_W - w // 2))
             y = int(rng.integers(-h // 2, WIN_H - h // 2))
         else:

@@ -2,7 +2,7 @@
 """Makes the "海妖" detector: a small YOLOv5-style network, trained on scenes composed from
 the stand-in's own sea pictures (data/海域/), exported as a YOLOv5 v7.0-layout ONNX file.
 
-    python3 scripts/model/train.py [--stage 3] [--resume WEIGHTS] [--minutes 15] [--out data/AI测试/yolov5s_best.dmx]
+    python3 scripts/model/train.py [--stage 5] [--resume WEIGHTS] [--minutes 15] [--out data/AI测试/yolov5s_best.dmx]
 
 The scenes come from scenes.py (docs/detection.md describes them and the stages the shipped
 model went through); evaluate.py measures a model on held-out ones.
@@ -366,8 +366,12 @@ def main():
     ap.add_argument("--out", default=os.path.join(ROOT, "data", "AI测试", "yolov5s_best.dmx"))
     ap.add_argument("--stage", type=int, choices=sorted(STAGES), default=max(STAGES),
                     help="how the scenes are drawn: the options of that training stage (scenes.STAGES)")
+    ap.add_argument("--separate", type=float, default=None,
+                    help="pull overlapping labels apart to this IoU instead of the stage's")
     args = ap.parse_args()
     OPTIONS.update(STAGES[args.stage])
+    if args.separate is not None:
+        OPTIONS["separate"] = args.separate
 
     CROP = args.crop
     torch.manual_seed(args.seed)

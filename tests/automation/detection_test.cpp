@@ -5,6 +5,7 @@
 #include "orlo/engine/engine_automation.h"
 
 #include "automation/fake_windows.h"
+#include "orlo/base/log.h"
 #include "orlo/detection/yolo.h"
 #include "orlo/standin/render.h"
 #include "orlo/standin/scenes.h"
@@ -283,6 +284,46 @@ TEST_F(DetectionTest, CallsFailInOrderWithoutTheirPrerequisites) {
     EXPECT_EQ(ai.AiYoloDetectObjects(2000, 2000, 2100, 2100, 0.6, 0.45), "");
 }
 
+// A network that fails as it runs: the call gives "" (its text has no room for an error) and the
+// log says why, once per message; a pass that runs and finds nothing logs nothing.
+TEST_F(DetectionTest, AFailingNetworkIsLoggedNotTakenForNothingFound) {
+    if (std::string why; !ObjectDetectionAvailable(&why)) GTEST_SKIP() << why;
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "AI测试");
+    std::filesystem::copy_file(std::filesystem::path(ORLO_DATA_DIR) / "AI测试" / "ai.module",
+                               dir.path() / "AI测试" / "ai.module");
+    test::WriteBytes(dir.path() / "AI测试" / "fails.dmx", test::onnx::FailsOnBrightPicturesNet());
+    std::vector<std::string> lines;
+    LogSink previous = SetLogSink([&lines](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    struct Case {
+        const char* name;
+        std::uint32_t colour;
+        std::size_t logged;  // lines after two passes
+    } cases[] = {{"a black frame runs and holds nothing", 0x000000, 0},
+                 {"a white frame makes the network fail", 0xffffff, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        test::FakeWindows windows;
+        windows.add(42, Image(1280, 800, c.colour), "1");
+        EngineAutomation ai(&windows);
+        ai.SetPath(dir.str());
+        ASSERT_EQ(ai.LoadAi(kModule), 1);
+        ASSERT_EQ(ai.AiYoloSetVersion("V5-7.0"), 1);
+        ASSERT_EQ(ai.AiYoloSetModel(0, "AI测试\\fails.dmx", "1"), 1);
+        ASSERT_EQ(ai.BindWindow(ai.FindWindow("", "1"), "gdi", "windows", "windows", 0), 1);
+        ASSERT_EQ(ai.AiYoloUseModel(0), 1);
+        EXPECT_EQ(ai.AiYoloDetectObjects(0, 0, 1280, 800, 0.6, 0.45), "");
+        EXPECT_EQ(ai.AiYoloDetectObjects(0, 0, 1280, 800, 0.6, 0.45), "");
+        ASSERT_EQ(lines.size(), c.logged) << (lines.empty() ? "" : lines.front());
+        if (c.logged) {
+            EXPECT_EQ(lines[0].rfind("AiYoloDetectObjects: the network failed: ", 0), 0u) << lines[0];
+            EXPECT_NE(lines[0].find("max_unpooling_layer"), std::string::npos) << lines[0];
+        }
+    }
+    SetLogSink(std::move(previous));
+}
+
 // ---------------------------------------------------------------- orlo-tool detect
 using ToolRun = test::ProgramRun;
 
@@ -362,6 +403,18 @@ TEST_F(DetectionTest, ToolRefusesBadInput) {
         {"detect", shot, "--model", model, "--region", "0,a,10,10"},
     };
     for (const auto& args : bad) EXPECT_EQ(Tool(args).exit, 2) << args.back();
+    // A network that loads but fails as it runs: exit 1 and why, not an empty result.
+    test::WriteBytes(dir.path() / "fails.onnx", test::onnx::FailsOnBrightPicturesNet());
+    ASSERT_TRUE(SaveBmp(dir.str() + "/white.bmp", Image(64, 64, 0xffffff), error));
+    const ToolRun failed = test::RunProgram(
+        ORLO_TOOL_EXE, {"detect", dir.str() + "/white.bmp", "--model", dir.str() + "/fails.onnx"}, true);
+    EXPECT_EQ(failed.exit, 1);
+    EXPECT_NE(failed.out.find("orlo-tool detect: the detection pass failed: the network failed: "),
+              std::string::npos)
+        << failed.out;
+    const ToolRun ran = Tool({"detect", shot, "--model", dir.str() + "/fails.onnx"});  // grey 128 runs
+    EXPECT_EQ(ran.exit, 0);
+    EXPECT_EQ(ran.out, "\n");
     const ToolRun plain = Tool({"detect", shot, "--model", model});
     EXPECT_EQ(plain.exit, 0);
     EXPECT_EQ(plain.out, "\n");  // a grey square holds nothing

@@ -1,8 +1,10 @@
 #pragma once
 // ONNX model files written byte by byte: a few protocol-buffer writers, enough for the fields a
-// model file has, and small networks that are no detector (for the loader's refusals).
+// model file has, small networks that are no detector (for the loader's refusals) and one that
+// passes every check of the loader but fails when it runs on a bright picture.
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -53,6 +55,12 @@ inline std::string Int64Initializer(const std::string& name, const std::vector<l
     for (long v : values) packed += Varint(static_cast<std::uint64_t>(v));
     return Field(5, IntField(1, values.size()) + IntField(2, kInt64) + Field(7, packed) + Field(8, name));
 }
+// A float initializer holding `values` (one dim: their count).
+inline std::string FloatInitializer(const std::string& name, const std::vector<float>& values) {
+    std::string raw(values.size() * sizeof(float), '\0');
+    std::memcpy(raw.data(), values.data(), raw.size());  // little-endian, as ONNX stores them
+    return Field(5, IntField(1, values.size()) + IntField(2, kFloat) + Field(8, name) + Field(9, raw));
+}
 inline std::string Node(const std::string& op, const std::vector<std::string>& inputs,
                         const std::string& output, const std::string& attributes = {}) {
     std::string n;
@@ -62,6 +70,11 @@ inline std::string Node(const std::string& op, const std::vector<std::string>& i
 }
 inline std::string IntAttribute(const std::string& name, long v) {
     return Field(5, Field(1, name) + IntField(3, static_cast<std::uint64_t>(v)) + IntField(20, 2));
+}
+inline std::string IntsAttribute(const std::string& name, const std::vector<long>& values) {
+    std::string a = Field(1, name);
+    for (long v : values) a += IntField(8, static_cast<std::uint64_t>(v));
+    return Field(5, a + IntField(20, 7));
 }
 inline std::string Model(const std::string& graph,
                          const std::vector<std::pair<std::string, std::string>>& meta = {}) {
@@ -86,6 +99,23 @@ inline std::string FlattenNet(std::vector<long> input) {
 inline std::string ReshapeNet(std::vector<long> input, const std::vector<long>& to) {
     return Model(Int64Initializer("shape", to) + Node("Reshape", {"images", "shape"}, "output0") +
                  Input("images", std::move(input)) + Output("output0"));
+}
+
+// A 32 x 32 "detector" whose forward pass fails in OpenCV on a bright picture. It gives
+// [1, 63, 6], the candidate rows of a 32 x 32 input, so the loader takes it. MaxUnpool writes
+// each value of the picture to the spot its index names in a plane of 32 x 32 = 1024 values, and
+// the indices are the picture itself times 2000: the loader's grey 114 (0.447) names spot 894,
+// black names spot 0 (and the network finds nothing), but any value from 131 (0.514) on names a
+// spot past the plane, and OpenCV's MaxUnpool layer throws.
+inline std::string FailsOnBrightPicturesNet() {
+    return Model(FloatInitializer("gain", {2000.0f}) + Int64Initializer("starts", {0, 0}) +
+                 Int64Initializer("ends", {21, 6}) + Int64Initializer("axes", {2, 3}) +
+                 Int64Initializer("shape", {1, 63, 6}) + Node("Mul", {"images", "gain"}, "spots") +
+                 Node("MaxUnpool", {"images", "spots"}, "spread",
+                      IntsAttribute("kernel_shape", {1, 1}) + IntsAttribute("strides", {1, 1})) +
+                 Node("Slice", {"spread", "starts", "ends", "axes"}, "rows") +
+                 Node("Reshape", {"rows", "shape"}, "output0") + Input("images", {1, 3, 32, 32}) +
+                 Output("output0", {1, 63, 6}));
 }
 
 }  // namespace orlo::test::onnx

@@ -314,6 +314,36 @@ TEST(YoloDetector, RefusesFilesThatAreNoDetector) {
     }
 }
 
+TEST(YoloDetector, AFailingPassIsAnErrorNotNothingFound) {
+    if (std::string why; !ObjectDetectionAvailable(&why)) GTEST_SKIP() << why;
+    test::TempDir dir;
+    test::WriteBytes(dir / "model.onnx", test::onnx::FailsOnBrightPicturesNet());
+    YoloDetector detector;
+    std::string error;
+    ASSERT_TRUE(detector.load((dir / "model.onnx").string(), error)) << error;
+    ASSERT_EQ(detector.inputWidth(), 32);
+    // The same network runs on a dark picture and fails on a bright one; after a failure it
+    // runs again.
+    struct Case {
+        const char* name;
+        std::uint32_t colour;
+        bool runs;
+    } cases[] = {{"black", 0x000000, true}, {"white", 0xffffff, false}, {"dark grey", 0x404040, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const auto found = detector.detect(Image(64, 48, c.colour), 0, 0, 63, 47, 0.5f, 0.45f, why);
+        ASSERT_EQ(found.has_value(), c.runs) << why;
+        if (c.runs) {
+            EXPECT_TRUE(found->empty());
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_EQ(why.rfind("the network failed: ", 0), 0u) << why;
+            EXPECT_NE(why.find("max_unpooling_layer"), std::string::npos) << why;  // where OpenCV failed
+        }
+    }
+}
+
 TEST(ModelFacts, ClassNamesAsYoloWritesThem) {
     struct Case {
         const char* text;

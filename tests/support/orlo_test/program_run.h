@@ -23,10 +23,13 @@ inline std::string ShellQuote(std::string_view text) {
     return quoted + "'";
 }
 
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+// Runs `program` with `args`; its standard error is dropped, or with `withErrors` read into
+// `out` as well.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             bool withErrors = false) {
     std::string cmd = ShellQuote(program);
     for (const auto& a : args) cmd += " " + ShellQuote(a);
-    cmd += " 2>/dev/null";
+    cmd += withErrors ? " 2>&1" : " 2>/dev/null";
     ProgramRun run;
     std::FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return run;
