@@ -1,6 +1,7 @@
 #include "orlo/vision/picture_search.h"
 
 #include "search_kernels.h"
+#include "vote_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -208,8 +209,13 @@ struct detail::SearchScratch {
     std::vector<std::int32_t> restOffs;
     std::vector<std::uint32_t> restCols;
     std::vector<std::uint16_t> votes;  // one band of positions, padded left and right; all zero between uses
+    // The voting pixels: rows dense in a voting colour vote as a pattern (voteRows, their
+    // patterns in votePatterns), the others pixel by pixel (voteOffs). Per voting group, h + 1
+    // entries: the first of each template row's pixels (voterRowStart) and patterns (patternRowStart).
     std::vector<std::int32_t> voteOffs;
-    std::vector<std::uint32_t> voterRowStart;  // per voting group, h + 1: its first pixel of each row
+    std::vector<std::uint32_t> voterRowStart, patternRowStart;
+    std::vector<kernels::VoteRow> voteRows;
+    std::vector<std::uint16_t> votePatterns;
     std::vector<int> markMinX, markMaxX;  // per occurrence row of a band: x range of its votes
     std::vector<int> runMin, runMax;      // scratch for the ranges of h such rows
     std::vector<int> rowLo, rowHi;        // per position row: the columns that may hold votes
@@ -566,6 +572,7 @@ private:
     int paddedWidth_ = 0;  // vote columns: the area's plus the template's width − 1 each side
     int bandRows_ = 0;     // position rows whose votes are counted at once
     int lanes_ = 1;
+    kernels::AddVoteRowsFn addVoteRows_ = nullptr;
 };
 
 // Phase 2.
@@ -634,37 +641,69 @@ void VoteSearch::prepareSettlingProbes(std::size_t restFrom) {
 // Votes go to an array padded left and right, so that an occurrence votes for its template
 // pixels without bounds checks: votes for positions left or right of the area land in the
 // margins, which are cleared with the rest. Each row of occurrences keeps the x range of those
-// that voted.
+// that voted. A template row that holds a voting colour densely (at least kDenseRowPixels of
+// its pixels per chunk of the row's span) votes as a pattern: the chunks that cover it, added
+// whole, with 1 where the row has the colour and 0 elsewhere. A pattern's last chunk may
+// reach past the row's span, into the margin or the next row, or (last row of the band) into
+// the buffer's spare chunk; it adds 0 there.
 void VoteSearch::prepareVoteBuffer() {
+    constexpr int kDenseRowPixels = 4;
     detail::SearchScratch& s = scratch_;
     const int w = templateWidth_, h = templateHeight_;
     paddedWidth_ = area_.width() + 2 * (w - 1);
     bandRows_ = std::max(1, std::min(area_.height(), detail::kBandPositions / std::max(area_.width(), 1)));
-    const std::size_t paddedCells = static_cast<std::size_t>(bandRows_) * paddedWidth_;
+    const std::size_t paddedCells = static_cast<std::size_t>(bandRows_) * paddedWidth_ + kernels::kVoteChunk;
     if (s.votes.size() < paddedCells) s.votes.assign(paddedCells, 0);
     const auto markRows = static_cast<std::size_t>(bandRows_ + h);
     for (auto* v : {&s.markMinX, &s.markMaxX, &s.runMin, &s.runMax}) v->resize(markRows);
     s.rowLo.resize(bandRows_);
     s.rowHi.resize(bandRows_);
     const auto& pixels = job_.pic.groupPixels();
-    s.voteOffs.resize(pixels.size());
+    s.voteOffs.clear();
+    s.voteRows.clear();
+    s.votePatterns.clear();
     s.voterRowStart.resize(s.gatherGroups.size() * static_cast<std::size_t>(h + 1));
+    s.patternRowStart.resize(s.voterRowStart.size());
     for (std::size_t voter = 0; voter < s.gatherGroups.size(); ++voter) {
         const ColourGroup& group = groups_[s.gatherGroups[voter]];
         std::uint32_t* rowStart = s.voterRowStart.data() + voter * static_cast<std::size_t>(h + 1);
-        std::uint32_t p = group.first;
-        for (int dy = 0; dy <= h; ++dy) {
-            for (; p < group.first + group.count && pixels[p].dy < dy; ++p)
-                s.voteOffs[p] = pixels[p].dy * paddedWidth_ + pixels[p].dx;
-            rowStart[dy] = p;
+        std::uint32_t* patternStart = s.patternRowStart.data() + voter * static_cast<std::size_t>(h + 1);
+        const std::uint32_t end = group.first + group.count;
+        std::uint32_t p = group.first;  // a group's pixels are in row order
+        for (int dy = 0; dy < h; ++dy) {
+            rowStart[dy] = static_cast<std::uint32_t>(s.voteOffs.size());
+            patternStart[dy] = static_cast<std::uint32_t>(s.voteRows.size());
+            std::uint32_t q = p;
+            int lo = INT_MAX, hi = INT_MIN;
+            for (; q < end && pixels[q].dy == dy; ++q) {
+                lo = std::min(lo, static_cast<int>(pixels[q].dx));
+                hi = std::max(hi, static_cast<int>(pixels[q].dx));
+            }
+            if (q == p) continue;
+            const int chunks = (hi - lo + kernels::kVoteChunk) / kernels::kVoteChunk;
+            if (static_cast<int>(q - p) >= kDenseRowPixels * chunks) {
+                // Counter j of the pattern is the position hi − j columns left of the occurrence.
+                const auto pattern = static_cast<std::uint32_t>(s.votePatterns.size());
+                s.votePatterns.resize(
+                    s.votePatterns.size() + static_cast<std::size_t>(chunks) * kernels::kVoteChunk, 0);
+                for (std::uint32_t i = p; i < q; ++i) s.votePatterns[pattern + (hi - pixels[i].dx)] = 1;
+                s.voteRows.push_back({dy * paddedWidth_ + hi, pattern, chunks});
+            } else {
+                for (std::uint32_t i = p; i < q; ++i)
+                    s.voteOffs.push_back(pixels[i].dy * paddedWidth_ + pixels[i].dx);
+            }
+            p = q;
         }
+        rowStart[h] = static_cast<std::uint32_t>(s.voteOffs.size());
+        patternStart[h] = static_cast<std::uint32_t>(s.voteRows.size());
     }
     lanes_ = job_.k.exactBudgets && area_.width() >= job_.k.lanes ? job_.k.lanes : 1;
+    addVoteRows_ = kernels::AddVoteRowsFor(job_.k.lanes);
 }
 
 // An occurrence of the voting group's colour at (x, y) votes for every position in the band
 // [bandTop, bandBottom] that would put one of the group's pixels there: the pixels of template
-// rows y − bandBottom .. y − bandTop (a group's pixels are in row order).
+// rows y − bandBottom .. y − bandTop.
 void VoteSearch::vote(std::size_t voter, int x, int y, int bandTop, int bandBottom) {
     detail::SearchScratch& s = scratch_;
     const int m = y - bandTop;
@@ -672,11 +711,15 @@ void VoteSearch::vote(std::size_t voter, int x, int y, int bandTop, int bandBott
     s.markMaxX[m] = std::max(s.markMaxX[m], x);
     // Pixel (dx, dy) votes for position row m − dy, at column x − dx of the padded array.
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(m) * paddedWidth_ + (x - area_.x0 + templateWidth_ - 1);
-    const std::uint32_t* rowStart = s.voterRowStart.data() + voter * (templateHeight_ + 1);
-    const std::uint32_t first = rowStart[std::max(y - bandBottom, 0)];
-    const std::uint32_t last = rowStart[std::min(m, templateHeight_ - 1) + 1];
+    const std::size_t base = voter * static_cast<std::size_t>(templateHeight_ + 1);
+    const int firstRow = std::max(y - bandBottom, 0), lastRow = std::min(m, templateHeight_ - 1) + 1;
+    const std::uint32_t* rowStart = s.voterRowStart.data() + base;
     std::uint16_t* votes = s.votes.data();
-    for (std::uint32_t p = first; p < last; ++p) ++votes[at - s.voteOffs[p]];
+    for (std::uint32_t p = rowStart[firstRow]; p < rowStart[lastRow]; ++p) ++votes[at - s.voteOffs[p]];
+    const std::uint32_t* patternStart = s.patternRowStart.data() + base;
+    if (const std::uint32_t first = patternStart[firstRow], last = patternStart[lastRow]; first < last)
+        addVoteRows_(votes + at, s.voteRows.data() + first, static_cast<int>(last - first),
+                     s.votePatterns.data());
 }
 
 // Votes from the occurrences in screen rows [bandTop, bandBottom + h − 1]: from the recorded
