@@ -466,6 +466,62 @@ TEST_P(PictureSearchTest, FindsTemplatesOfOneColourLargerThanItsCountLimit) {
         }
 }
 
+// Text on a panel whose strokes make the ink's template rows dense: those rows vote as whole
+// patterns, the sparse ones pixel by pixel. The frame holds two bands of vote rows (positions
+// 0–133 and 134–224 for this width), and the copy sits in the top band, across the band edge
+// (its occurrences counted for both bands), at the last position of the bottom band (the
+// patterns of its last row reach the end of the vote buffer), or nowhere; a copy with some ink
+// missing must be found exactly where its similarity allows. At 0.6 the panel colour, too
+// common to be recorded, votes as well, from rows scanned again.
+TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnDenseTextAcrossVoteBands) {
+    std::mt19937 rng(2626);
+    const std::uint32_t panel = Rgb(24, 28, 40), ink = Rgb(250, 250, 250);
+    Image tpl(32, 16);
+    for (auto& px : tpl.pixels) px = panel;
+    tpl.at(0, 0) = ink;  // an ink corner: the panel colour is not taken for transparency
+    for (int x = 2; x < 30; ++x) tpl.at(x, 2) = tpl.at(x, 3) = ink;  // strokes: dense rows
+    for (int x = 4; x < 28; x += 3) tpl.at(x, 8) = ink;              // one pixel in three
+    for (int x = 3; x < 20; ++x) tpl.at(x, 5) = ink;                 // 17 pixels: a chunk and one more
+    for (int x = 5; x < 12; ++x) tpl.at(x, 11) = tpl.at(x + 14, 12) = ink;
+    tpl.at(17, 14) = ink;  // a lone pixel
+    Image faded = tpl;     // some ink missing
+    for (int x = 6; x < 18; ++x) faded.at(x, 2) = panel;
+    const Image absent = NoiseImage(32, 16, 3, 0);
+    const struct {
+        const char* what;
+        int x, y;  // where the copy goes; x < 0: none
+    } cases[] = {{"top band", 40, 10},
+                 {"across the band edge", 200, 126},
+                 {"last position", 488, 224},
+                 {"absent", -1, 0}};
+    // The definition's answers, worked out once for all the variants (the frames are the same).
+    static std::vector<std::string> expected;
+    std::size_t search = 0;
+    Search s(GetParam());
+    for (const auto& c : cases)
+        for (const Image* copy : {&tpl, &faded}) {
+            if (c.x < 0 && copy == &faded) continue;
+            Image screen = NoiseImage(520, 240, 11, 0);
+            for (int y = 4; y < 240; ++y)
+                for (int x = 0; x < 520; ++x) screen.at(x, y) = panel;
+            for (int k = 0; k < 400; ++k) {  // strokes of text everywhere: near misses
+                const int len = 3 + static_cast<int>(rng() % 30), x = static_cast<int>(rng() % (520 - len)),
+                          y = 4 + static_cast<int>(rng() % 236);
+                for (int i = 0; i < len; ++i) screen.at(x + i, y) = ink;
+            }
+            if (c.x >= 0) Paste(screen, *copy, c.x, c.y);
+            const std::vector<const Image*> list{&absent, &tpl};
+            for (double sim : {1.0, 0.97, 0.9, 0.6})
+                for (int dir : {0, 3}) {
+                    const SearchRect r{0, 0, 519, 239};
+                    if (search == expected.size())
+                        expected.push_back(Show(Reference(screen, r, list, {}, sim, dir)));
+                    ASSERT_EQ(Show(s.run(screen, r, list, "000000", sim, dir)), expected[search++])
+                        << c.what << (copy == &faded ? ", faded" : "") << " sim " << sim << " dir " << dir;
+                }
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPaths, PictureSearchTest, ::testing::ValuesIn(kVariants), [](const auto& info) {
     std::string n = info.param.name;
     for (auto& c : n)
