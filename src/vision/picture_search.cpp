@@ -647,7 +647,9 @@ void VoteSearch::prepareSettlingProbes(std::size_t restFrom) {
 // reach past the row's span, into the margin or the next row, or (last row of the band) into
 // the buffer's spare chunk; it adds 0 there.
 void VoteSearch::prepareVoteBuffer() {
-    constexpr int kDenseRowPixels = 4;
+    // A chunk added whole costs about what two or three increments do (AVX2 on the EPYC; the
+    // text rows of the benchmark's panel hold 5–6 pixels a chunk, and 2, 3 or 4 ran alike there).
+    constexpr int kDenseRowPixels = 3;
     detail::SearchScratch& s = scratch_;
     const int w = templateWidth_, h = templateHeight_;
     paddedWidth_ = area_.width() + 2 * (w - 1);
