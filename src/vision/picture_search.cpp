@@ -666,14 +666,12 @@ VoteSearch::Plan VoteSearch::plan(bool forced, double scanCost) {
         const int at = s.countTable.find(groups_[g].colour);
         s.groupTableIndex[g] = at;
         s.groupCounts[g] = at >= 0 ? s.counts[at] : 0;
+        if (!whole && s.groupCounts[g] == 0) return Plan::CountAll;  // it would sort first and vote
         // A saturated colour's count is an estimate: it may cover all of its pixels.
         const bool saturated = at >= 0 && s.recordState[at] == detail::kSaturated;
         bound += saturated ? groups_[g].count : std::min<std::uint32_t>(groups_[g].count, s.groupCounts[g]);
     }
     if (whole && bound < job_.required) return Plan::NoMatch;
-    // A colour not met yet would sort first and vote (below).
-    if (!whole && std::find(s.groupCounts.begin(), s.groupCounts.end(), 0u) != s.groupCounts.end())
-        return Plan::CountAll;
 
     // Rarest on screen first; among equals, the colour with more template pixels.
     s.groupOrder.resize(groups_.size());
