@@ -1,6 +1,7 @@
 #include "orlo/vision/picture_search.h"
 
 #include "search_kernels.h"
+#include "vote_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -169,6 +170,11 @@ enum : std::uint8_t { kRecorded = 0, kUnrecorded = 1, kSaturated = 2 };
 constexpr std::size_t kKeptOccurrences = std::size_t{1} << 16;
 // Positions whose votes are counted at once (a band of rows).
 constexpr int kBandPositions = 1 << 16;
+// Rows of the region whose colours are counted at once: at least kCountChunkRows, and so many
+// that the chunks' tables of where each colour's positions start (one entry per colour and
+// chunk) stay within kCountChunkEntries (a list of many colours is counted in one chunk).
+constexpr int kCountChunkRows = 64;
+constexpr std::size_t kCountChunkEntries = std::size_t{1} << 14;
 }  // namespace detail
 
 struct detail::SearchScratch {
@@ -177,14 +183,25 @@ struct detail::SearchScratch {
     std::vector<std::uint32_t> cols;
 
     // Per call: how often each colour of the list's templates occurs in the region, and
-    // where (positions grouped by colour, in scan order) unless there were too many.
+    // where (positions grouped by colour, in scan order) unless there were too many. The
+    // region is counted on demand, chunkRows rows at a time in the direction's row order (rows
+    // top-down within a chunk): the search stops counting where it stops.
     ColourTable countTable;
-    std::vector<std::uint32_t> counts;
-    bool countsValid = false;
+    std::vector<std::uint32_t> counts;  // in the chunks counted so far
+    bool countsValid = false;           // the table is set up for this call
+    bool countRowsDown = true;
+    int chunkRows = 0, chunks = 0, chunksCounted = 0;
+    long long pixelsCounted = 0;
+    bool recordFull = false;
     // By countTable index: kRecorded, kUnrecorded (counted, positions not recorded) or
     // kSaturated (neither counted nor recorded past kMaxColourOccurrences: its count is an
-    // estimate from the share of the region seen by then).
+    // estimate for the whole region from the share of it seen by then).
     std::vector<std::uint8_t> recordState;
+    // By countTable index: the chunks before this one hold all of the colour's positions.
+    std::vector<int> recordedChunks;
+    // The chunk being counted (recIndex, recPos); then every chunk's positions grouped by
+    // colour: chunk k's positions of colour i are occPos[occStart[k (colours + 1) + i] ..
+    // occStart[k (colours + 1) + i + 1]).
     std::vector<std::uint32_t> recIndex, recPos, occStart, occCursor, occPos;
     std::vector<std::int32_t> rowHits;
     kernels::RowFilter rowFilter;
@@ -208,8 +225,13 @@ struct detail::SearchScratch {
     std::vector<std::int32_t> restOffs;
     std::vector<std::uint32_t> restCols;
     std::vector<std::uint16_t> votes;  // one band of positions, padded left and right; all zero between uses
+    // The voting pixels: rows dense in a voting colour vote as a pattern (voteRows, their
+    // patterns in votePatterns), the others pixel by pixel (voteOffs). Per voting group, h + 1
+    // entries: the first of each template row's pixels (voterRowStart) and patterns (patternRowStart).
     std::vector<std::int32_t> voteOffs;
-    std::vector<std::uint32_t> voterRowStart;  // per voting group, h + 1: its first pixel of each row
+    std::vector<std::uint32_t> voterRowStart, patternRowStart;
+    std::vector<kernels::VoteRow> voteRows;
+    std::vector<std::uint16_t> votePatterns;
     std::vector<int> markMinX, markMaxX;  // per occurrence row of a band: x range of its votes
     std::vector<int> runMin, runMax;      // scratch for the ranges of h such rows
     std::vector<int> rowLo, rowHi;        // per position row: the columns that may hold votes
@@ -435,21 +457,20 @@ bool PairScan(detail::SearchScratch& s, const Job& j, const std::int32_t* offs, 
 }
 
 // The colour-index search, exact colours only. Phases:
-//  1. CountListColours (once per call): how often each colour of the list's templates occurs
-//     in the region, and where.
+//  1. CountChunk (on demand, shared by the list's templates): how often each colour of the
+//     list's templates occurs in the region, and where, a chunk of rows at a time.
 //  2. VoteSearch::plan (per template): the rarest colours covering more than the mismatch
 //     budget vote. A match has at least `votesNeeded` (≥ 1) of its pixels of those colours
 //     matching, so only positions that collect that many votes from their occurrences are
 //     candidates. When the votes would cost more than a scan, the scan is used instead.
-//  3. VoteSearch::run: a band of position rows at a time, gather the votes, settle each
-//     candidate by the remaining pixels alone (rarest colours first), clear the votes.
+//  3. VoteSearch::run: a band of position rows at a time, count the rows its votes come from
+//     if not yet counted, gather the votes, settle each candidate by the remaining pixels
+//     alone (rarest colours first), clear the votes.
 
-// Phase 1. Fills scratch.counts (by countTable index) and the positions of each recorded
-// colour in scan order (occPos from occStart[i]; none for the colours not kRecorded).
-void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<const Picture* const> list,
-                      std::size_t index) {
+// Phase 1, once per call: the table of the colours of the list's templates from `index` on.
+void BeginCount(detail::SearchScratch& scratch, const Job& job, std::span<const Picture* const> list,
+                std::size_t index) {
     const Clip& clip = job.clip;
-    const int clipWidth = clip.x1 - clip.x0 + 1;
     // Only the templates that fit the region take part: the others are never searched.
     Area unused;
     auto fits = [&](const Picture* pic) {
@@ -465,18 +486,48 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
     const std::size_t colourCount = scratch.countTable.size();
     scratch.counts.assign(colourCount, 0);
     scratch.recordState.assign(colourCount, detail::kRecorded);
+    scratch.recordedChunks.assign(colourCount, INT_MAX);
+    scratch.occPos.clear();
+    scratch.occStart.clear();
+    scratch.rowHits.resize(clip.x1 - clip.x0 + 1);
+    scratch.countRowsDown = job.order.rowsDown;
+    const int rows = clip.y1 - clip.y0 + 1;
+    const int allowed =
+        static_cast<int>(std::max<std::size_t>(1, detail::kCountChunkEntries / (colourCount + 1)));
+    scratch.chunkRows = std::max(detail::kCountChunkRows, (rows + allowed - 1) / allowed);
+    scratch.chunks = (rows + scratch.chunkRows - 1) / scratch.chunkRows;
+    scratch.chunksCounted = 0;
+    scratch.pixelsCounted = 0;
+    scratch.recordFull = false;
+    kernels::FoldFilter(scratch.countTable.filterWords(), scratch.rowFilter);
+    scratch.countTable.takeFilterChange();
+    scratch.countsValid = true;
+}
+
+// The chunk that holds screen row y.
+int CountChunkOf(const detail::SearchScratch& scratch, const Clip& clip, int y) {
+    return (scratch.countRowsDown ? y - clip.y0 : clip.y1 - y) / scratch.chunkRows;
+}
+
+// Counts the next chunk of rows: adds to scratch.counts (by countTable index) and groups the
+// chunk's recorded positions by colour.
+void CountChunk(detail::SearchScratch& scratch, const Job& job) {
+    const Clip& clip = job.clip;
+    const int clipWidth = clip.x1 - clip.x0 + 1;
+    const int chunk = scratch.chunksCounted;
+    const int rows = scratch.chunkRows;
+    const int top =
+        scratch.countRowsDown ? clip.y0 + chunk * rows : std::max(clip.y1 - (chunk + 1) * rows + 1, clip.y0);
+    const int bottom = scratch.countRowsDown ? std::min(top + rows - 1, clip.y1) : clip.y1 - chunk * rows;
     scratch.recIndex.clear();
     scratch.recPos.clear();
-    scratch.rowHits.resize(clipWidth);
     // A colour seen more than kMaxColourOccurrences times is no longer recorded (its votes,
     // if it ever votes, come from scanning the rows again); neither is any colour seen after
     // the record is full.
-    bool full = false;
-    kernels::FoldFilter(scratch.countTable.filterWords(), scratch.rowFilter);
-    scratch.countTable.takeFilterChange();
+    bool& full = scratch.recordFull;
     std::uint32_t lastColour = ColourTable::kFree;  // runs of one colour look it up once
     int lastIndex = -1;
-    for (int y = clip.y0; y <= clip.y1; ++y) {
+    for (int y = top; y <= bottom; ++y) {
         const std::uint32_t* row = job.screen.row(y);
         const std::uint32_t rowKey = static_cast<std::uint32_t>(y) << 16;  // sorts like (y, x)
         if (scratch.countTable.takeFilterChange())
@@ -497,15 +548,18 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
             const std::uint32_t seen = ++scratch.counts[colour];
             if (seen > detail::kMaxColourOccurrences) {
                 // Too common to be worth counting on: stop looking it up at all.
+                if (state == detail::kRecorded) scratch.recordedChunks[colour] = chunk;
                 state = detail::kSaturated;
-                const long long seenPixels = static_cast<long long>(y - clip.y0) * clipWidth + (x - clip.x0 + 1);
+                const long long seenPixels =
+                    scratch.pixelsCounted + static_cast<long long>(y - top) * clipWidth + (x - clip.x0 + 1);
                 scratch.counts[colour] = static_cast<std::uint32_t>(
                     std::min<long long>(clip.pixels(), seen * clip.pixels() / seenPixels));
                 scratch.countTable.dropFromFilter(c);
                 continue;
             }
             if (state == detail::kUnrecorded) continue;
-            if (full || (full = scratch.recPos.size() >= detail::kMaxOccurrences)) {
+            if (full || (full = scratch.occPos.size() + scratch.recPos.size() >= detail::kMaxOccurrences)) {
+                scratch.recordedChunks[colour] = chunk;
                 state = detail::kUnrecorded;
                 continue;
             }
@@ -513,21 +567,35 @@ void CountListColours(detail::SearchScratch& scratch, const Job& job, std::span<
             scratch.recPos.push_back(rowKey | static_cast<std::uint32_t>(x));
         }
     }
-    // Group the recorded positions of the fully recorded colours by colour, keeping scan order.
-    scratch.occStart.assign(colourCount + 1, 0);
-    for (std::size_t i = 0; i < colourCount; ++i)
-        scratch.occStart[i + 1] = scratch.occStart[i] + (scratch.recordState[i] == detail::kRecorded ? scratch.counts[i] : 0);
-    scratch.occCursor.assign(scratch.occStart.begin(), scratch.occStart.end() - 1);
-    scratch.occPos.resize(scratch.occStart[colourCount]);
+    // Group the chunk's recorded positions by colour, keeping scan order.
+    const std::size_t colourCount = scratch.counts.size();
+    const std::size_t base = scratch.occStart.size();
+    scratch.occStart.resize(base + colourCount + 1);
+    scratch.occCursor.assign(colourCount, 0);
+    for (const std::uint32_t colour : scratch.recIndex) ++scratch.occCursor[colour];
+    std::uint32_t at = static_cast<std::uint32_t>(scratch.occPos.size());
+    for (std::size_t i = 0; i < colourCount; ++i) {
+        scratch.occStart[base + i] = at;
+        at += scratch.occCursor[i];
+        scratch.occCursor[i] = scratch.occStart[base + i];
+    }
+    scratch.occStart[base + colourCount] = at;
+    scratch.occPos.resize(at);
     for (std::size_t i = 0; i < scratch.recPos.size(); ++i)
-        if (const std::uint32_t colour = scratch.recIndex[i]; scratch.recordState[colour] == detail::kRecorded)
-            scratch.occPos[scratch.occCursor[colour]++] = scratch.recPos[i];
-    scratch.countsValid = true;
+        scratch.occPos[scratch.occCursor[scratch.recIndex[i]]++] = scratch.recPos[i];
+    scratch.pixelsCounted += static_cast<long long>(bottom - top + 1) * clipWidth;
+    ++scratch.chunksCounted;
+}
+
+// Counts the chunks up to the one holding screen row y.
+void CountThrough(detail::SearchScratch& scratch, const Job& job, int y) {
+    const int chunk = std::min(CountChunkOf(scratch, job.clip, y), scratch.chunks - 1);
+    while (scratch.chunksCounted <= chunk) CountChunk(scratch, job);
 }
 
 class VoteSearch {
 public:
-    enum class Plan { NoMatch, ScanIsCheaper, Vote };
+    enum class Plan { NoMatch, ScanIsCheaper, Vote, CountAll };
 
     VoteSearch(detail::SearchScratch& scratch, const Job& job)
         : scratch_(scratch),
@@ -537,7 +605,10 @@ public:
           templateWidth_(job.pic.width()),
           templateHeight_(job.pic.height()) {}
 
+    // The counts must cover the first band's rows (firstBandRow()) at least.
     Plan plan(bool forced, double scanCost);
+    // The row farthest in the direction's order that the first band's votes come from.
+    int firstBandRow() const;
     // Phase 3; call after plan() said Vote. True with the first match in direction order.
     bool run(int& outX, int& outY);
 
@@ -566,12 +637,28 @@ private:
     int paddedWidth_ = 0;  // vote columns: the area's plus the template's width − 1 each side
     int bandRows_ = 0;     // position rows whose votes are counted at once
     int lanes_ = 1;
+    kernels::AddVoteRowsFn addVoteRows_ = nullptr;
 };
 
-// Phase 2.
+// Position rows whose votes are counted at once.
+int BandRows(const Area& area) {
+    return std::max(1, std::min(area.height(), detail::kBandPositions / std::max(area.width(), 1)));
+}
+
+int VoteSearch::firstBandRow() const {
+    const int rows = BandRows(area_);
+    return job_.order.rowsDown ? area_.y0 + rows - 1 + templateHeight_ - 1 : area_.y1 - rows + 1;
+}
+
+// Phase 2. With the whole region counted, a template that cannot have enough matching pixels anywhere
+// is absent, and colours that occur nowhere cover pixels without voting. With part of it
+// counted, the voters are the rarest in that part (the cost of their votes extrapolated); when
+// they would include a colour not met yet (which might be rare or everywhere further on),
+// CountAll asks for the whole region's counts first.
 VoteSearch::Plan VoteSearch::plan(bool forced, double scanCost) {
     detail::SearchScratch& s = scratch_;
     const int n = job_.pic.pixelCount();
+    const bool whole = s.chunksCounted == s.chunks;
     s.groupCounts.resize(groups_.size());
     s.groupTableIndex.resize(groups_.size());
     long long bound = 0;  // the most pixels that can match anywhere
@@ -579,11 +666,12 @@ VoteSearch::Plan VoteSearch::plan(bool forced, double scanCost) {
         const int at = s.countTable.find(groups_[g].colour);
         s.groupTableIndex[g] = at;
         s.groupCounts[g] = at >= 0 ? s.counts[at] : 0;
+        if (!whole && s.groupCounts[g] == 0) return Plan::CountAll;  // it would sort first and vote
         // A saturated colour's count is an estimate: it may cover all of its pixels.
         const bool saturated = at >= 0 && s.recordState[at] == detail::kSaturated;
         bound += saturated ? groups_[g].count : std::min<std::uint32_t>(groups_[g].count, s.groupCounts[g]);
     }
-    if (bound < job_.required) return Plan::NoMatch;
+    if (whole && bound < job_.required) return Plan::NoMatch;
 
     // Rarest on screen first; among equals, the colour with more template pixels.
     s.groupOrder.resize(groups_.size());
@@ -611,7 +699,8 @@ VoteSearch::Plan VoteSearch::plan(bool forced, double scanCost) {
     }
     votesNeeded_ = job_.required - (n - static_cast<int>(covered));
     if (s.gatherGroups.empty()) return Plan::NoMatch;  // the covering colours occur nowhere
-    if (!forced && static_cast<double>(cost) > scanCost) return Plan::ScanIsCheaper;
+    const double share = static_cast<double>(s.pixelsCounted) / static_cast<double>(job_.clip.pixels());
+    if (!forced && static_cast<double>(cost) > scanCost * share) return Plan::ScanIsCheaper;
     prepareSettlingProbes(restFrom);
     return Plan::Vote;
 }
@@ -634,37 +723,71 @@ void VoteSearch::prepareSettlingProbes(std::size_t restFrom) {
 // Votes go to an array padded left and right, so that an occurrence votes for its template
 // pixels without bounds checks: votes for positions left or right of the area land in the
 // margins, which are cleared with the rest. Each row of occurrences keeps the x range of those
-// that voted.
+// that voted. A template row that holds a voting colour densely (at least kDenseRowPixels of
+// its pixels per chunk of the row's span) votes as a pattern: the chunks that cover it, added
+// whole, with 1 where the row has the colour and 0 elsewhere. A pattern's last chunk may
+// reach past the row's span, into the margin or the next row, or (last row of the band) into
+// the buffer's spare chunk; it adds 0 there.
 void VoteSearch::prepareVoteBuffer() {
+    // A chunk added whole costs about what two or three increments do (AVX2 on the EPYC; the
+    // text rows of the benchmark's panel hold 5–6 pixels a chunk, and 2, 3 or 4 ran alike there).
+    constexpr int kDenseRowPixels = 3;
     detail::SearchScratch& s = scratch_;
     const int w = templateWidth_, h = templateHeight_;
     paddedWidth_ = area_.width() + 2 * (w - 1);
-    bandRows_ = std::max(1, std::min(area_.height(), detail::kBandPositions / std::max(area_.width(), 1)));
-    const std::size_t paddedCells = static_cast<std::size_t>(bandRows_) * paddedWidth_;
+    bandRows_ = BandRows(area_);
+    const std::size_t paddedCells = static_cast<std::size_t>(bandRows_) * paddedWidth_ + kernels::kVoteChunk;
     if (s.votes.size() < paddedCells) s.votes.assign(paddedCells, 0);
     const auto markRows = static_cast<std::size_t>(bandRows_ + h);
     for (auto* v : {&s.markMinX, &s.markMaxX, &s.runMin, &s.runMax}) v->resize(markRows);
     s.rowLo.resize(bandRows_);
     s.rowHi.resize(bandRows_);
     const auto& pixels = job_.pic.groupPixels();
-    s.voteOffs.resize(pixels.size());
+    s.voteOffs.clear();
+    s.voteRows.clear();
+    s.votePatterns.clear();
     s.voterRowStart.resize(s.gatherGroups.size() * static_cast<std::size_t>(h + 1));
+    s.patternRowStart.resize(s.voterRowStart.size());
     for (std::size_t voter = 0; voter < s.gatherGroups.size(); ++voter) {
         const ColourGroup& group = groups_[s.gatherGroups[voter]];
         std::uint32_t* rowStart = s.voterRowStart.data() + voter * static_cast<std::size_t>(h + 1);
-        std::uint32_t p = group.first;
-        for (int dy = 0; dy <= h; ++dy) {
-            for (; p < group.first + group.count && pixels[p].dy < dy; ++p)
-                s.voteOffs[p] = pixels[p].dy * paddedWidth_ + pixels[p].dx;
-            rowStart[dy] = p;
+        std::uint32_t* patternStart = s.patternRowStart.data() + voter * static_cast<std::size_t>(h + 1);
+        const std::uint32_t end = group.first + group.count;
+        std::uint32_t p = group.first;  // a group's pixels are in row order
+        for (int dy = 0; dy < h; ++dy) {
+            rowStart[dy] = static_cast<std::uint32_t>(s.voteOffs.size());
+            patternStart[dy] = static_cast<std::uint32_t>(s.voteRows.size());
+            std::uint32_t q = p;
+            int lo = INT_MAX, hi = INT_MIN;
+            for (; q < end && pixels[q].dy == dy; ++q) {
+                lo = std::min(lo, static_cast<int>(pixels[q].dx));
+                hi = std::max(hi, static_cast<int>(pixels[q].dx));
+            }
+            if (q == p) continue;
+            const int chunks = (hi - lo + kernels::kVoteChunk) / kernels::kVoteChunk;
+            if (static_cast<int>(q - p) >= kDenseRowPixels * chunks) {
+                // Counter j of the pattern is the position hi − j columns left of the occurrence.
+                const auto pattern = static_cast<std::uint32_t>(s.votePatterns.size());
+                s.votePatterns.resize(
+                    s.votePatterns.size() + static_cast<std::size_t>(chunks) * kernels::kVoteChunk, 0);
+                for (std::uint32_t i = p; i < q; ++i) s.votePatterns[pattern + (hi - pixels[i].dx)] = 1;
+                s.voteRows.push_back({dy * paddedWidth_ + hi, pattern, chunks});
+            } else {
+                for (std::uint32_t i = p; i < q; ++i)
+                    s.voteOffs.push_back(pixels[i].dy * paddedWidth_ + pixels[i].dx);
+            }
+            p = q;
         }
+        rowStart[h] = static_cast<std::uint32_t>(s.voteOffs.size());
+        patternStart[h] = static_cast<std::uint32_t>(s.voteRows.size());
     }
     lanes_ = job_.k.exactBudgets && area_.width() >= job_.k.lanes ? job_.k.lanes : 1;
+    addVoteRows_ = kernels::AddVoteRowsFor(job_.k.lanes);
 }
 
 // An occurrence of the voting group's colour at (x, y) votes for every position in the band
 // [bandTop, bandBottom] that would put one of the group's pixels there: the pixels of template
-// rows y − bandBottom .. y − bandTop (a group's pixels are in row order).
+// rows y − bandBottom .. y − bandTop.
 void VoteSearch::vote(std::size_t voter, int x, int y, int bandTop, int bandBottom) {
     detail::SearchScratch& s = scratch_;
     const int m = y - bandTop;
@@ -672,11 +795,15 @@ void VoteSearch::vote(std::size_t voter, int x, int y, int bandTop, int bandBott
     s.markMaxX[m] = std::max(s.markMaxX[m], x);
     // Pixel (dx, dy) votes for position row m − dy, at column x − dx of the padded array.
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(m) * paddedWidth_ + (x - area_.x0 + templateWidth_ - 1);
-    const std::uint32_t* rowStart = s.voterRowStart.data() + voter * (templateHeight_ + 1);
-    const std::uint32_t first = rowStart[std::max(y - bandBottom, 0)];
-    const std::uint32_t last = rowStart[std::min(m, templateHeight_ - 1) + 1];
+    const std::size_t base = voter * static_cast<std::size_t>(templateHeight_ + 1);
+    const int firstRow = std::max(y - bandBottom, 0), lastRow = std::min(m, templateHeight_ - 1) + 1;
+    const std::uint32_t* rowStart = s.voterRowStart.data() + base;
     std::uint16_t* votes = s.votes.data();
-    for (std::uint32_t p = first; p < last; ++p) ++votes[at - s.voteOffs[p]];
+    for (std::uint32_t p = rowStart[firstRow]; p < rowStart[lastRow]; ++p) ++votes[at - s.voteOffs[p]];
+    const std::uint32_t* patternStart = s.patternRowStart.data() + base;
+    if (const std::uint32_t first = patternStart[firstRow], last = patternStart[lastRow]; first < last)
+        addVoteRows_(votes + at, s.voteRows.data() + first, static_cast<int>(last - first),
+                     s.votePatterns.data());
 }
 
 // Votes from the occurrences in screen rows [bandTop, bandBottom + h − 1]: from the recorded
@@ -684,22 +811,29 @@ void VoteSearch::vote(std::size_t voter, int x, int y, int bandTop, int bandBott
 void VoteSearch::gatherBand(int bandTop, int bandBottom) {
     detail::SearchScratch& s = scratch_;
     const int h = templateHeight_;
-    const bool recorded = std::none_of(s.gatherGroups.begin(), s.gatherGroups.end(),
-                                       [&](int g) { return s.recordState[s.groupTableIndex[g]] != detail::kRecorded; });
+    CountThrough(s, job_, job_.order.rowsDown ? bandBottom + h - 1 : bandTop);
+    const int chunk0 = CountChunkOf(s, job_.clip, bandTop),
+              chunk1 = CountChunkOf(s, job_.clip, bandBottom + h - 1);
+    const int firstChunk = std::min(chunk0, chunk1), lastChunk = std::max(chunk0, chunk1);
+    const bool recorded = std::all_of(s.gatherGroups.begin(), s.gatherGroups.end(), [&](int g) {
+        return s.recordedChunks[s.groupTableIndex[g]] > lastChunk;
+    });
     if (recorded) {
         const std::uint32_t lo = static_cast<std::uint32_t>(bandTop) << 16;
         const std::uint32_t hi = static_cast<std::uint32_t>(bandBottom + h) << 16;
-        const bool wholeArea = bandTop == area_.y0 && bandBottom == area_.y1;
+        const std::size_t stride = s.counts.size() + 1;
         for (std::size_t voter = 0; voter < s.gatherGroups.size(); ++voter) {
-            const int colour = s.groupTableIndex[s.gatherGroups[voter]];
-            const auto* first = s.occPos.data() + s.occStart[colour];
-            const auto* last = s.occPos.data() + s.occStart[colour + 1];
-            if (!wholeArea) {
+            const auto colour = static_cast<std::size_t>(s.groupTableIndex[s.gatherGroups[voter]]);
+            for (int chunk = firstChunk; chunk <= lastChunk; ++chunk) {
+                const std::size_t at = static_cast<std::size_t>(chunk) * stride + colour;
+                const auto* first = s.occPos.data() + s.occStart[at];
+                const auto* last = s.occPos.data() + s.occStart[at + 1];
                 first = std::lower_bound(first, last, lo);
                 last = std::lower_bound(first, last, hi);
+                for (; first != last; ++first)
+                    vote(voter, static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16), bandTop,
+                         bandBottom);
             }
-            for (; first != last; ++first)
-                vote(voter, static_cast<int>(*first & 0xFFFF), static_cast<int>(*first >> 16), bandTop, bandBottom);
         }
         return;
     }
@@ -877,12 +1011,19 @@ bool VoteSearch::run(int& outX, int& outY) {
 bool ColourIndexFind(detail::SearchScratch& scratch, const Job& job, std::span<const Picture* const> list,
                      std::size_t index, bool forced, double scanCost, int& outX, int& outY, bool& found) {
     found = false;
-    if (!scratch.countsValid) CountListColours(scratch, job, list, index);
+    if (!scratch.countsValid) BeginCount(scratch, job, list, index);
     VoteSearch search(scratch, job);
-    switch (search.plan(forced, scanCost)) {
+    CountThrough(scratch, job, search.firstBandRow());
+    VoteSearch::Plan plan = search.plan(forced, scanCost);
+    if (plan == VoteSearch::Plan::CountAll) {
+        CountThrough(scratch, job, job.order.rowsDown ? job.clip.y1 : job.clip.y0);
+        plan = search.plan(forced, scanCost);
+    }
+    switch (plan) {
         case VoteSearch::Plan::NoMatch:
             return true;
         case VoteSearch::Plan::ScanIsCheaper:
+        case VoteSearch::Plan::CountAll:  // not after the whole region is counted
             return false;
         case VoteSearch::Plan::Vote:
             found = search.run(outX, outY);
@@ -1018,7 +1159,7 @@ const char* SearchKernelsName() { return kernels::BestName(); }
 
 void PictureSearch::releaseLargeBuffers() {
     detail::SearchScratch& s = *s_;
-    if (s.recPos.capacity() > detail::kKeptOccurrences) {
+    if (s.recPos.capacity() > detail::kKeptOccurrences || s.occPos.capacity() > detail::kKeptOccurrences) {
         std::vector<std::uint32_t>().swap(s.recIndex);
         std::vector<std::uint32_t>().swap(s.recPos);
         std::vector<std::uint32_t>().swap(s.occPos);

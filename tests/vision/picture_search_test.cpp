@@ -466,6 +466,113 @@ TEST_P(PictureSearchTest, FindsTemplatesOfOneColourLargerThanItsCountLimit) {
         }
 }
 
+// Text on a panel whose strokes make the ink's template rows dense: those rows vote as whole
+// patterns, the sparse ones pixel by pixel. The frame holds three bands of vote rows (positions
+// 0–120, 121–241 and 242–284 for this width) and five chunks of counted rows (64 rows each,
+// counted as the bands need them: a search that finds its copy early stops counting there).
+// The copy sits in the top band, across a band edge (its occurrences counted for both bands),
+// at the bottom of the middle band (the votes of its last row come from the next chunk), at the
+// last position (the patterns of its last row reach the end of the vote buffer), or nowhere; a
+// copy with some ink missing must be found exactly where its similarity allows. With ink almost
+// everywhere below row 170, the ink is rare in the rows counted first (it votes from its
+// recorded positions) and too common to record further down (the votes there come from the
+// rows scanned again). An accent colour met only in the copy, far down, must not be taken for
+// a colour that occurs nowhere. At 0.6 the panel colour, too common to be recorded, votes too.
+TEST_P(PictureSearchTest, AgreesWithTheDefinitionOnDenseTextAcrossVoteBands) {
+    std::mt19937 rng(2626);
+    const std::uint32_t panel = Rgb(24, 28, 40), ink = Rgb(250, 250, 250), accent = Rgb(250, 40, 40);
+    Image plain(32, 16);
+    for (auto& px : plain.pixels) px = panel;
+    plain.at(0, 0) = ink;  // an ink corner: the panel colour is not taken for transparency
+    for (int x = 2; x < 30; ++x) plain.at(x, 2) = plain.at(x, 3) = ink;  // strokes: dense rows
+    for (int x = 4; x < 28; x += 3) plain.at(x, 8) = ink;                // one pixel in three
+    for (int x = 3; x < 20; ++x) plain.at(x, 5) = ink;                   // 17 pixels: a chunk and one more
+    for (int x = 5; x < 12; ++x) plain.at(x, 11) = plain.at(x + 14, 12) = ink;
+    for (int x = 20; x < 28; ++x) plain.at(x, 15) = ink;  // the last row votes too
+    plain.at(17, 14) = ink;                               // a lone pixel
+    Image accented = plain;
+    accented.at(9, 9) = accented.at(10, 9) = accent;
+    const Image absent = NoiseImage(32, 16, 3, 0);
+    const struct {
+        const char* what;
+        int x, y;     // where the copy goes; x < 0: none
+        int inkFrom;  // the rows from here on are mostly ink (≥ 300: none)
+        bool accent;
+    } cases[] = {{"top band", 40, 10, 300, false},
+                 {"across a band edge", 200, 116, 300, false},
+                 {"bottom of the middle band", 100, 241, 300, false},
+                 {"last position", 540, 284, 300, false},
+                 {"absent", -1, 0, 300, false},
+                 {"across a band edge, ink further down", 200, 116, 170, false},
+                 {"bottom of the middle band, ink further down", 100, 241, 170, false},
+                 {"absent, ink further down", -1, 0, 170, false},
+                 {"an accent met only far down", 100, 241, 300, true}};
+    // The definition's answers, worked out once for all the variants (the frames are the same).
+    static std::vector<std::string> expected;
+    std::size_t search = 0;
+    Search s(GetParam());
+    for (const auto& c : cases)
+        for (const bool faded : {false, true}) {
+            if (c.x < 0 && faded) continue;
+            const Image& tpl = c.accent ? accented : plain;
+            Image copy = tpl;
+            if (faded)  // some ink missing
+                for (int x = 6; x < 18; ++x) copy.at(x, 2) = panel;
+            Image screen = NoiseImage(572, 300, 11, 0);
+            for (int y = 4; y < 300; ++y)
+                for (int x = 0; x < 572; ++x) screen.at(x, y) = panel;
+            for (int k = 0; k < 500; ++k) {  // strokes of text everywhere: near misses
+                const int len = 3 + static_cast<int>(rng() % 30), x = static_cast<int>(rng() % (572 - len)),
+                          y = 4 + static_cast<int>(rng() % 296);
+                for (int i = 0; i < len; ++i) screen.at(x + i, y) = ink;
+            }
+            for (int y = c.inkFrom; y < 300; ++y)
+                for (int x = 0; x < 572; ++x)
+                    if (rng() % 3) screen.at(x, y) = ink;
+            if (c.x >= 0) Paste(screen, copy, c.x, c.y);
+            // The template searched first: its plan is made from the rows counted so far.
+            const std::vector<const Image*> list{&tpl, &absent};
+            for (double sim : {1.0, 0.97, 0.9, 0.6})
+                for (int dir : {0, 3}) {
+                    const SearchRect r{0, 0, 571, 299};
+                    if (search == expected.size())
+                        expected.push_back(Show(Reference(screen, r, list, {}, sim, dir)));
+                    ASSERT_EQ(Show(s.run(screen, r, list, "000000", sim, dir)), expected[search++])
+                        << c.what << (faded ? ", faded" : "") << " sim " << sim << " dir " << dir;
+                }
+        }
+}
+
+// The same bands and chunks, and ink that becomes too common to record part-way through the
+// chunk of rows 256–299: at row 256, left of the copy at (100, 241), whose last row lies in that
+// row. The middle band's votes must not come from the chunk's incomplete record of the ink.
+TEST_P(PictureSearchTest, FollowsAColourThatBecomesTooCommonPartWayThroughAChunk) {
+    const std::uint32_t panel = Rgb(24, 28, 40), ink = Rgb(250, 250, 250);
+    Image tpl(32, 16);
+    for (auto& px : tpl.pixels) px = panel;
+    tpl.at(0, 0) = ink;
+    for (int x = 2; x < 30; ++x) tpl.at(x, 3) = ink;
+    for (int x = 20; x < 28; ++x) tpl.at(x, 15) = ink;
+    Image screen(572, 300);
+    for (auto& px : screen.pixels) px = panel;
+    for (int x = 10; x < 40; ++x) screen.at(x, 20) = ink;  // met in the rows counted first
+    Paste(screen, tpl, 100, 241);
+    for (int x = 0; x < 100; ++x) screen.at(x, 256) = ink;
+    // Ink above row 256 up to 16,300 occurrences: the 16,385th is met in row 256.
+    int inkAbove = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 572; ++x) inkAbove += screen.at(x, y) == ink;
+    for (int i = 0; inkAbove < 16300; ++i, ++inkAbove) screen.at(i % 572, 195 + i / 572) = ink;
+    const SearchRect r{0, 0, 571, 299};
+    const std::vector<const Image*> list{&tpl};
+    for (double sim : {1.0, 0.99}) {
+        const auto expected = Reference(screen, r, list, {}, sim, 0);
+        ASSERT_EQ(Show(expected), "0|100|241") << "the frame no longer tests what it is for, sim " << sim;
+        Search s(GetParam());
+        EXPECT_EQ(Show(s.run(screen, r, list, "000000", sim, 0)), Show(expected)) << "sim " << sim;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllPaths, PictureSearchTest, ::testing::ValuesIn(kVariants), [](const auto& info) {
     std::string n = info.param.name;
     for (auto& c : n)

@@ -1,6 +1,8 @@
 // The colour-filter pass of the exact search at every width it has, held to the filter's
-// definition: the same indexes in the same order, whatever the filter's density.
+// definition: the same indexes in the same order, whatever the filter's density. The vote
+// kernels likewise: every width adds what the rows' patterns say, and nothing elsewhere.
 #include "search_kernels.h"
+#include "vote_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,38 @@ TEST(RowFilter, FoldingAgainFollowsAChangedFilter) {
             const int count = FilterRow(row.data(), static_cast<int>(row.size()), filter, out.data(), lanes);
             out.resize(static_cast<std::size_t>(count));
             EXPECT_EQ(out, kept) << c.what << ", " << lanes << " lanes";
+        }
+    }
+}
+
+// Pattern rows of one to nine chunks, some overlapping (their sums add up), added at counters
+// that start at every alignment; the counters around them must keep their values.
+TEST(VoteRows, EveryWidthAddsExactlyThePatterns) {
+    std::mt19937 rng(2626);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::uint16_t> patterns;
+        std::vector<VoteRow> rows;
+        const int count = 1 + static_cast<int>(rng() % 6);
+        constexpr int kMargin = 9 * kVoteChunk;  // the farthest a row starts left of `at`
+        for (int r = 0; r < count; ++r) {
+            const int chunks = 1 + static_cast<int>(rng() % 9);
+            rows.push_back({static_cast<std::int32_t>(rng() % kMargin),
+                            static_cast<std::uint32_t>(patterns.size()), chunks});
+            for (int i = 0; i < chunks * kVoteChunk; ++i)
+                patterns.push_back(static_cast<std::uint16_t>(rng() % 2));
+        }
+        std::vector<std::uint16_t> start(3 * kMargin + 32);
+        for (auto& v : start) v = static_cast<std::uint16_t>(rng() % 3 ? rng() % 50 : 65535 - rng() % 2);
+        const std::size_t at = kMargin + 16 + rng() % 16;
+        std::vector<std::uint16_t> expected = start;
+        for (const VoteRow& row : rows)
+            for (int i = 0; i < row.chunks * kVoteChunk; ++i)
+                expected[at - static_cast<std::size_t>(row.offset) + static_cast<std::size_t>(i)] +=
+                    patterns[row.pattern + static_cast<std::size_t>(i)];
+        for (const int lanes : {1, 4, 8}) {
+            std::vector<std::uint16_t> votes = start;
+            AddVoteRowsFor(lanes)(votes.data() + at, rows.data(), count, patterns.data());
+            ASSERT_EQ(votes, expected) << "round " << round << ", " << lanes << " lanes";
         }
     }
 }
