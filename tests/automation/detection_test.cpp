@@ -39,7 +39,9 @@ Image RenderScene(std::string_view scene, std::span<const SeaMonster> monsters) 
     Image out;
     standin::Render(state.frame(), assets, out);
     // The sea's pictures are all in data/; other scenes draw marks for their placeholders.
-    if (scene == standin::kSeaScene) EXPECT_TRUE(assets.takeProblems().empty());
+    if (scene == standin::kSeaScene) {
+        EXPECT_TRUE(assets.takeProblems().empty());
+    }
     return out;
 }
 

@@ -50,7 +50,7 @@ TEST(GuardedAutomation, AStoppedWorkerMakesNoCall) {
         if (c.stopped) stop.request_stop();
         bool cancelled = false;
         std::thread worker([&] {
-            ThreadContext context{&SystemClock::instance(), stop.get_token(), Rng(0)};
+            ThreadContext context{&SystemClock::instance(), stop.get_token(), Rng(0), {}};
             ThreadContextScope scope(context);
             try {
                 guarded.KeyPress(7);
@@ -106,7 +106,7 @@ TEST(GuardedAutomation, AStopEndsAWaitInsideASearch) {
         std::string answer;
         bool cancelled = false;
         std::thread worker([&] {
-            ThreadContext context{&SystemClock::instance(), stop.get_token(), Rng(0)};
+            ThreadContext context{&SystemClock::instance(), stop.get_token(), Rng(0), {}};
             ThreadContextScope scope(context);
             try {
                 answer = guarded.FindPicE(0, 0, 10, 10, "a.bmp", "000000", 0.9, 0);

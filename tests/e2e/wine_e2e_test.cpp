@@ -112,7 +112,9 @@ protected:
         if (!fs::exists(WindowsStandIn()))
             GTEST_SKIP() << "no Win32 stand-in (" << WindowsStandIn() << "): mingw-w64 is not installed";
         ASSERT_TRUE(booted_) << "wineboot did not make the prefix " << prefix_;
-        if (!FindProgram("openbox").empty()) ASSERT_TRUE(managed_) << "openbox did not take the test display";
+        if (!FindProgram("openbox").empty()) {
+            ASSERT_TRUE(managed_) << "openbox did not take the test display";
+        }
         real_->services.clients->setWine(WineSettings{wine_.string(), prefix_});
         own_ = std::make_unique<OwnClients>(*real_->services.clients);
     }

@@ -148,7 +148,9 @@ TEST(PngCodec, RefusesClaimedSizesBeforeAllocating) {
 TEST(PngCodec, DecodesPicturesAtDeflatesBestRatio) {
     for (int side : {1, 64, 3000}) {
         const auto bytes = test::BlackPng(side);
-        if (side == 3000) EXPECT_GT(3000.0 * 3001 / static_cast<double>(bytes.size()), 1000.0);  // near the bound
+        if (side == 3000) {  // near the bound
+            EXPECT_GT(3000.0 * 3001 / static_cast<double>(bytes.size()), 1000.0);
+        }
         Image out;
         std::string error;
         ASSERT_TRUE(DecodeImage(bytes, out, error)) << side << ": " << error;

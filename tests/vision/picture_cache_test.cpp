@@ -212,7 +212,9 @@ TEST_F(PictureCacheTest, OversizedFilesInAListCostNothing) {
         EXPECT_EQ(hit->index, 1) << c.big;
         EXPECT_EQ(hit->x, 50) << c.big;
         EXPECT_EQ(hit->y, 40) << c.big;
-        if (big) EXPECT_FALSE(big->prepared()) << c.big;
+        if (big) {
+            EXPECT_FALSE(big->prepared()) << c.big;
+        }
     }
 }
 

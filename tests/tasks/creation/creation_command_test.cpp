@@ -89,7 +89,9 @@ TEST_F(CreationCommandTest, ModesRunTheirFlowAndWriteTheirClosingStatus) {
             const std::string lastOfFlow =
                 std::string(c.mode) == "一键创号" ? "账号登录完毕" : "已经点击一键202";
             EXPECT_EQ(statuses.back(), *c.closing ? c.closing : lastOfFlow) << c.mode;
-            if (*c.closing) EXPECT_EQ(statuses.at(statuses.size() - 2), lastOfFlow) << c.mode;
+            if (*c.closing) {
+                EXPECT_EQ(statuses.at(statuses.size() - 2), lastOfFlow) << c.mode;
+            }
             // One closing status at most, and only the mode's own.
             for (const char* closing : {"测试完成", "好像创建成功了呢", "已经全部到30级了呢"})
                 EXPECT_EQ(statusCount(closing), std::string_view(c.closing) == closing ? 1u : 0u) << c.mode;
