@@ -81,11 +81,15 @@ public:
         }
     }
 
-    // Reads the rectangle `r` of `source` (a window's or the screen's DC) into `frame` through
+    // Reads the rectangle `r` of `window`'s DC (the screen's for nullptr) into `frame` through
     // a buffer of the rectangle's size.
-    bool blitFrom(HDC source, const PixelRect& r, Image& frame) {
+    bool blitFrom(HWND window, const PixelRect& r, Image& frame) {
         if (!ensure(r.width, r.height)) return false;
-        if (!BitBlt(dc_, 0, 0, r.width, r.height, source, r.x, r.y, SRCCOPY)) return false;
+        HDC source = GetDC(window);
+        if (!source) return false;
+        const BOOL copied = BitBlt(dc_, 0, 0, r.width, r.height, source, r.x, r.y, SRCCOPY);
+        ReleaseDC(window, source);
+        if (!copied) return false;
         copyOut({0, 0, r.width, r.height}, frame);
         return true;
     }
@@ -230,14 +234,9 @@ private:
             if (!buffer_.ensure(width, height)) return false;
             if (!PrintWindow(window_, buffer_.dc(), PW_CLIENTONLY | PW_RENDERFULLCONTENT)) return false;
             buffer_.copyOut(r, frame);
-        } else {
-            HDC source = GetDC(window_);
-            if (!source) return false;
-            const bool copied = buffer_.blitFrom(source, r, frame);
-            ReleaseDC(window_, source);
-            if (!copied) return false;
+            return true;
         }
-        return true;
+        return buffer_.blitFrom(window_, r, frame);
     }
 
     std::mutex mutex_;
@@ -269,11 +268,7 @@ public:
             frame = Image();
             return true;
         }
-        HDC screen = GetDC(nullptr);
-        if (!screen) return false;
-        const bool copied = buffer_.blitFrom(screen, r, frame);
-        ReleaseDC(nullptr, screen);
-        return copied;
+        return buffer_.blitFrom(nullptr, r, frame);
     }
 
     bool moveTo(int x, int y) override {

@@ -1,6 +1,7 @@
 #include "platform_fixture.h"
 
 #include "orlo/platform/process.h"
+#include "orlo_test/children.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -11,34 +12,13 @@
 namespace orlo {
 namespace {
 
+using test::Children;
 using test::CopyProgram;
 using test::Eventually;
 using test::kSleeper;
 using test::ReadLines;
 using test::TempDir;
-
-std::string Unique(const std::string& stem, const std::string& ext) {
-    return stem + std::to_string(getpid()) + ext;
-}
-
-class Children {
-public:
-    ~Children() {
-        for (auto pid : pids_)
-            KillProcess(pid);
-    }
-    ProcessId start(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
-        auto pid = LaunchProcess(program, args);
-        EXPECT_TRUE(pid.has_value()) << program;
-        if (!pid) return 0;
-        pids_.push_back(*pid);
-        return *pid;
-    }
-    const std::vector<ProcessId>& pids() const { return pids_; }
-
-private:
-    std::vector<ProcessId> pids_;
-};
+using test::Unique;
 
 TEST(FindProcessesByName, MatchesTheImageNameIgnoringCaseInAscendingIdOrder) {
     TempDir dir;

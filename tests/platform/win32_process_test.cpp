@@ -5,6 +5,7 @@
 #include "orlo/base/file_read.h"
 #include "orlo/base/system.h"
 #include "orlo/platform/process.h"
+#include "orlo_test/children.h"
 #include "orlo_test/eventually.h"
 #include "orlo_test/temp_dir.h"
 
@@ -17,42 +18,19 @@ namespace orlo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Children;
 using test::Eventually;
 using test::ReadLines;
 using test::TempDir;
+using test::Unique;
 
 const fs::path kSleeper = Utf8Path(ORLO_TEST_WIN32_SLEEPER);
-
-std::string Unique(const std::string& stem, const std::string& ext) {
-    return stem + std::to_string(CurrentProcessId()) + ext;
-}
 
 fs::path CopyProgram(const fs::path& target) {
     fs::create_directories(target.parent_path());
     fs::copy_file(kSleeper, target, fs::copy_options::overwrite_existing);
     return target;
 }
-
-// The programs a test started, ended with it.
-class Children {
-public:
-    ~Children() {
-        for (auto pid : pids_) KillProcess(pid);
-    }
-    ProcessId start(const fs::path& program, const std::vector<std::string>& args,
-                    const fs::path& folder = {},
-                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        const auto pid = LaunchProcess(program, args, folder, env);
-        EXPECT_TRUE(pid.has_value()) << Utf8Text(program);
-        if (!pid) return 0;
-        pids_.push_back(*pid);
-        return *pid;
-    }
-    const std::vector<ProcessId>& pids() const { return pids_; }
-
-private:
-    std::vector<ProcessId> pids_;
-};
 
 std::vector<std::string> AwaitReport(const fs::path& report) {
     EXPECT_TRUE(Eventually([&] { return fs::exists(report); })) << Utf8Text(report) << " never written";

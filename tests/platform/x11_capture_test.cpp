@@ -48,6 +48,15 @@ protected:
         return surface;
     }
 
+    // The client may still be drawing as it is bound: captures until the pixels are current,
+    // so that what is drawn next counts as a change.
+    static void CaptureCurrent(X11Surface& surface, Image& frame) {
+        ASSERT_TRUE(test::Eventually([&] {
+            return surface.capture(frame) && surface.capturedGeneration() != 0 &&
+                   surface.capturedGeneration() == surface.generation();
+        })) << "the server reports no damage";
+    }
+
     TempDir dir_;
     std::unique_ptr<X11WindowSystem> system_;
 };
@@ -179,11 +188,7 @@ TEST_P(CaptureTest, DrawingIntoABoundWindowCountsAGeneration) {
     auto surface = bindClient(target);
     ASSERT_TRUE(surface);
     Image frame;
-    // The client may still be drawing as it is bound: capture until the pixels are current.
-    ASSERT_TRUE(test::Eventually([&] {
-        return surface->capture(frame) && surface->capturedGeneration() != 0 &&
-               surface->capturedGeneration() == surface->generation();
-    })) << "the server reports no damage";
+    ASSERT_NO_FATAL_FAILURE(CaptureCurrent(*surface, frame));
     const std::uint64_t before = surface->generation();
     EXPECT_EQ(WrongPixels(frame, 7), 0);
 
@@ -224,10 +229,7 @@ TEST_P(CaptureTest, ChangedAreasAreTheRectanglesDrawnSinceALook) {
     auto surface = bindClient(target);
     ASSERT_TRUE(surface);
     Image frame;
-    ASSERT_TRUE(test::Eventually([&] {
-        return surface->capture(frame) && surface->capturedGeneration() != 0 &&
-               surface->capturedGeneration() == surface->generation();
-    })) << "the server reports no damage";
+    ASSERT_NO_FATAL_FAILURE(CaptureCurrent(*surface, frame));
     std::vector<PixelRect> areas;
     Surface::ChangeLook look;
     // Once the client has drawn all it draws at its start, a look finds nothing new.

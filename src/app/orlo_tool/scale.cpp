@@ -8,6 +8,7 @@
 #include "orlo/app/headless_login.h"
 #include "orlo/automation/find_result.h"
 #include "orlo/base/file_write.h"
+#include "orlo/base/system.h"
 #include "orlo/core/row.h"
 #include "orlo/core/runtime.h"
 #include "orlo/platform/xvfb_server.h"
@@ -15,7 +16,6 @@
 #include "scale_console.h"
 #include "tool_command.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,21 +58,8 @@ std::int64_t NowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double PeakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-}
-
 // Processor time a process has used (user + system), from /proc/PID/stat; 0 when it is gone.
-double ProcessCpuSeconds(int pid) {
+double CpuSecondsOf(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
@@ -89,7 +76,7 @@ double ProcessCpuSeconds(int pid) {
 
 double ProcessesCpuSeconds(const std::vector<int>& pids) {
     double sum = 0;
-    for (const int pid : pids) sum += ProcessCpuSeconds(pid);
+    for (const int pid : pids) sum += CpuSecondsOf(pid);
     return sum;
 }
 
@@ -258,7 +245,7 @@ public:
     void clientAtLoginScreen() {
         std::lock_guard lock(mutex_);
         atLoginScreen_.push_back(Clock::now());
-        cpuAtLoginScreen_.push_back(CpuSeconds());
+        cpuAtLoginScreen_.push_back(ProcessCpuSeconds());
     }
     // From the first client at its account/password screen to the last.
     void fill(Figures& f) {
@@ -318,9 +305,9 @@ void PollWithTheConsole(Runtime& rt, const ScaleOptions& o, const XvfbServer& xv
     std::deque<std::atomic<std::int64_t>> searches(static_cast<std::size_t>(o.rows) + 1);
     std::vector<int> clientPids;
     for (const std::uint32_t pid : rt.gameProcessIds.snapshot()) clientPids.push_back(static_cast<int>(pid));
-    const double xBefore = ProcessCpuSeconds(xvfb.pid());
+    const double xBefore = CpuSecondsOf(xvfb.pid());
     const double clientsBefore = ProcessesCpuSeconds(clientPids);
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds();
     const auto pollStart = Clock::now();
     const std::int64_t pollStartUs = NowUs();
     WakeProbe probe;
@@ -330,11 +317,11 @@ void PollWithTheConsole(Runtime& rt, const ScaleOptions& o, const XvfbServer& xv
     const std::int64_t pollEndUs = NowUs();
     f.wakeLateMs = probe.lateness();
     f.pollSeconds = std::chrono::duration<double>(Clock::now() - pollStart).count();
-    f.xServerCpuPercent = 100.0 * (ProcessCpuSeconds(xvfb.pid()) - xBefore) / f.pollSeconds;
+    f.xServerCpuPercent = 100.0 * (CpuSecondsOf(xvfb.pid()) - xBefore) / f.pollSeconds;
     f.clientsCpuPercent = 100.0 * (ProcessesCpuSeconds(clientPids) - clientsBefore) / f.pollSeconds;
     rt.threads().stopAll();
     rt.threads().waitAll(std::chrono::seconds(10));
-    f.pollCpuPercent = 100.0 * (CpuSeconds() - cpuBefore) / f.pollSeconds;
+    f.pollCpuPercent = 100.0 * (ProcessCpuSeconds() - cpuBefore) / f.pollSeconds;
     std::int64_t total = 0;
     for (const auto& count : searches) total += count.load();
     f.searchesPerSecondPerRow =
@@ -445,11 +432,11 @@ int RunScale(const std::vector<std::string>& args) {
         if (line.ends_with("\t账密界面")) pace.clientAtLoginScreen();
     };
     const auto start = Clock::now();
-    const double cpuAtStart = CpuSeconds();
+    const double cpuAtStart = ProcessCpuSeconds();
     options.whileLoggedIn = [&](Runtime& rt) {
         f.loginSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        f.loginCpuPercent = 100.0 * (CpuSeconds() - cpuAtStart) / f.loginSeconds;
-        f.peakRssLoginMb = PeakRssMb();
+        f.loginCpuPercent = 100.0 * (ProcessCpuSeconds() - cpuAtStart) / f.loginSeconds;
+        f.peakRssLoginMb = CurrentProcessMemory().peakMb;
         pace.fill(f);
         f.polled = LoggedInRows(rt.table.snapshot());
         std::printf("logged in: %zu of %d rows in %.1f s\n", f.polled.size(), o.rows, f.loginSeconds);
@@ -473,7 +460,7 @@ int RunScale(const std::vector<std::string>& args) {
     }
     // Rows given up by the login: the figures are those of the others, and the run fails.
     if (!result.allLoggedIn) f.failed = FailedRows(result.table);
-    f.peakRssMb = PeakRssMb();
+    f.peakRssMb = CurrentProcessMemory().peakMb;
     PrintFigures(f);
     if (!result.allLoggedIn) {
         std::fprintf(stderr, "orlo-tool scale: %s\n", result.error.c_str());

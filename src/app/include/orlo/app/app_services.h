@@ -32,6 +32,10 @@ struct AppServices {
     // Opens the display (empty: $DISPLAY). Without one, instances capture nothing and
     // client windows are never found; `error` says why.
     static AppServices Open(const std::string& display, std::string& error);
+
+    // Our engine over `windows` as the instances' factory, unchecked and checked; each
+    // platform's Open ends with it.
+    void makeEngines();
 };
 
 // Prepares a fresh runtime the way the console does at start: the probe instance is
